@@ -1,0 +1,72 @@
+// How every screen reads the deck catalogue and deck files: deck ids, the
+// _metadata defaults, the flat form, titles and descriptions.
+
+export const FLASHCARDS_DIR = 'data/flashcards/';
+export const CATALOGUE_PATH = `${FLASHCARDS_DIR}index.json`;
+export const CUSTOM_DECK_ID = 'user_custom';
+export const DEFAULT_SORT = 999;
+
+/** A catalogue entry's file name without its final ".json". */
+export function deckIdFromFile(file) {
+  return String(file).replace(/\.json$/, '');
+}
+
+export function deckPath(deckId) {
+  return `${FLASHCARDS_DIR}${deckId}.json`;
+}
+
+function isPlainObject(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+/**
+ * Splits a parsed deck file into metadata and items. A file without an `items`
+ * member is the flat form: the whole object is the item map.
+ */
+export function readDeck(parsed) {
+  if (!isPlainObject(parsed)) throw new TypeError('deck file is not a JSON object');
+  if (!Object.hasOwn(parsed, 'items')) {
+    const { _metadata: _ignored, ...items } = parsed;
+    return { metadata: {}, items };
+  }
+  const metadata = isPlainObject(parsed._metadata) ? parsed._metadata : {};
+  const items = isPlainObject(parsed.items) ? parsed.items : {};
+  return { metadata, items };
+}
+
+function nonEmptyText(value) {
+  return typeof value === 'string' && value !== '' ? value : null;
+}
+
+/** Title in the interface language, else the German one, else the deck id. */
+export function deckTitle(metadata, lang, deckId) {
+  const titles = isPlainObject(metadata?.titles) ? metadata.titles : {};
+  return nonEmptyText(titles[lang]) ?? nonEmptyText(titles.de) ?? deckId;
+}
+
+export function deckSort(metadata) {
+  const sort = metadata?.sort;
+  return typeof sort === 'number' && Number.isFinite(sort) ? sort : DEFAULT_SORT;
+}
+
+/**
+ * The description as HTML for the interface language. The object form has no
+ * fallback to another language; the text form serves every language.
+ */
+export function deckInfo(metadata, lang) {
+  const info = metadata?.info;
+  if (typeof info === 'string') return info;
+  if (isPlainObject(info)) return typeof info[lang] === 'string' ? info[lang] : '';
+  return '';
+}
+
+export function hasInfo(info) {
+  return typeof info === 'string' && info.trim() !== '';
+}
+
+/** Fetches and reads one deck file; rejects when it is missing or not JSON. */
+export async function fetchDeck(deckId, fetchImpl = globalThis.fetch) {
+  const response = await fetchImpl(deckPath(deckId));
+  if (!response.ok) throw new Error(`deck ${deckId}: HTTP ${response.status}`);
+  return readDeck(await response.json());
+}
