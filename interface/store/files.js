@@ -1,0 +1,146 @@
+// Whole-file JSON storage over the three backends: the native host's
+// data-file commands, Capacitor's Filesystem service, or the browser's
+// local storage. Reads never fail and give a default; writes pass the
+// backend's own error to the caller.
+
+import { getRuntime, RUNTIME_NATIVE, RUNTIME_CAPACITOR } from './runtime.js';
+import { readLocal, writeLocal } from './local-keys.js';
+
+export const DATA_FILE = 'app_data.json';
+export const CUSTOM_LIST_FILE = 'user_custom.json';
+
+// Key prefix of a file kept in a plain browser's local storage.
+export const BROWSER_FILE_PREFIX = 'vb_app_';
+
+// Values of Capacitor's `Directory.Data` and `Encoding.UTF8`; spelled out
+// because the interface loads no Capacitor package of its own.
+const CAPACITOR_DATA_DIRECTORY = 'DATA';
+const CAPACITOR_ENCODING = 'utf8';
+
+function capacitorFilesystem() {
+  const filesystem = globalThis.Capacitor?.Plugins?.Filesystem;
+  if (!filesystem) throw new Error('Capacitor Filesystem plugin is not available');
+  return filesystem;
+}
+
+/** The file's text, or null when it is absent or cannot be read. */
+export async function readFileText(filename) {
+  try {
+    switch (getRuntime()) {
+      case RUNTIME_NATIVE:
+        return await globalThis.verboltHost.invoke('read_data_file', { filename });
+      case RUNTIME_CAPACITOR: {
+        const result = await capacitorFilesystem().readFile({
+          path: filename,
+          directory: CAPACITOR_DATA_DIRECTORY,
+          encoding: CAPACITOR_ENCODING,
+        });
+        return result?.data ?? null;
+      }
+      default:
+        return readLocal(BROWSER_FILE_PREFIX + filename);
+    }
+  } catch {
+    // A missing file is the normal first-run case; any read failure means
+    // the same to the callers: use the default.
+    return null;
+  }
+}
+
+/** Replaces the file's whole content with `text`; fails with the backend's error. */
+export async function writeFileText(filename, text) {
+  switch (getRuntime()) {
+    case RUNTIME_NATIVE:
+      await globalThis.verboltHost.invoke('write_data_file', { filename, contents: text });
+      return;
+    case RUNTIME_CAPACITOR:
+      await capacitorFilesystem().writeFile({
+        path: filename,
+        data: text,
+        directory: CAPACITOR_DATA_DIRECTORY,
+        encoding: CAPACITOR_ENCODING,
+      });
+      return;
+    default:
+      writeLocal(BROWSER_FILE_PREFIX + filename, text);
+  }
+}
+
+/**
+ * Parses stored text. `state` is "empty" for absent or blank text,
+ * "invalid" for text that is not JSON, else "ok" with the parsed value.
+ */
+export function parseStoredJSON(text) {
+  if (typeof text !== 'string' || text.trim() === '') return { state: 'empty' };
+  try {
+    return { state: 'ok', value: JSON.parse(text) };
+  } catch {
+    return { state: 'invalid' };
+  }
+}
+
+export async function fsReadJSON(filename, defaultValue) {
+  const parsed = parseStoredJSON(await readFileText(filename));
+  return parsed.state === 'ok' ? parsed.value : defaultValue;
+}
+
+export async function fsWriteJSON(filename, value) {
+  // Compact text; characters outside ASCII stay as they are.
+  const text = JSON.stringify(value);
+  if (text === undefined) throw new TypeError(`${filename}: value cannot be stored as JSON`);
+  await writeFileText(filename, text);
+}
+
+export function isPlainObject(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+// The data document is a JSON object; anything else stored under its name
+// is unreadable and gives the empty document.
+function readableDocument(parsed) {
+  return parsed.state === 'ok' && isPlainObject(parsed.value);
+}
+
+/** File name under which an unreadable copy of `filename` is kept. */
+export function setAsideName(filename, date = new Date()) {
+  const stamp = date.toISOString().replace(/[:.]/g, '-');
+  const dot = filename.lastIndexOf('.');
+  const base = dot > 0 ? filename.slice(0, dot) : filename;
+  const extension = dot > 0 ? filename.slice(dot) : '';
+  return `${base}.corrupt-${stamp}${extension}`;
+}
+
+/**
+ * Reads the data document. `unreadableText` is the stored text when a
+ * document exists but cannot be read (to be set aside before it is
+ * replaced), else null.
+ */
+export async function readDataDocument() {
+  const text = await readFileText(DATA_FILE);
+  const parsed = parseStoredJSON(text);
+  if (readableDocument(parsed)) return { document: parsed.value, unreadableText: null };
+  return { document: {}, unreadableText: parsed.state === 'empty' ? null : text };
+}
+
+/**
+ * Writes the data document. An unreadable document found by the read that
+ * preceded this write still holds the learner's history: its text is kept
+ * under another name first, and if that fails the write does not happen.
+ */
+export async function writeDataDocument(document, unreadableText) {
+  if (unreadableText != null) {
+    const keptAs = setAsideName(DATA_FILE);
+    await writeFileText(keptAs, unreadableText);
+    console.warn(`[store] ${DATA_FILE} could not be read; kept its content as ${keptAs}`);
+  }
+  await fsWriteJSON(DATA_FILE, document);
+}
+
+export async function loadData() {
+  return (await readDataDocument()).document;
+}
+
+export async function saveData(document) {
+  const { unreadableText } = await readDataDocument();
+  await writeDataDocument(document, unreadableText);
+}

@@ -1,0 +1,15 @@
+// Which environment runs the interface decides where files are kept.
+// Asked afresh on every call: the bridge script may be injected after a
+// module that imports this one has loaded.
+
+export const RUNTIME_NATIVE = 'native';
+export const RUNTIME_CAPACITOR = 'capacitor';
+export const RUNTIME_BROWSER = 'browser';
+
+export function getRuntime() {
+  let kind = RUNTIME_BROWSER;
+  if (typeof globalThis.verboltHost?.invoke === 'function') kind = RUNTIME_NATIVE;
+  else if (globalThis.Capacitor) kind = RUNTIME_CAPACITOR;
+  console.log(`[store] runtime: ${kind}`);
+  return kind;
+}
