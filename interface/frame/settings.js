@@ -1,0 +1,7 @@
+// Settings screen. Until the screen itself is built, the route only shows
+// its page.
+import { showPage } from './router.js';
+
+export function showSettings() {
+  showPage('page-settings');
+}

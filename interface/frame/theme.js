@@ -1,0 +1,35 @@
+// Light and dark theme: the root attribute `data-theme` selects the token set
+// of the style sheet, and the choice is kept in local storage.
+import { STORAGE_KEYS } from '../store/store.js';
+
+const DEFAULT_THEME = 'dark';
+const MOON = '\u{1F319}';
+const SUN = '\u2600\uFE0F';
+
+export function getTheme() {
+  return localStorage.getItem(STORAGE_KEYS.THEME) ?? DEFAULT_THEME;
+}
+
+export function setTheme(theme) {
+  document.documentElement.setAttribute('data-theme', theme);
+  localStorage.setItem(STORAGE_KEYS.THEME, theme);
+}
+
+// The icon names the theme in force, not the one a click would switch to.
+export function updateThemeIcon() {
+  const button = document.getElementById('theme-btn');
+  if (!button) return;
+  button.textContent = getTheme() === 'dark' ? MOON : SUN;
+}
+
+export function toggleTheme() {
+  setTheme(getTheme() === 'dark' ? 'light' : 'dark');
+  updateThemeIcon();
+}
+
+// Writes the theme back even when nothing was stored, so the first start
+// leaves the key in place.
+export function initTheme() {
+  setTheme(getTheme());
+  updateThemeIcon();
+}

@@ -1,0 +1,7 @@
+// Statistics screen. Until the screen itself is built, the route only shows
+// its page.
+import { showPage } from '../frame/router.js';
+
+export function showStats() {
+  showPage('page-stats');
+}
