@@ -387,9 +387,4 @@ const it = {
   'update.downloading': 'Download in corso…',
 };
 
-export const TRANSLATIONS = Object.freeze({
-  en: Object.freeze(en),
-  de: Object.freeze(de),
-  fr: Object.freeze(fr),
-  it: Object.freeze(it),
-});
+export const TRANSLATIONS = { en, de, fr, it };

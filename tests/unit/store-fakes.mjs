@@ -1,0 +1,88 @@
+// Stand-ins for the three storage backends and the web view's local
+// storage, installed as the globals the store looks for.
+
+export class MemoryStorage {
+  #items = new Map();
+  getItem(key) {
+    return this.#items.has(key) ? this.#items.get(key) : null;
+  }
+  setItem(key, value) {
+    this.#items.set(key, String(value));
+  }
+  removeItem(key) {
+    this.#items.delete(key);
+  }
+  keys() {
+    return [...this.#items.keys()];
+  }
+}
+
+const GLOBALS = ['verboltHost', 'Capacitor', 'localStorage', 'document'];
+
+/** Removes every stand-in global. */
+export function clearGlobals() {
+  for (const name of GLOBALS) delete globalThis[name];
+}
+
+/** Installs an empty local storage and returns it. */
+export function installLocalStorage() {
+  const storage = new MemoryStorage();
+  globalThis.localStorage = storage;
+  return storage;
+}
+
+/**
+ * Installs a native host bridge over an in-memory directory. `files` maps
+ * file names to text; `calls` records each command; `failWrites` makes
+ * `write_data_file` reject with that error (only for the file names that
+ * `failOnly` accepts, when given); `delay` runs each command on a later
+ * turn so that overlapping operations really interleave.
+ */
+export function installNativeHost({
+  files = {}, failWrites = null, failOnly = () => true, delay = false,
+} = {}) {
+  const host = {
+    files: new Map(Object.entries(files)),
+    calls: [],
+    failWrites,
+    async invoke(command, args) {
+      host.calls.push({ command, args });
+      if (delay) await new Promise((resolve) => setTimeout(resolve, 1));
+      if (command === 'read_data_file') {
+        if (!host.files.has(args.filename)) {
+          throw new Error('read: No such file or directory (os error 2)');
+        }
+        return host.files.get(args.filename);
+      }
+      if (command === 'write_data_file') {
+        if (host.failWrites && failOnly(args.filename)) throw host.failWrites;
+        host.files.set(args.filename, args.contents);
+        return null;
+      }
+      throw new Error(`unknown command ${command}`);
+    },
+  };
+  globalThis.verboltHost = host;
+  return host;
+}
+
+/** Installs a Capacitor runtime whose Filesystem keeps files in memory. */
+export function installCapacitor({ files = {}, failWrites = null } = {}) {
+  const filesystem = {
+    files: new Map(Object.entries(files)),
+    calls: [],
+    async readFile(options) {
+      filesystem.calls.push({ method: 'readFile', options });
+      if (!filesystem.files.has(options.path)) throw new Error('File does not exist.');
+      return { data: filesystem.files.get(options.path) };
+    },
+    async writeFile(options) {
+      filesystem.calls.push({ method: 'writeFile', options });
+      if (failWrites) throw failWrites;
+      filesystem.files.set(options.path, options.data);
+      return { uri: `file:///data/${options.path}` };
+    },
+  };
+  globalThis.Capacitor = { Plugins: { Filesystem: filesystem } };
+  return filesystem;
+}
