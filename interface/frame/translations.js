@@ -148,7 +148,7 @@ const de = {
   'page.stats.total': 'Gesamt',
   'page.stats.due': 'Fällig',
   'page.stats.learned': 'Gelernt',
-  'page.stats.in_progress': 'In Arbeit',
+  'page.stats.in_progress': 'Am Lernen',
   'page.stats.level_distribution': 'Verteilung der Stufen',
   'page.stats.learn_now': 'Jetzt lernen',
   'page.stats.reset_btn': 'Fortschritt zurücksetzen',

@@ -12,6 +12,7 @@ import {
   fsReadJSON,
   fsWriteJSON,
   isPlainObject,
+  loadData,
   readDataDocument,
   writeDataDocument,
 } from './files.js';
@@ -53,10 +54,6 @@ function inTurn(task) {
   return result;
 }
 
-async function readDocument() {
-  return (await readDataDocument()).document;
-}
-
 async function changeDocument(change) {
   const { document, unreadableText } = await readDataDocument();
   change(document);
@@ -65,7 +62,7 @@ async function changeDocument(change) {
 
 export function loadAllWordProgress(mode) {
   return inTurn(async () => {
-    const map = (await readDocument())[progressMember(mode)];
+    const map = (await loadData())[progressMember(mode)];
     return isPlainObject(map) ? map : {};
   });
 }
@@ -89,7 +86,7 @@ export function saveSession(deckId, limit, record, mode) {
 }
 
 export function loadSession(deckId, limit, mode) {
-  return inTurn(async () => (await readDocument())[getSessionKey(deckId, limit, mode)] ?? null);
+  return inTurn(async () => (await loadData())[getSessionKey(deckId, limit, mode)] ?? null);
 }
 
 export function clearSession(deckId, limit, mode) {
@@ -102,7 +99,7 @@ export function clearSession(deckId, limit, mode) {
 
 export function loadDeckOrder() {
   return inTurn(async () => {
-    const order = (await readDocument())[STORAGE_KEYS.DECK_ORDER];
+    const order = (await loadData())[STORAGE_KEYS.DECK_ORDER];
     return isPlainObject(order) ? order : {};
   });
 }
