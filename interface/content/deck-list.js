@@ -1,10 +1,275 @@
-// Deck list screen. Until the list itself is built, the route shows the deck
-// page with its translated heading and leaves the loading line in place.
-import { showPage } from '../frame/router.js';
-import { __ } from '../frame/i18n.js';
+// The deck list: the start screen. One card per deck with its mastery ring,
+// order arrows, description and statistics buttons.
+
+import { escapeHtml } from '../frame/escape.js';
+import { __, getLang } from '../frame/i18n.js';
+import { navigate, showPage } from '../frame/router.js';
+import { loadAllWordProgress, loadCustomList, loadDeckOrder, saveDeckOrder } from '../store/store.js';
+import {
+  CATALOGUE_PATH, CUSTOM_DECK_ID, DEFAULT_SORT, FLASHCARDS_DIR,
+  deckIdFromFile, deckInfo, deckSort, deckTitle, fetchDeck, hasInfo,
+} from './decks.js';
+import { masteryPercent, orderSummaries, ringDashArray } from './deck-summary.js';
+
+// Each drawing takes a number; a drawing that is no longer the latest stops
+// before it appends anything, so a language change during the first drawing
+// cannot append the cards twice.
+let _drawId = 0;
+// Description HTML of the cards on screen, by deck id.
+const _infoByDeck = new Map();
+let _listenersBound = false;
+
+function deckListElement() {
+  return document.getElementById('deck-list');
+}
+
+function showOnlyLine(list, html) {
+  list.innerHTML = `<div class="no-decks">${html}</div>`;
+}
 
 export function showDecks() {
   showPage('page-decks');
   const heading = document.getElementById('decks-title');
   if (heading) heading.textContent = __('page.decks.title');
+  bindListeners();
+  loadDeckList().catch((error) => console.error('[decks] render error:', error));
+}
+
+export async function loadDeckList() {
+  const drawId = ++_drawId;
+  let response = null;
+  try {
+    response = await fetch(CATALOGUE_PATH);
+  } catch {
+    response = null;
+  }
+  if (!response || !response.ok) return renderDecksFromGlob(drawId);
+  // An unreadable catalogue leaves the list as it was.
+  const catalogue = await response.json();
+  return renderDecksFromIndex(catalogue, drawId);
+}
+
+function failedSummary(deckId, position, fallbackTitle) {
+  return { deckId, position, title: fallbackTitle || deckId, sort: DEFAULT_SORT, percent: 0, custom: false, info: '' };
+}
+
+async function buildSummary(deckId, position, context) {
+  const { progress, customList, lang, fromCatalogue, fallbackTitle } = context;
+  try {
+    const { metadata, items } = await fetchDeck(deckId);
+    const custom = fromCatalogue && deckId === CUSTOM_DECK_ID;
+    // My Words takes its phrases from the learner's list; only their records count.
+    const phrases = custom ? customList : Object.keys(items);
+    return {
+      deckId,
+      position,
+      title: deckTitle(metadata, lang, deckId),
+      sort: deckSort(metadata),
+      percent: masteryPercent(phrases, custom ? {} : items, progress),
+      custom,
+      info: fromCatalogue ? deckInfo(metadata, lang) : '',
+    };
+  } catch (error) {
+    console.error(`[decks] deck ${deckId} unavailable:`, error);
+    return failedSummary(deckId, position, fallbackTitle);
+  }
+}
+
+async function loadSharedState() {
+  // The flash-mode map is read once per drawing and shared by every summary.
+  const [customList, progress] = await Promise.all([loadCustomList(), loadAllWordProgress()]);
+  return { customList: Array.isArray(customList) ? customList : [], progress };
+}
+
+export async function renderDecksFromIndex(catalogue, drawId = ++_drawId) {
+  const list = deckListElement();
+  if (!list) return;
+  const entries = (Array.isArray(catalogue?.decks) ? catalogue.decks : [])
+    .filter((entry) => typeof entry?.file === 'string');
+  list.innerHTML = '';
+  const shared = await loadSharedState();
+  const lang = getLang();
+  const summaries = await Promise.all(entries.map((entry, position) => buildSummary(
+    deckIdFromFile(entry.file), position,
+    { ...shared, lang, fromCatalogue: true, fallbackTitle: typeof entry.title === 'string' ? entry.title : '' },
+  )));
+  const order = await loadDeckOrder();
+  if (drawId !== _drawId) return;
+  list.innerHTML = '';
+  _infoByDeck.clear();
+  for (const summary of orderSummaries(summaries, order)) appendDeckCard(summary);
+  updateArrowStates();
+}
+
+function deckIdsFromListing(html) {
+  const page = new DOMParser().parseFromString(html, 'text/html');
+  return [...page.querySelectorAll('a[href]')]
+    .map((link) => link.getAttribute('href'))
+    .filter((href) => href.endsWith('.json') && !href.includes('index.json'))
+    .map((href) => href.replace('./', '').replace('.json', ''));
+}
+
+export async function renderDecksFromGlob(drawId = ++_drawId) {
+  const list = deckListElement();
+  if (!list) return;
+  showOnlyLine(list, escapeHtml(__('page.decks.loading')));
+  try {
+    const response = await fetch(FLASHCARDS_DIR);
+    if (!response.ok) throw new Error(`folder listing: HTTP ${response.status}`);
+    const deckIds = deckIdsFromListing(await response.text());
+    if (drawId !== _drawId) return;
+    list.innerHTML = '';
+    if (deckIds.length === 0) {
+      showOnlyLine(list, escapeHtml(__('page.decks.empty')));
+      return;
+    }
+    const shared = await loadSharedState();
+    const lang = getLang();
+    const summaries = await Promise.all(deckIds.map((deckId, position) => buildSummary(
+      deckId, position, { ...shared, lang, fromCatalogue: false, fallbackTitle: '' },
+    )));
+    const order = await loadDeckOrder();
+    if (drawId !== _drawId) return;
+    list.innerHTML = '';
+    _infoByDeck.clear();
+    for (const summary of orderSummaries(summaries, order, { customFirst: false })) appendDeckCard(summary);
+    updateArrowStates();
+  } catch (error) {
+    console.error('[decks] folder listing failed:', error);
+    if (drawId === _drawId) showOnlyLine(list, __('page.decks.empty_hint')); // the text carries markup
+  }
+}
+
+function ringMarkup(percent) {
+  return `<div class="deck-progress">
+      <svg class="progress-ring" width="36" height="36" viewBox="0 0 36 36" aria-hidden="true">
+        <circle class="progress-bg" cx="18" cy="18" r="15.5" fill="none" stroke-width="3"></circle>
+        <circle class="progress-fg" cx="18" cy="18" r="15.5" fill="none" stroke-width="3"
+          stroke-linecap="round" stroke-dasharray="${ringDashArray(percent)}" transform="rotate(-90 18 18)"></circle>
+      </svg>
+      <span class="progress-label">${percent}%</span>
+    </div>`;
+}
+
+const SORT_BUTTONS = `<div class="deck-sort-btns">
+      <button type="button" class="sort-btn sort-up" title="Nach oben">\u25B2</button>
+      <button type="button" class="sort-btn sort-down" title="Nach unten">\u25BC</button>
+    </div>`;
+
+export function appendDeckCard({ deckId, title, percent, custom, info }) {
+  const list = deckListElement();
+  if (!list) return;
+  const card = document.createElement('div');
+  card.className = custom ? 'deck-card deck-card-custom' : 'deck-card';
+  card.dataset.deckId = deckId;
+  const infoButton = hasInfo(info)
+    ? `<button type="button" class="icon-btn info-btn" title="${escapeHtml(__('page.decks.info_btn'))}">\u2139\uFE0F</button>`
+    : '';
+  card.innerHTML = `<div class="deck-card-inner">
+    ${custom ? '' : SORT_BUTTONS}
+    ${ringMarkup(percent)}
+    <div class="deck-title"></div>
+    ${infoButton}
+    <button type="button" class="icon-btn stats-btn" title="${escapeHtml(__('page.decks.stats_btn'))}">\u{1F4CA}</button>
+  </div>`;
+  // Set as text: deck titles are data, never markup.
+  card.querySelector('.deck-title').textContent = title;
+  if (hasInfo(info)) _infoByDeck.set(deckId, info);
+  list.append(card);
+}
+
+function movableCards() {
+  const list = deckListElement();
+  return list ? [...list.querySelectorAll('.deck-card')].filter((card) => card.querySelector('.deck-sort-btns')) : [];
+}
+
+export async function moveDeck(deckId, direction) {
+  const cards = movableCards();
+  const index = cards.findIndex((card) => card.dataset.deckId === deckId);
+  const target = cards[index + direction];
+  if (index < 0 || !target) return;
+  if (direction < 0) target.before(cards[index]);
+  else target.after(cards[index]);
+  try {
+    await persistDeckOrder();
+  } catch (error) {
+    console.error('moveDeck failed:', error);
+  } finally {
+    updateArrowStates();
+  }
+}
+
+export async function persistDeckOrder() {
+  const list = deckListElement();
+  if (!list) return;
+  const order = {};
+  [...list.querySelectorAll('.deck-card')].forEach((card, position) => {
+    order[card.dataset.deckId] = position;
+  });
+  await saveDeckOrder(order);
+}
+
+export function updateArrowStates() {
+  const cards = movableCards();
+  cards.forEach((card, index) => {
+    card.querySelector('.sort-up').style.opacity = index === 0 ? '0.3' : '1';
+    card.querySelector('.sort-down').style.opacity = index === cards.length - 1 ? '0.3' : '1';
+  });
+}
+
+function closeDeckInfoPopup() {
+  document.querySelectorAll('.deck-info-overlay').forEach((overlay) => overlay.remove());
+}
+
+export function showDeckInfoPopup(infoHtml) {
+  closeDeckInfoPopup();
+  const overlay = document.createElement('div');
+  overlay.className = 'deck-info-overlay';
+  // Deck descriptions are shipped HTML: paragraphs, lists and bold text.
+  overlay.innerHTML = `<div class="deck-info-popup">
+    <button type="button" class="deck-info-close" aria-label="Close">\u00D7</button>
+    <div class="deck-info-content">${infoHtml}</div>
+  </div>`;
+  document.body.append(overlay);
+}
+
+function onListClick(event) {
+  const card = event.target.closest('.deck-card');
+  if (!card) return;
+  const deckId = card.dataset.deckId;
+  const query = encodeURIComponent(deckId);
+  if (event.target.closest('.deck-title')) {
+    navigate(`trainer?deck=${query}`);
+    return;
+  }
+  const action = [
+    ['.sort-up', () => moveDeck(deckId, -1)],
+    ['.sort-down', () => moveDeck(deckId, 1)],
+    ['.info-btn', () => showDeckInfoPopup(_infoByDeck.get(deckId) ?? '')],
+    ['.stats-btn', () => navigate(`stats?deck=${query}`)],
+  ].find(([selector]) => event.target.closest(selector));
+  if (!action) return;
+  // The card's buttons keep their clicks to themselves.
+  event.stopPropagation();
+  action[1]();
+}
+
+function onDocumentClick(event) {
+  const overlay = event.target.closest?.('.deck-info-overlay');
+  if (!overlay) return;
+  if (event.target === overlay || event.target.closest('.deck-info-close')) overlay.remove();
+}
+
+function onKeyDown(event) {
+  if (event.key === 'Escape') closeDeckInfoPopup();
+}
+
+function bindListeners() {
+  if (_listenersBound) return;
+  const list = deckListElement();
+  if (!list) return;
+  list.addEventListener('click', onListClick);
+  document.addEventListener('click', onDocumentClick);
+  document.addEventListener('keydown', onKeyDown);
+  _listenersBound = true;
 }
