@@ -125,6 +125,9 @@ def make_style(source_path, out_dir, weight_name, weight, italic):
     font = TTFont(source_path)
     font.flavor = None
     font = instancer.instantiateVariableFont(font, {"wght": weight, "opsz": OPTICAL_SIZE})
+    # Keep the source's modification date, so that remaking the fonts from the
+    # same source gives byte-identical files and no needless diff.
+    font.recalcTimestamp = False
     set_names(font, weight_name, weight, italic)
 
     options = subset.Options()
