@@ -28,6 +28,10 @@ const ESPEAK_ARGS = ["-v", "pt", "-s", "150", "--stdin"];
 // Mono, 32 kbit/s at espeak's 22.05 kHz: speech stays clear, files stay small.
 const LAME_ARGS = ["--quiet", "-m", "m", "-b", "32", "--resample", "22.05"];
 
+// Texts that espeak-ng reads wrongly on their own, with what to feed it instead.
+// A lone "E" is read as the letter's name; the conjunction is said [i].
+const SPOKEN_AS = new Map([["E", "i"]]);
+
 function parseArgs(argv) {
   const options = { force: false, decks: RECORDED_DECKS, prune: true };
   for (let i = 0; i < argv.length; i++) {
@@ -77,7 +81,7 @@ async function record(phrase, target, workDir) {
   const wav = join(workDir, `${generateCleanFileName(phrase)}.wav`);
   const partial = `${target}.partial`;
   // The phrase goes in on stdin, so no text is ever taken for an option.
-  await run("espeak-ng", [...ESPEAK_ARGS, "-w", wav], phrase);
+  await run("espeak-ng", [...ESPEAK_ARGS, "-w", wav], SPOKEN_AS.get(phrase) ?? phrase);
   await run("lame", [...LAME_ARGS, wav, partial]);
   // Rename last, so an interrupted run never leaves a truncated recording in place.
   await rename(partial, target);
