@@ -1,0 +1,20 @@
+# Registers each Node test directory as one CTest test, once it holds a test file.
+find_program(NODE_EXECUTABLE node)
+
+function(verbolt_add_node_suite name directory)
+  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${directory}/*.test.mjs)
+  if(NOT _tests)
+    return()
+  endif()
+  if(NOT NODE_EXECUTABLE)
+    message(FATAL_ERROR "node is needed for the tests in ${directory}")
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${NODE_EXECUTABLE} --test ${directory}/
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  # The web root is staged as part of the default build target.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VERBOLT_WWW=${VERBOLT_WWW_DIR}")
+endfunction()
+
+verbolt_add_node_suite(interface-unit tests/unit)
+verbolt_add_node_suite(content tests/content)

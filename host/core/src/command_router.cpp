@@ -1,0 +1,169 @@
+#include "verbolt/command_router.hpp"
+
+#include <cstdint>
+#include <system_error>
+#include <thread>
+
+#include "verbolt/data_files.hpp"
+#include "verbolt/http_client.hpp"
+#include "verbolt/launcher.hpp"
+
+namespace verbolt {
+namespace {
+
+// A command whose arguments have been checked, ready to run.
+struct Invocation {
+  bool blocking;  // runs on a worker thread so the window keeps repainting
+  std::function<CommandResult()> run;
+};
+
+std::string argument_error(std::string_view command, std::string_view key,
+                           std::string_view problem) {
+  return "invalid args \"" + std::string(key) + "\" for command \"" + std::string(command) +
+         "\": " + std::string(problem);
+}
+
+std::string json_kind(const Json& value) {
+  if (value.is_number_float()) return "a fractional number";
+  if (value.is_number()) return "a number";
+  if (value.is_string()) return "text";
+  if (value.is_boolean()) return "a boolean";
+  if (value.is_null()) return "null";
+  if (value.is_array()) return "an array";
+  return "an object";
+}
+
+class Arguments {
+ public:
+  Arguments(std::string_view command, const Json& args) : command_(command), args_(args) {}
+
+  std::expected<std::string, std::string> text(std::string_view key) const {
+    auto value = find(key);
+    if (!value) return std::unexpected(value.error());
+    if (!(*value)->is_string()) {
+      return std::unexpected(
+          argument_error(command_, key, "expected text, found " + json_kind(**value)));
+    }
+    return (*value)->get<std::string>();
+  }
+
+  std::expected<std::uint32_t, std::string> u32(std::string_view key) const {
+    auto value = find(key);
+    if (!value) return std::unexpected(value.error());
+    const Json& number = **value;
+    const bool fits = number.is_number_unsigned()
+                          ? number.get<std::uint64_t>() <= UINT32_MAX
+                          : number.is_number_integer() && number.get<std::int64_t>() >= 0;
+    if (!fits) {
+      const std::string found = number.is_number() ? number.dump() : json_kind(number);
+      return std::unexpected(argument_error(
+          command_, key, "expected a whole number from 0 to 4294967295, found " + found));
+    }
+    return static_cast<std::uint32_t>(number.get<std::uint64_t>());
+  }
+
+ private:
+  std::expected<const Json*, std::string> find(std::string_view key) const {
+    if (args_.is_object()) {
+      if (const auto it = args_.find(key); it != args_.end()) return &*it;
+    }
+    return std::unexpected(argument_error(command_, key, "missing required key"));
+  }
+
+  std::string_view command_;
+  const Json& args_;
+};
+
+CommandResult to_result(std::expected<std::string, std::string> text) {
+  if (!text) return std::unexpected(std::move(text.error()));
+  return Json(std::move(*text));
+}
+
+CommandResult to_result(std::expected<void, std::string> done) {
+  if (!done) return std::unexpected(std::move(done.error()));
+  return Json(nullptr);
+}
+
+std::expected<Invocation, std::string> prepare(std::string_view command, const Json& json_args,
+                                               const AppContext& context, WindowControl& window) {
+  const Arguments args(command, json_args);
+  if (command == "read_data_file") {
+    auto filename = args.text("filename");
+    if (!filename) return std::unexpected(filename.error());
+    return Invocation{false, [identifier = context.identifier, name = *filename] {
+                        return to_result(read_data_file(identifier, name));
+                      }};
+  }
+  if (command == "write_data_file") {
+    auto filename = args.text("filename");
+    if (!filename) return std::unexpected(filename.error());
+    auto contents = args.text("contents");
+    if (!contents) return std::unexpected(contents.error());
+    return Invocation{false, [identifier = context.identifier, name = *filename,
+                              text = *contents] {
+                        return to_result(write_data_file(identifier, name, text));
+                      }};
+  }
+  if (command == "http_get") {
+    auto url = args.text("url");
+    if (!url) return std::unexpected(url.error());
+    return Invocation{true, [address = *url] { return to_result(http_get(address)); }};
+  }
+  if (command == "http_post") {
+    auto url = args.text("url");
+    if (!url) return std::unexpected(url.error());
+    auto body = args.text("body");
+    if (!body) return std::unexpected(body.error());
+    return Invocation{true, [address = *url, payload = *body] {
+                        return to_result(http_post(address, payload));
+                      }};
+  }
+  if (command == "open_url") {
+    auto url = args.text("url");
+    if (!url) return std::unexpected(url.error());
+    return Invocation{true, [address = *url] { return to_result(open_url(address)); }};
+  }
+  if (command == "get_app_version") {
+    return Invocation{false, [version = context.version] { return CommandResult(version); }};
+  }
+  if (command == "resize_window") {
+    auto width = args.u32("width");
+    if (!width) return std::unexpected(width.error());
+    auto height = args.u32("height");
+    if (!height) return std::unexpected(height.error());
+    return Invocation{false, [&window, w = *width, h = *height] {
+                        return to_result(window.resize_main_window(w, h));
+                      }};
+  }
+  return std::unexpected("command " + std::string(command) + " not found");
+}
+
+}  // namespace
+
+CommandRouter::CommandRouter(const AppContext& context, MainThread& main_thread,
+                             WindowControl& window)
+    : context_(context), main_thread_(main_thread), window_(window) {}
+
+// No command of this set streams events yet; the sink is part of the bridge for those that will.
+void CommandRouter::dispatch(std::string_view command, const Json& args, Reply reply,
+                             EventSink /*events*/) {
+  auto invocation = prepare(command, args, context_, window_);
+  if (!invocation) {
+    reply(std::unexpected(std::move(invocation.error())));
+    return;
+  }
+  if (!invocation->blocking) {
+    reply(invocation->run());
+    return;
+  }
+  try {
+    std::thread([run = std::move(invocation->run), reply, &main_thread = main_thread_] {
+      auto result = run();
+      main_thread.post([reply, result = std::move(result)]() mutable { reply(std::move(result)); });
+    }).detach();
+  } catch (const std::system_error& error) {
+    reply(std::unexpected(std::string("cannot start a worker thread: ") + error.what()));
+  }
+}
+
+}  // namespace verbolt

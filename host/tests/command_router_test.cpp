@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "scoped_environment.hpp"
+#include "verbolt/command_router.hpp"
+
+namespace verbolt {
+namespace {
+
+// Queues posted tasks so the test decides when the "main thread" runs them.
+class QueuedMainThread : public MainThread {
+ public:
+  void post(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    posted_.notify_all();
+  }
+  void run_next() {
+    std::unique_lock lock(mutex_);
+    posted_.wait(lock, [this] { return !tasks_.empty(); });
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    lock.unlock();
+    task();
+  }
+  std::size_t pending() {
+    std::lock_guard lock(mutex_);
+    return tasks_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+class RecordingWindow : public WindowControl {
+ public:
+  std::expected<void, std::string> resize_main_window(std::uint32_t width,
+                                                      std::uint32_t height) override {
+    calls.emplace_back(width, height);
+    return answer;
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
+  std::expected<void, std::string> answer;
+};
+
+class CommandRouterTest : public ::testing::Test {
+ protected:
+  // Dispatches and returns the reply, running posted tasks until it arrives.
+  CommandResult call(std::string_view command, const Json& args) {
+    std::optional<CommandResult> result;
+    int replies = 0;
+    router_.dispatch(command, args, [&](CommandResult r) { result = std::move(r); ++replies; },
+                     [](const Json&) {});
+    while (!result) main_thread_.run_next();
+    EXPECT_EQ(replies, 1);
+    return *result;
+  }
+
+  AppContext context_{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr};
+  QueuedMainThread main_thread_;
+  RecordingWindow window_;
+  CommandRouter router_{context_, main_thread_, window_};
+};
+
+TEST_F(CommandRouterTest, AnswersTheVersion) {
+  EXPECT_EQ(call("get_app_version", Json::object()).value(), "1.0.6");
+  EXPECT_EQ(call("get_app_version", Json()).value(), "1.0.6");
+}
+
+TEST_F(CommandRouterTest, PassesTheSizeToTheWindowUnchanged) {
+  EXPECT_EQ(call("resize_window", {{"width", 1200}, {"height", 900}}).value(), Json(nullptr));
+  EXPECT_EQ(call("resize_window", {{"width", 0}, {"height", 4294967295u}}).value(), Json(nullptr));
+  EXPECT_EQ(window_.calls, (decltype(window_.calls){{1200, 900}, {0, 4294967295u}}));
+
+  window_.answer = std::unexpected("no main window");
+  EXPECT_EQ(call("resize_window", {{"width", 1}, {"height", 1}}).error(), "no main window");
+}
+
+TEST_F(CommandRouterTest, RefusesUnknownCommandsAndBadArgumentsWithoutRunningAHandler) {
+  struct Case {
+    std::string command;
+    Json args;
+    std::string error;
+  };
+  const std::string size_error = "expected a whole number from 0 to 4294967295, found ";
+  const std::vector<Case> cases{
+      {"read_data_fil", {{"filename", "a"}}, "command read_data_fil not found"},
+      {"", Json::object(), "command  not found"},
+      {"resize_window", {{"width", -1}, {"height", 900}},
+       "invalid args \"width\" for command \"resize_window\": " + size_error + "-1"},
+      {"resize_window", {{"width", 1200.5}, {"height", 900}},
+       "invalid args \"width\" for command \"resize_window\": " + size_error + "1200.5"},
+      {"resize_window", {{"width", 4294967296u}, {"height", 900}},
+       "invalid args \"width\" for command \"resize_window\": " + size_error + "4294967296"},
+      {"resize_window", {{"width", "1200"}, {"height", 900}},
+       "invalid args \"width\" for command \"resize_window\": " + size_error + "text"},
+      {"resize_window", {{"width", 1200}},
+       "invalid args \"height\" for command \"resize_window\": missing required key"},
+      {"resize_window", Json(),
+       "invalid args \"width\" for command \"resize_window\": missing required key"},
+      {"read_data_file", Json::object(),
+       "invalid args \"filename\" for command \"read_data_file\": missing required key"},
+      {"read_data_file", {{"filename", 3}},
+       "invalid args \"filename\" for command \"read_data_file\": expected text, found a number"},
+      {"write_data_file", {{"filename", "a.json"}},
+       "invalid args \"contents\" for command \"write_data_file\": missing required key"},
+      {"write_data_file", {{"filename", "a.json"}, {"contents", nullptr}},
+       "invalid args \"contents\" for command \"write_data_file\": expected text, found null"},
+      {"http_get", {{"url", Json::array()}},
+       "invalid args \"url\" for command \"http_get\": expected text, found an array"},
+      {"http_post", {{"url", "http://127.0.0.1:1/"}},
+       "invalid args \"body\" for command \"http_post\": missing required key"},
+      {"open_url", {{"url", true}},
+       "invalid args \"url\" for command \"open_url\": expected text, found a boolean"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args.dump());
+    EXPECT_EQ(call(c.command, c.args).error(), c.error);
+  }
+  EXPECT_TRUE(window_.calls.empty());
+  EXPECT_EQ(main_thread_.pending(), 0u);
+}
+
+TEST_F(CommandRouterTest, DataFileCommandsRoundTrip) {
+  const auto home = std::filesystem::temp_directory_path() /
+                    ("verbolt-router-" + std::to_string(::getpid()));
+  testing::ScopedEnvironment data_home("XDG_DATA_HOME", home.c_str());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(call("write_data_file", {{"filename", "app_data.json"}, {"contents", "{}"}}).value(),
+            Json(nullptr));
+  EXPECT_EQ(call("read_data_file", {{"filename", "app_data.json"}}).value(), "{}");
+  ::testing::internal::GetCapturedStderr();
+  std::filesystem::remove_all(home);
+}
+
+TEST_F(CommandRouterTest, BlockingCommandsReplyThroughTheMainThread) {
+  std::optional<CommandResult> result;
+  router_.dispatch("open_url", {{"url", "file:///etc/passwd"}},
+                   [&](CommandResult r) { result = std::move(r); }, [](const Json&) {});
+  EXPECT_FALSE(result.has_value());
+  main_thread_.run_next();  // the worker's reply arrives only as a posted task
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->error().starts_with("open: refused")) << result->error();
+
+  EXPECT_TRUE(call("http_get", {{"url", "not an address"}}).error().starts_with("request: "));
+}
+
+}  // namespace
+}  // namespace verbolt

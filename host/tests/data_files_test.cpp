@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "scoped_environment.hpp"
+#include "verbolt/data_files.hpp"
+
+namespace verbolt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnvironment;
+
+constexpr std::string_view kIdentifier = "com.verbolt.desktop";
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class DataFilesTest : public ::testing::Test {
+ protected:
+  DataFilesTest()
+      : data_home_(fs::temp_directory_path() /
+                   ("verbolt-data-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        environment_("XDG_DATA_HOME", data_home_.c_str()) {
+    fs::remove_all(data_home_);
+  }
+  ~DataFilesTest() override { fs::remove_all(data_home_); }
+
+  fs::path data_dir() const { return data_home_ / kIdentifier; }
+
+  fs::path data_home_;
+  ScopedEnvironment environment_;
+};
+
+TEST_F(DataFilesTest, FirstReadFailsWithNotFoundAndCreatesNothing) {
+  ::testing::internal::CaptureStderr();
+  const auto read = read_data_file(kIdentifier, "app_data.json");
+  const std::string stderr_text = ::testing::internal::GetCapturedStderr();
+
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error(), "read: No such file or directory (os error 2)");
+  EXPECT_EQ(stderr_text, "[read_data_file] path: \"" + (data_dir() / "app_data.json").string() + "\"\n");
+  EXPECT_FALSE(fs::exists(data_home_));
+}
+
+TEST_F(DataFilesTest, FirstWriteCreatesTheDirectoryAndTheFile) {
+  ::testing::internal::CaptureStderr();
+  const auto written = write_data_file(kIdentifier, "app_data.json", "{\"word_progress\":{}}");
+  const std::string stderr_text = ::testing::internal::GetCapturedStderr();
+
+  ASSERT_TRUE(written.has_value()) << written.error();
+  EXPECT_EQ(stderr_text, "[write_data_file] path: \"" + (data_dir() / "app_data.json").string() + "\"\n");
+  EXPECT_EQ(read_bytes(data_dir() / "app_data.json"), "{\"word_progress\":{}}");
+  EXPECT_EQ(read_data_file(kIdentifier, "app_data.json").value(), "{\"word_progress\":{}}");
+  // Only the data file remains: the temporary file was renamed over it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(data_dir()), fs::directory_iterator()), 1);
+}
+
+TEST_F(DataFilesTest, ContentsReadBackExactly) {
+  const std::vector<std::pair<std::string, std::string>> writes{
+      {"long then short", "a much longer first text"},
+      {"", "x"},                                               // then empty
+      {"Ol\xC3\xA1, p\xC3\xA3o e a\xC3\xA7\xC3\xBA" "car", ""},  // then non-ASCII
+  };
+  for (const auto& [first, second] : writes) {
+    ASSERT_TRUE(write_data_file(kIdentifier, "user_custom.json", second).has_value());
+    ASSERT_TRUE(write_data_file(kIdentifier, "user_custom.json", first).has_value());
+    EXPECT_EQ(read_data_file(kIdentifier, "user_custom.json").value(), first);
+    EXPECT_EQ(read_bytes(data_dir() / "user_custom.json"), first);
+  }
+}
+
+TEST_F(DataFilesTest, NewFilesFollowTheUmaskAndExistingFilesKeepTheirMode) {
+  ASSERT_TRUE(write_data_file(kIdentifier, "a.json", "1").has_value());
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(data_dir() / "a.json").permissions(),
+            static_cast<fs::perms>(0666 & ~mask));
+
+  fs::permissions(data_dir() / "a.json", static_cast<fs::perms>(0600));
+  ASSERT_TRUE(write_data_file(kIdentifier, "a.json", "2").has_value());
+  EXPECT_EQ(fs::status(data_dir() / "a.json").permissions(), static_cast<fs::perms>(0600));
+}
+
+TEST_F(DataFilesTest, RefusesNamesThatAreNotPlainWithoutTouchingTheFileSystem) {
+  for (const std::string& name :
+       {std::string(""), std::string("."), std::string(".."), std::string("a/b"),
+        std::string("/etc/passwd"), std::string("../app_data.json"), std::string("a\0b", 3)}) {
+    SCOPED_TRACE(name);
+    ::testing::internal::CaptureStderr();
+    const auto read = read_data_file(kIdentifier, name);
+    const auto written = write_data_file(kIdentifier, name, "x");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_FALSE(read.has_value());
+    ASSERT_FALSE(written.has_value());
+    EXPECT_TRUE(read.error().starts_with("path: not a plain file name")) << read.error();
+    EXPECT_EQ(read.error(), written.error());
+  }
+  EXPECT_FALSE(fs::exists(data_home_));
+}
+
+TEST_F(DataFilesTest, InvalidUtf8IsAReadError) {
+  ASSERT_TRUE(write_data_file(kIdentifier, "app_data.json", "\xFF\xFE").has_value());
+  EXPECT_EQ(read_data_file(kIdentifier, "app_data.json").error(),
+            "read: stream did not contain valid UTF-8");
+}
+
+TEST_F(DataFilesTest, ReportsOsErrorsWithTheirPrefixAndStillPrintsThePath) {
+  fs::create_directories(data_dir() / "folder.json");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(read_data_file(kIdentifier, "folder.json").error(),
+            "read: Is a directory (os error 21)");
+  EXPECT_EQ(write_data_file(kIdentifier, "folder.json", "x").error(),
+            "write: Is a directory (os error 21)");
+  const std::string stderr_text = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(stderr_text.find("[read_data_file] path: "), std::string::npos);
+  EXPECT_NE(stderr_text.find("[write_data_file] path: "), std::string::npos);
+
+  // A file where the data home should be: the directory cannot be created.
+  fs::remove_all(data_home_);
+  std::ofstream(data_home_.string()) << "in the way";
+  EXPECT_EQ(write_data_file(kIdentifier, "app_data.json", "x").error(),
+            "create dir: Not a directory (os error 20)");
+  fs::remove(data_home_);
+}
+
+TEST(DataDirectory, FollowsXdgDataHomeThenHome) {
+  {
+    ScopedEnvironment xdg("XDG_DATA_HOME", "/data/home");
+    EXPECT_EQ(application_data_dir(kIdentifier).value(), "/data/home/com.verbolt.desktop");
+  }
+  ScopedEnvironment home("HOME", "/home/learner");
+  {
+    ScopedEnvironment xdg("XDG_DATA_HOME", "relative/ignored");
+    EXPECT_EQ(application_data_dir(kIdentifier).value(),
+              "/home/learner/.local/share/com.verbolt.desktop");
+  }
+  ScopedEnvironment xdg("XDG_DATA_HOME", nullptr);
+  EXPECT_EQ(application_data_dir(kIdentifier).value(),
+            "/home/learner/.local/share/com.verbolt.desktop");
+}
+
+TEST(DataDirectory, UnknownWithoutXdgDataHomeAndHome) {
+  ScopedEnvironment xdg("XDG_DATA_HOME", nullptr);
+  ScopedEnvironment home("HOME", nullptr);
+  EXPECT_EQ(application_data_dir(kIdentifier).error(), "unknown path");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(read_data_file(kIdentifier, "app_data.json").error(), "path: unknown path");
+  EXPECT_EQ(write_data_file(kIdentifier, "app_data.json", "x").error(), "path: unknown path");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(QuotedPath, EscapesQuotesBackslashesAndControlCharacters) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"/home/ana/app_data.json", "\"/home/ana/app_data.json\""},
+      {"/a \"b\"\\c", "\"/a \\\"b\\\"\\\\c\""},
+      {"/tab\there\nline\rx", "\"/tab\\there\\nline\\rx\""},
+      {std::string("/nul\0x", 6), "\"/nul\\0x\""},
+      {"/bell\x07\x7F", "\"/bell\\u{7}\\u{7f}\""},
+      {"/Jo\xC3\xA3o/\xC3\xA1gua", "\"/Jo\xC3\xA3o/\xC3\xA1gua\""},
+      {"/bad\xFFz", "\"/bad\\xFFz\""},
+  };
+  for (const auto& [path, quoted] : cases) EXPECT_EQ(quoted_path(path), quoted);
+}
+
+}  // namespace
+}  // namespace verbolt

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "loopback_server.hpp"
+#include "verbolt/http_client.hpp"
+
+namespace verbolt {
+namespace {
+
+using testing::HttpRequest;
+using testing::HttpResponse;
+using testing::LoopbackServer;
+
+// /status/<code>, /size/<bytes>/<code>, /invalid-utf8, /redirect/<remaining>, /echo
+HttpResponse route(const HttpRequest& request) {
+  const std::string& target = request.target;
+  if (target.starts_with("/status/")) {
+    const int status = std::stoi(target.substr(8));
+    return {status, "", status == 204 ? "" : "body of " + std::to_string(status)};
+  }
+  if (target.starts_with("/size/")) {
+    const auto slash = target.find('/', 6);
+    return {std::stoi(target.substr(slash + 1)), "",
+            std::string(std::stoul(target.substr(6, slash - 6)), 'a')};
+  }
+  if (target == "/invalid-utf8") return {200, "", "ol\xE1 \xFF!"};
+  if (target.starts_with("/redirect/")) {
+    const int remaining = std::stoi(target.substr(10));
+    if (remaining == 0) return {200, "", "arrived"};
+    return {302, "Location: /redirect/" + std::to_string(remaining - 1) + "\r\n", ""};
+  }
+  if (target == "/echo") return {200, "", request.method + " " + request.body};
+  return {404, "", "no route"};
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  LoopbackServer server_{route};
+};
+
+TEST_F(HttpClientTest, AnswersTheBodyWhateverTheStatus) {
+  EXPECT_EQ(http_get(server_.url("/status/200")).value(), "body of 200");
+  EXPECT_EQ(http_get(server_.url("/status/404")).value(), "body of 404");
+  EXPECT_EQ(http_get(server_.url("/status/204")).value(), "");
+}
+
+TEST_F(HttpClientTest, SendsAPlainHttp11Get) {
+  ASSERT_TRUE(http_get(server_.url("/echo")).has_value());
+  const auto request = server_.last_request();
+  EXPECT_TRUE(request.head.starts_with("GET /echo HTTP/1.1\r\n")) << request.head;
+  EXPECT_NE(request.head.find("\r\nAccept: */*\r\n"), std::string::npos);
+  EXPECT_NE(request.head.find("\r\nUser-Agent: libcurl/"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, BodyCapIsTenMebibytesForEitherPrefix) {
+  const auto limit = std::to_string(kMaxResponseBody);
+  const auto over = std::to_string(kMaxResponseBody + 1);
+  EXPECT_EQ(http_get(server_.url("/size/" + limit + "/200")).value().size(), kMaxResponseBody);
+  EXPECT_EQ(http_get(server_.url("/size/" + limit + "/404")).value().size(), kMaxResponseBody);
+  EXPECT_EQ(http_get(server_.url("/size/" + over + "/200")).error(),
+            "read: response too big (more than 10485760 bytes)");
+  EXPECT_EQ(http_get(server_.url("/size/" + over + "/404")).error(),
+            "read body: response too big (more than 10485760 bytes)");
+}
+
+TEST_F(HttpClientTest, InvalidUtf8BecomesReplacementCharacters) {
+  EXPECT_EQ(http_get(server_.url("/invalid-utf8")).value(), "ol\xEF\xBF\xBD \xEF\xBF\xBD!");
+}
+
+TEST_F(HttpClientTest, FollowsFiveRedirectsButNotSix) {
+  EXPECT_EQ(http_get(server_.url("/redirect/5")).value(), "arrived");
+  const auto six = http_get(server_.url("/redirect/6"));
+  ASSERT_FALSE(six.has_value());
+  EXPECT_TRUE(six.error().starts_with("request: ")) << six.error();
+}
+
+TEST_F(HttpClientTest, PostSendsTheBodyVerbatimAsJson) {
+  EXPECT_EQ(http_post(server_.url("/echo"), "not json {").value(), "POST not json {");
+  ASSERT_EQ(http_post(server_.url("/echo"), "").value(), "POST ");
+  const auto request = server_.last_request();
+  EXPECT_TRUE(request.head.starts_with("POST /echo HTTP/1.1\r\n")) << request.head;
+  EXPECT_NE(request.head.find("\r\nContent-Type: application/json\r\n"), std::string::npos);
+  EXPECT_NE(request.head.find("\r\nContent-Length: 0\r\n"), std::string::npos);
+  EXPECT_EQ(request.body, "");
+}
+
+TEST(HttpClient, RequestFailuresCarryTheRequestPrefix) {
+  for (const std::string& url : std::vector<std::string>{
+           "http://nonexistent.invalid/", "not an address", "example.com/path", "ftp://127.0.0.1/",
+           "http://127.0.0.1:1/"}) {
+    SCOPED_TRACE(url);
+    const auto got = http_get(url);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_TRUE(got.error().starts_with("request: ")) << got.error();
+    EXPECT_GT(got.error().size(), std::string("request: ").size());
+  }
+}
+
+}  // namespace
+}  // namespace verbolt
