@@ -21,8 +21,8 @@ note() {
   # shellcheck disable=SC2086
   sox -n $FORMAT "$work/fund.wav" synth "$3" sine "$4"
   # shellcheck disable=SC2086
-  sox -n $FORMAT "$work/octave.wav" synth "$3" sine "$(echo "$4 * 2" | bc -l)" vol 0.3
-  sox -m -v 1 "$work/fund.wav" -v 1 "$work/octave.wav" "$1" fade h 0.004 "$3" "$(echo "$3 * 0.85" | bc -l)" pad "$2"
+  sox -n $FORMAT "$work/octave.wav" synth "$3" sine "$(awk "BEGIN { print $4 * 2 }")" vol 0.3
+  sox -m -v 1 "$work/fund.wav" -v 1 "$work/octave.wav" "$1" fade h 0.004 "$3" "$(awk "BEGIN { print $3 * 0.85 }")" pad "$2"
 }
 
 # mix OUTPUT LENGTH NOTES...: lays the notes over each other, cuts to
