@@ -21,8 +21,15 @@ test("no deck file lies in the deck folder besides the catalogue's", () => {
   assert.deepEqual(readdirSync(DECK_DIR).sort(), expected);
 });
 
+/** Every file path below `dir` (own walk: older Node ignores the recursive option). */
+function walk(dir) {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory() ? walk(join(dir, entry.name)) : [join(dir, entry.name)],
+  );
+}
+
 test("no desktop folder metadata files are shipped", () => {
-  const found = readdirSync(INTERFACE_DIR, { recursive: true }).filter((path) => path.endsWith(".DS_Store"));
+  const found = walk(INTERFACE_DIR).filter((path) => path.endsWith(".DS_Store"));
   assert.deepEqual(found, []);
 });
 
