@@ -1,7 +1,7 @@
 // Links to the vendor's legal and help pages, opened in the learner's browser
 // in the interface language.
 import { VENDOR_SITE } from './site.js';
-import { getRuntime } from '../store/runtime.js';
+import { RUNTIME_NATIVE, getRuntime } from '../store/runtime.js';
 import { getLang } from './i18n.js';
 
 export const LEGAL_URLS = {
@@ -20,7 +20,7 @@ export function legalPageAddress(page, lang) {
 
 export function openLegalUrl(page) {
   const url = legalPageAddress(page, getLang());
-  if (getRuntime() === 'native') {
+  if (getRuntime() === RUNTIME_NATIVE) {
     // Fire and forget: a failed launch simply has no visible effect.
     window.verboltHost.invoke('open_url', { url }).catch((error) => {
       console.error('openLegalUrl failed:', error);

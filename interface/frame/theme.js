@@ -1,18 +1,24 @@
 // Light and dark theme: the root attribute `data-theme` selects the token set
 // of the style sheet, and the choice is kept in local storage.
 import { STORAGE_KEYS } from '../store/store.js';
+import { readLocal, writeLocal } from '../store/local-keys.js';
 
 const DEFAULT_THEME = 'dark';
 const MOON = '\u{1F319}';
 const SUN = '\u2600\uFE0F';
 
 export function getTheme() {
-  return localStorage.getItem(STORAGE_KEYS.THEME) ?? DEFAULT_THEME;
+  return readLocal(STORAGE_KEYS.THEME) ?? DEFAULT_THEME;
 }
 
 export function setTheme(theme) {
   document.documentElement.setAttribute('data-theme', theme);
-  localStorage.setItem(STORAGE_KEYS.THEME, theme);
+  try {
+    writeLocal(STORAGE_KEYS.THEME, theme);
+  } catch (error) {
+    // The theme still applies for this run when it cannot be kept.
+    console.warn('[theme] could not store the theme:', error);
+  }
 }
 
 // The icon names the theme in force, not the one a click would switch to.
