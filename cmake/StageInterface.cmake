@@ -65,3 +65,11 @@ if("scss/main.scss" IN_LIST _interface_files)
 endif()
 
 add_custom_target(verbolt_www ALL DEPENDS ${_staged_outputs})
+
+# A file deleted from interface/ must not linger in the web root the Node tests read.
+file(GLOB_RECURSE _already_staged RELATIVE ${VERBOLT_WWW_DIR} ${VERBOLT_WWW_DIR}/*)
+foreach(_file IN LISTS _already_staged)
+  if(NOT _file IN_LIST VERBOLT_WWW_FILES)
+    file(REMOVE ${VERBOLT_WWW_DIR}/${_file})
+  endif()
+endforeach()

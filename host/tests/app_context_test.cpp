@@ -1,6 +1,7 @@
+#include "verbolt/app_context.hpp"
+
 #include <gtest/gtest.h>
 
-#include "verbolt/app_context.hpp"
 #include "verbolt/file_request.hpp"
 
 namespace verbolt {

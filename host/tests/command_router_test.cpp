@@ -1,3 +1,5 @@
+#include "verbolt/command_router.hpp"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -5,7 +7,6 @@
 #include <mutex>
 
 #include "scoped_environment.hpp"
-#include "verbolt/command_router.hpp"
 
 namespace verbolt {
 namespace {
@@ -54,8 +55,13 @@ class CommandRouterTest : public ::testing::Test {
   CommandResult call(std::string_view command, const Json& args) {
     std::optional<CommandResult> result;
     int replies = 0;
-    router_.dispatch(command, args, [&](CommandResult r) { result = std::move(r); ++replies; },
-                     [](const Json&) {});
+    router_.dispatch(
+        command, args,
+        [&](CommandResult r) {
+          result = std::move(r);
+          ++replies;
+        },
+        [](const Json&) {});
     while (!result) main_thread_.run_next();
     EXPECT_EQ(replies, 1);
     return *result;
@@ -91,31 +97,42 @@ TEST_F(CommandRouterTest, RefusesUnknownCommandsAndBadArgumentsWithoutRunningAHa
   const std::vector<Case> cases{
       {"read_data_fil", {{"filename", "a"}}, "command read_data_fil not found"},
       {"", Json::object(), "command  not found"},
-      {"resize_window", {{"width", -1}, {"height", 900}},
+      {"resize_window",
+       {{"width", -1}, {"height", 900}},
        "invalid args \"width\" for command \"resize_window\": " + size_error + "-1"},
-      {"resize_window", {{"width", 1200.5}, {"height", 900}},
+      {"resize_window",
+       {{"width", 1200.5}, {"height", 900}},
        "invalid args \"width\" for command \"resize_window\": " + size_error + "1200.5"},
-      {"resize_window", {{"width", 4294967296u}, {"height", 900}},
+      {"resize_window",
+       {{"width", 4294967296u}, {"height", 900}},
        "invalid args \"width\" for command \"resize_window\": " + size_error + "4294967296"},
-      {"resize_window", {{"width", "1200"}, {"height", 900}},
+      {"resize_window",
+       {{"width", "1200"}, {"height", 900}},
        "invalid args \"width\" for command \"resize_window\": " + size_error + "text"},
-      {"resize_window", {{"width", 1200}},
+      {"resize_window",
+       {{"width", 1200}},
        "invalid args \"height\" for command \"resize_window\": missing required key"},
       {"resize_window", Json(),
        "invalid args \"width\" for command \"resize_window\": missing required key"},
       {"read_data_file", Json::object(),
        "invalid args \"filename\" for command \"read_data_file\": missing required key"},
-      {"read_data_file", {{"filename", 3}},
+      {"read_data_file",
+       {{"filename", 3}},
        "invalid args \"filename\" for command \"read_data_file\": expected text, found a number"},
-      {"write_data_file", {{"filename", "a.json"}},
+      {"write_data_file",
+       {{"filename", "a.json"}},
        "invalid args \"contents\" for command \"write_data_file\": missing required key"},
-      {"write_data_file", {{"filename", "a.json"}, {"contents", nullptr}},
+      {"write_data_file",
+       {{"filename", "a.json"}, {"contents", nullptr}},
        "invalid args \"contents\" for command \"write_data_file\": expected text, found null"},
-      {"http_get", {{"url", Json::array()}},
+      {"http_get",
+       {{"url", Json::array()}},
        "invalid args \"url\" for command \"http_get\": expected text, found an array"},
-      {"http_post", {{"url", "http://127.0.0.1:1/"}},
+      {"http_post",
+       {{"url", "http://127.0.0.1:1/"}},
        "invalid args \"body\" for command \"http_post\": missing required key"},
-      {"open_url", {{"url", true}},
+      {"open_url",
+       {{"url", true}},
        "invalid args \"url\" for command \"open_url\": expected text, found a boolean"},
   };
   for (const auto& c : cases) {
@@ -127,8 +144,8 @@ TEST_F(CommandRouterTest, RefusesUnknownCommandsAndBadArgumentsWithoutRunningAHa
 }
 
 TEST_F(CommandRouterTest, DataFileCommandsRoundTrip) {
-  const auto home = std::filesystem::temp_directory_path() /
-                    ("verbolt-router-" + std::to_string(::getpid()));
+  const auto home =
+      std::filesystem::temp_directory_path() / ("verbolt-router-" + std::to_string(::getpid()));
   testing::ScopedEnvironment data_home("XDG_DATA_HOME", home.c_str());
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(call("write_data_file", {{"filename", "app_data.json"}, {"contents", "{}"}}).value(),
@@ -140,8 +157,9 @@ TEST_F(CommandRouterTest, DataFileCommandsRoundTrip) {
 
 TEST_F(CommandRouterTest, BlockingCommandsReplyThroughTheMainThread) {
   std::optional<CommandResult> result;
-  router_.dispatch("open_url", {{"url", "file:///etc/passwd"}},
-                   [&](CommandResult r) { result = std::move(r); }, [](const Json&) {});
+  router_.dispatch(
+      "open_url", {{"url", "file:///etc/passwd"}}, [&](CommandResult r) { result = std::move(r); },
+      [](const Json&) {});
   EXPECT_FALSE(result.has_value());
   main_thread_.run_next();  // the worker's reply arrives only as a posted task
   ASSERT_TRUE(result.has_value());

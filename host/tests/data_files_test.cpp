@@ -1,3 +1,5 @@
+#include "verbolt/data_files.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,7 +7,6 @@
 #include <fstream>
 
 #include "scoped_environment.hpp"
-#include "verbolt/data_files.hpp"
 
 namespace verbolt {
 namespace {
@@ -44,7 +45,8 @@ TEST_F(DataFilesTest, FirstReadFailsWithNotFoundAndCreatesNothing) {
 
   ASSERT_FALSE(read.has_value());
   EXPECT_EQ(read.error(), "read: No such file or directory (os error 2)");
-  EXPECT_EQ(stderr_text, "[read_data_file] path: \"" + (data_dir() / "app_data.json").string() + "\"\n");
+  EXPECT_EQ(stderr_text,
+            "[read_data_file] path: \"" + (data_dir() / "app_data.json").string() + "\"\n");
   EXPECT_FALSE(fs::exists(data_home_));
 }
 
@@ -54,7 +56,8 @@ TEST_F(DataFilesTest, FirstWriteCreatesTheDirectoryAndTheFile) {
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
 
   ASSERT_TRUE(written.has_value()) << written.error();
-  EXPECT_EQ(stderr_text, "[write_data_file] path: \"" + (data_dir() / "app_data.json").string() + "\"\n");
+  EXPECT_EQ(stderr_text,
+            "[write_data_file] path: \"" + (data_dir() / "app_data.json").string() + "\"\n");
   EXPECT_EQ(read_bytes(data_dir() / "app_data.json"), "{\"word_progress\":{}}");
   EXPECT_EQ(read_data_file(kIdentifier, "app_data.json").value(), "{\"word_progress\":{}}");
   // Only the data file remains: the temporary file was renamed over it.
@@ -64,8 +67,10 @@ TEST_F(DataFilesTest, FirstWriteCreatesTheDirectoryAndTheFile) {
 TEST_F(DataFilesTest, ContentsReadBackExactly) {
   const std::vector<std::pair<std::string, std::string>> writes{
       {"long then short", "a much longer first text"},
-      {"", "x"},                                               // then empty
-      {"Ol\xC3\xA1, p\xC3\xA3o e a\xC3\xA7\xC3\xBA" "car", ""},  // then non-ASCII
+      {"", "x"},  // then empty
+      {"Ol\xC3\xA1, p\xC3\xA3o e a\xC3\xA7\xC3\xBA"
+       "car",
+       ""},  // then non-ASCII
   };
   for (const auto& [first, second] : writes) {
     ASSERT_TRUE(write_data_file(kIdentifier, "user_custom.json", second).has_value());
@@ -79,8 +84,7 @@ TEST_F(DataFilesTest, NewFilesFollowTheUmaskAndExistingFilesKeepTheirMode) {
   ASSERT_TRUE(write_data_file(kIdentifier, "a.json", "1").has_value());
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  EXPECT_EQ(fs::status(data_dir() / "a.json").permissions(),
-            static_cast<fs::perms>(0666 & ~mask));
+  EXPECT_EQ(fs::status(data_dir() / "a.json").permissions(), static_cast<fs::perms>(0666 & ~mask));
 
   fs::permissions(data_dir() / "a.json", static_cast<fs::perms>(0600));
   ASSERT_TRUE(write_data_file(kIdentifier, "a.json", "2").has_value());

@@ -1,9 +1,10 @@
+#include "verbolt/file_request.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "test_asset_table.hpp"
-#include "verbolt/file_request.hpp"
 
 namespace verbolt {
 namespace {
@@ -99,11 +100,15 @@ TEST_F(FileRequestTest, CorruptEntryCountsAsAMiss) {
   ASSERT_TRUE(served.has_value());
   EXPECT_EQ(served->path, "/index.html");
   ASSERT_FALSE(debug_lines_.empty());
-  EXPECT_EQ(debug_lines_.front(), "asset \"broken.html\" does not decompress; trying \"broken.html.html\"");
+  EXPECT_EQ(debug_lines_.front(),
+            "asset \"broken.html\" does not decompress; trying \"broken.html.html\"");
 }
 
 TEST_F(FileRequestTest, InvalidUtf8AfterDecodingBecomesReplacementCharacters) {
-  assets_.add("/a\xEF\xBF\xBD" "b.txt", "replaced");
+  assets_.add(
+      "/a\xEF\xBF\xBD"
+      "b.txt",
+      "replaced");
   const auto served = request("/a%FFb.txt");
   ASSERT_TRUE(served.has_value());
   EXPECT_EQ(served->body, "replaced");
@@ -119,8 +124,8 @@ TEST(FileRequestWithoutStartPage, FailsWithAssetNotFound) {
   TestAssetTable assets;
   assets.add("/other.html", "x");
   std::vector<std::string> lines;
-  const auto served = resolve_file_request(assets.table(), "/missing",
-                                           [&](std::string_view line) { lines.emplace_back(line); });
+  const auto served = resolve_file_request(
+      assets.table(), "/missing", [&](std::string_view line) { lines.emplace_back(line); });
   ASSERT_FALSE(served.has_value());
   EXPECT_EQ(served.error(), "asset not found: index.html");
   EXPECT_EQ(lines.size(), 3u);

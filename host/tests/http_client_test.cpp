@@ -1,7 +1,8 @@
+#include "verbolt/http_client.hpp"
+
 #include <gtest/gtest.h>
 
 #include "loopback_server.hpp"
-#include "verbolt/http_client.hpp"
 
 namespace verbolt {
 namespace {
@@ -84,9 +85,9 @@ TEST_F(HttpClientTest, PostSendsTheBodyVerbatimAsJson) {
 }
 
 TEST(HttpClient, RequestFailuresCarryTheRequestPrefix) {
-  for (const std::string& url : std::vector<std::string>{
-           "http://nonexistent.invalid/", "not an address", "example.com/path", "ftp://127.0.0.1/",
-           "http://127.0.0.1:1/"}) {
+  for (const std::string& url :
+       std::vector<std::string>{"http://nonexistent.invalid/", "not an address", "example.com/path",
+                                "ftp://127.0.0.1/", "http://127.0.0.1:1/"}) {
     SCOPED_TRACE(url);
     const auto got = http_get(url);
     ASSERT_FALSE(got.has_value());

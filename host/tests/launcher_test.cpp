@@ -1,3 +1,5 @@
+#include "verbolt/launcher.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <fstream>
 
 #include "scoped_environment.hpp"
-#include "verbolt/launcher.hpp"
 
 namespace verbolt {
 namespace {
@@ -21,10 +22,11 @@ class LauncherTest : public ::testing::Test {
       : bin_(fs::temp_directory_path() / ("verbolt-launcher-" + std::to_string(::getpid()))),
         path_("PATH", (bin_.string() + ":" + std::getenv("PATH")).c_str()) {
     fs::create_directories(bin_);
-    std::ofstream(bin_ / "xdg-open")
-        << "#!/bin/sh\n"
-           "printf '%s|' \"$@\" > \"" << (bin_ / "arguments").string() << "\"\n"
-           "exit \"${FAKE_LAUNCHER_EXIT:-0}\"\n";
+    std::ofstream(bin_ / "xdg-open") << "#!/bin/sh\n"
+                                        "printf '%s|' \"$@\" > \""
+                                     << (bin_ / "arguments").string()
+                                     << "\"\n"
+                                        "exit \"${FAKE_LAUNCHER_EXIT:-0}\"\n";
     fs::permissions(bin_ / "xdg-open", fs::perms::owner_all);
   }
   ~LauncherTest() override { fs::remove_all(bin_); }
@@ -39,14 +41,16 @@ class LauncherTest : public ::testing::Test {
 };
 
 TEST_F(LauncherTest, HandsWebAddressesToTheLauncherAsOneArgument) {
-  for (const std::string& url : std::vector<std::string>{"https://verbolt.app/faq.php?lang=de&x=1", "HTTP://example.com/a b"}) {
+  for (const std::string& url : std::vector<std::string>{"https://verbolt.app/faq.php?lang=de&x=1",
+                                                         "HTTP://example.com/a b"}) {
     ASSERT_TRUE(open_url(url).has_value());
     EXPECT_EQ(recorded_arguments(), url + "|");
   }
 }
 
 TEST_F(LauncherTest, RefusesAddressesThatAreNotWebAddresses) {
-  for (const std::string& url : std::vector<std::string>{"file:///etc/passwd", "javascript:alert(1)", "--help",
+  for (const std::string& url :
+       std::vector<std::string>{"file:///etc/passwd", "javascript:alert(1)", "--help",
                                 "/usr/bin/xterm", "httpx://example.com", ""}) {
     SCOPED_TRACE(url);
     const auto opened = open_url(url);
@@ -59,8 +63,9 @@ TEST_F(LauncherTest, RefusesAddressesThatAreNotWebAddresses) {
 
 TEST_F(LauncherTest, ReportsAFailingLauncherWithItsStatus) {
   ScopedEnvironment exit_status("FAKE_LAUNCHER_EXIT", "3");
-  EXPECT_EQ(open_url("https://verbolt.app/").error(),
-            "open: launcher \"xdg-open\" with argument \"https://verbolt.app/\" exited with status 3");
+  EXPECT_EQ(
+      open_url("https://verbolt.app/").error(),
+      "open: launcher \"xdg-open\" with argument \"https://verbolt.app/\" exited with status 3");
 }
 
 TEST_F(LauncherTest, ReportsAMissingLauncher) {

@@ -12,11 +12,16 @@ namespace {
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    default:
+      return "Status";
   }
 }
 
@@ -84,8 +89,8 @@ void LoopbackServer::answer(int connection) {
   request.body = received.substr(head_end + 4);
   const auto first_space = request.head.find(' ');
   request.method = request.head.substr(0, first_space);
-  request.target =
-      request.head.substr(first_space + 1, request.head.find(' ', first_space + 1) - first_space - 1);
+  request.target = request.head.substr(first_space + 1,
+                                       request.head.find(' ', first_space + 1) - first_space - 1);
   std::size_t content_length = 0;
   if (const auto at = request.head.find("Content-Length: "); at != std::string::npos) {
     content_length = std::stoul(request.head.substr(at + 16));
@@ -103,7 +108,8 @@ void LoopbackServer::answer(int connection) {
   const HttpResponse response = handler_(request);
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) +
                      "\r\nConnection: close\r\n" + response.headers;
-  if (response.status != 204) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  if (response.status != 204)
+    head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   head += "\r\n";
   send_all(connection, head);
   send_all(connection, response.body);

@@ -32,8 +32,8 @@ const AssetTable& TestAssetTable::table() {
       entries_.push_back({path, blob_.size(), bytes.size()});
       blob_ += bytes;
     }
-    table_.emplace(entries_, std::span(reinterpret_cast<const std::uint8_t*>(blob_.data()),
-                                       blob_.size()));
+    table_.emplace(entries_,
+                   std::span(reinterpret_cast<const std::uint8_t*>(blob_.data()), blob_.size()));
   }
   return *table_;
 }

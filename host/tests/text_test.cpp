@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "verbolt/text.hpp"
+
+#include <gtest/gtest.h>
 
 namespace verbolt {
 namespace {
@@ -12,9 +12,11 @@ TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
       {"plain", "plain"},
       {"\xC3\xA1gua", "\xC3\xA1gua"},
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a" + kReplacement + "b"},
-      {"\xE2\x82", kReplacement},                          // truncated sequence: one
-      {"\xC0\xAF", kReplacement + kReplacement},           // overlong: two
+      {"a\xFF"
+       "b",
+       "a" + kReplacement + "b"},
+      {"\xE2\x82", kReplacement},                                    // truncated sequence: one
+      {"\xC0\xAF", kReplacement + kReplacement},                     // overlong: two
       {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},  // surrogate: three
       {"\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement},
   };

@@ -42,7 +42,8 @@ int quality_for(const fs::path& path) {
   static const std::vector<std::string> precompressed{".mp3",  ".woff", ".woff2", ".png", ".jpg",
                                                       ".jpeg", ".gif",  ".webp",  ".ogg", ".gz"};
   const std::string extension = path.extension().string();
-  return std::ranges::find(precompressed, extension) != precompressed.end() ? 5 : BROTLI_MAX_QUALITY;
+  return std::ranges::find(precompressed, extension) != precompressed.end() ? 5
+                                                                            : BROTLI_MAX_QUALITY;
 }
 
 int compress(const fs::path& input, const fs::path& output) {
@@ -53,10 +54,10 @@ int compress(const fs::path& input, const fs::path& output) {
   }
   std::string compressed(BrotliEncoderMaxCompressedSize(bytes->size()) + 16, '\0');
   std::size_t compressed_size = compressed.size();
-  const bool ok = BrotliEncoderCompress(
-      quality_for(input), BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes->size(),
-      reinterpret_cast<const std::uint8_t*>(bytes->data()), &compressed_size,
-      reinterpret_cast<std::uint8_t*>(compressed.data()));
+  const bool ok =
+      BrotliEncoderCompress(quality_for(input), BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                            bytes->size(), reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                            &compressed_size, reinterpret_cast<std::uint8_t*>(compressed.data()));
   if (!ok) {
     std::cerr << "embed_assets: cannot compress " << input << "\n";
     return 1;
@@ -102,15 +103,28 @@ std::string asm_string(const std::string& text) {
 std::string incbin(const std::string& symbol, const fs::path& file) {
   return "__asm__(\".pushsection .rodata\\n\"\n"
          "        \".balign 16\\n\"\n"
-         "        \".globl " + symbol + "\\n.hidden " + symbol + "\\n\"\n"
-         "        \"" + symbol + ":\\n\"\n"
-         "        \".incbin \\\"" + asm_string(asm_string(fs::absolute(file).string())) + "\\\"\\n\"\n"
-         "        \".globl " + symbol + "_end\\n.hidden " + symbol + "_end\\n\"\n"
-         "        \"" + symbol + "_end:\\n\"\n"
+         "        \".globl " +
+         symbol + "\\n.hidden " + symbol +
+         "\\n\"\n"
+         "        \"" +
+         symbol +
+         ":\\n\"\n"
+         "        \".incbin \\\"" +
+         asm_string(asm_string(fs::absolute(file).string())) +
+         "\\\"\\n\"\n"
+         "        \".globl " +
+         symbol + "_end\\n.hidden " + symbol +
+         "_end\\n\"\n"
+         "        \"" +
+         symbol +
+         "_end:\\n\"\n"
          "        \".byte 0\\n\"\n"
          "        \".popsection\\n\");\n"
-         "extern \"C\" const std::uint8_t " + symbol + "[];\n"
-         "extern \"C\" const std::uint8_t " + symbol + "_end[];\n";
+         "extern \"C\" const std::uint8_t " +
+         symbol +
+         "[];\n"
+         "extern \"C\" const std::uint8_t " +
+         symbol + "_end[];\n";
 }
 
 int pack(const fs::path& list, const fs::path& root, const fs::path& blob_path,
@@ -151,8 +165,8 @@ int pack(const fs::path& list, const fs::path& root, const fs::path& blob_path,
       incbin("verbolt_asset_blob", blob_path) +
       "\nnamespace verbolt {\nnamespace {\n"
       "// Sorted by path for the binary search of AssetTable.\n"
-      "constexpr std::array<AssetEntry, " + std::to_string(paths.size()) + "> kEntries{{\n" +
-      table +
+      "constexpr std::array<AssetEntry, " +
+      std::to_string(paths.size()) + "> kEntries{{\n" + table +
       "}};\n}  // namespace\n\n"
       "const AssetTable& embedded_assets() {\n"
       "  static const AssetTable table(kEntries, std::span<const std::uint8_t>(\n"
@@ -176,8 +190,11 @@ int embed(const fs::path& input, const fs::path& source_path, const std::string&
       "#include <cstdint>\n#include <span>\n\n#include \"verbolt/asset_table.hpp\"\n\n" +
       incbin(symbol, input) +
       "\nnamespace verbolt {\n\n"
-      "std::span<const std::uint8_t> " + function + "() {\n"
-      "  return {" + symbol + ", " + symbol + "_end};\n}\n\n}  // namespace verbolt\n";
+      "std::span<const std::uint8_t> " +
+      function +
+      "() {\n"
+      "  return {" +
+      symbol + ", " + symbol + "_end};\n}\n\n}  // namespace verbolt\n";
   if (!write_file(source_path, source)) {
     std::cerr << "embed_assets: cannot write " << source_path << "\n";
     return 1;

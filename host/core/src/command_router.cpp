@@ -99,8 +99,7 @@ std::expected<Invocation, std::string> prepare(std::string_view command, const J
     if (!filename) return std::unexpected(filename.error());
     auto contents = args.text("contents");
     if (!contents) return std::unexpected(contents.error());
-    return Invocation{false, [identifier = context.identifier, name = *filename,
-                              text = *contents] {
+    return Invocation{false, [identifier = context.identifier, name = *filename, text = *contents] {
                         return to_result(write_data_file(identifier, name, text));
                       }};
   }
@@ -114,9 +113,8 @@ std::expected<Invocation, std::string> prepare(std::string_view command, const J
     if (!url) return std::unexpected(url.error());
     auto body = args.text("body");
     if (!body) return std::unexpected(body.error());
-    return Invocation{true, [address = *url, payload = *body] {
-                        return to_result(http_post(address, payload));
-                      }};
+    return Invocation{
+        true, [address = *url, payload = *body] { return to_result(http_post(address, payload)); }};
   }
   if (command == "open_url") {
     auto url = args.text("url");

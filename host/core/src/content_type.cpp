@@ -37,7 +37,10 @@ constexpr std::array kSignatures{
     Signature{0, "\xFF\xD8\xFF"sv, "image/jpeg"},
     Signature{0, "\x00\x00\x01\x00"sv, "image/vnd.microsoft.icon"},
     Signature{0, "%PDF"sv, "application/pdf"},
-    Signature{0, "\x00" "asm"sv, "application/wasm"},
+    Signature{0,
+              "\x00"
+              "asm"sv,
+              "application/wasm"},
     Signature{0, "PK\x03\x04"sv, "application/zip"},
     Signature{0, "\x1F\x8B"sv, "application/gzip"},
 };

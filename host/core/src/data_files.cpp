@@ -35,7 +35,9 @@ class FileDescriptor {
   int fd_;
 };
 
-std::string errno_text() { return os_error_text(errno); }
+std::string errno_text() {
+  return os_error_text(errno);
+}
 
 // Rejects anything that could reach outside the data directory; NUL would cut the name short.
 bool is_plain_file_name(std::string_view name) {
@@ -69,7 +71,7 @@ std::expected<void, std::string> make_directories(const fs::path& directory) {
     if (::mkdir(partial.c_str(), 0777) == 0 || errno == EEXIST) continue;
     return std::unexpected(errno_text());
   }
-  struct stat status{};
+  struct stat status {};
   if (::stat(full.c_str(), &status) != 0) return std::unexpected(errno_text());
   if (!S_ISDIR(status.st_mode)) return std::unexpected(os_error_text(EEXIST));
   return {};
@@ -116,7 +118,7 @@ std::expected<void, std::string> replace_file(const fs::path& target, std::strin
     return std::unexpected(std::move(error));
   };
 
-  struct stat existing{};
+  struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     if (::fchmod(file.get(), existing.st_mode & 07777) != 0) return fail(errno_text());
   }
@@ -126,7 +128,8 @@ std::expected<void, std::string> replace_file(const fs::path& target, std::strin
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno_text());
 
   // Make the rename itself durable; failing here loses nothing already written.
-  if (const int directory = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (const int directory =
+          ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       directory >= 0) {
     ::fsync(directory);
     ::close(directory);
@@ -155,13 +158,26 @@ std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
 void append_escaped_code_point(std::string& out, std::string_view sequence, char32_t code_point) {
   char buffer[16];
   switch (code_point) {
-    case U'\0': out += "\\0"; return;
-    case U'\t': out += "\\t"; return;
-    case U'\r': out += "\\r"; return;
-    case U'\n': out += "\\n"; return;
-    case U'"': out += "\\\""; return;
-    case U'\\': out += "\\\\"; return;
-    default: break;
+    case U'\0':
+      out += "\\0";
+      return;
+    case U'\t':
+      out += "\\t";
+      return;
+    case U'\r':
+      out += "\\r";
+      return;
+    case U'\n':
+      out += "\\n";
+      return;
+    case U'"':
+      out += "\\\"";
+      return;
+    case U'\\':
+      out += "\\\\";
+      return;
+    default:
+      break;
   }
   if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
     std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(code_point));

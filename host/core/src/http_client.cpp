@@ -16,7 +16,7 @@ struct Transfer {
 
 // A C callback: it must not throw, so allocation failure aborts the transfer instead.
 std::size_t collect_body(char* data, std::size_t size, std::size_t count,
-                          void* user_data) noexcept {
+                         void* user_data) noexcept {
   auto* transfer = static_cast<Transfer*>(user_data);
   const std::size_t length = size * count;
   if (length > kMaxResponseBody - transfer->body.size()) {

@@ -24,7 +24,8 @@ std::string lower_case_scheme(std::string_view url) {
   std::string scheme;
   for (std::size_t i = 0; i < colon; ++i) {
     const auto c = static_cast<unsigned char>(url[i]);
-    const bool allowed = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
+    const bool allowed =
+        std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
     if (!allowed) return {};
     scheme.push_back(static_cast<char>(std::tolower(c)));
   }
@@ -56,7 +57,8 @@ std::string describe_call(const std::string& url) {
 std::expected<void, std::string> open_url(const std::string& url) {
   // Update addresses come from a server: only web addresses may reach the launcher.
   if (const auto scheme = lower_case_scheme(url); scheme != "http" && scheme != "https") {
-    return std::unexpected("open: refused \"" + url + "\": only http and https addresses are opened");
+    return std::unexpected("open: refused \"" + url +
+                           "\": only http and https addresses are opened");
   }
 
   SpawnFileActions actions;
@@ -80,7 +82,9 @@ std::expected<void, std::string> open_url(const std::string& url) {
 
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected("open: waiting for " + describe_call(url) + ": " + os_error_text(errno));
+    if (errno != EINTR)
+      return std::unexpected("open: waiting for " + describe_call(url) + ": " +
+                             os_error_text(errno));
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   if (WIFEXITED(status)) {

@@ -13,8 +13,8 @@
 namespace verbolt {
 
 using Json = nlohmann::json;
-using CommandResult = std::expected<Json, std::string>;    // success value or the error text
-using Reply = std::function<void(CommandResult)>;          // called exactly once, on the main thread
+using CommandResult = std::expected<Json, std::string>;  // success value or the error text
+using Reply = std::function<void(CommandResult)>;        // called exactly once, on the main thread
 using EventSink = std::function<void(const Json& event)>;  // progress events of streaming commands
 
 class CommandRouter {

@@ -9,8 +9,7 @@ namespace verbolt {
 
 // $XDG_DATA_HOME (default $HOME/.local/share) joined with the identifier;
 // "unknown path" when the environment names neither.
-std::expected<std::filesystem::path, std::string> application_data_dir(
-    std::string_view identifier);
+std::expected<std::filesystem::path, std::string> application_data_dir(std::string_view identifier);
 
 // Both write their "[<command>] path: ..." line to standard error once the path is known.
 std::expected<std::string, std::string> read_data_file(std::string_view identifier,
