@@ -4,8 +4,10 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 
+#include "loopback_server.hpp"
 #include "scoped_environment.hpp"
 
 namespace verbolt {
@@ -166,6 +168,32 @@ TEST_F(CommandRouterTest, BlockingCommandsReplyThroughTheMainThread) {
   EXPECT_TRUE(result->error().starts_with("open: refused")) << result->error();
 
   EXPECT_TRUE(call("http_get", {{"url", "not an address"}}).error().starts_with("request: "));
+}
+
+TEST(CommandRouterLifetime, AWorkerFinishingAfterTheRouterIsGonePostsNothing) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  testing::LoopbackServer server([released](const testing::HttpRequest&) {
+    released.wait();
+    return testing::HttpResponse{200, "", "late"};
+  });
+  AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr};
+  QueuedMainThread main_thread;
+  RecordingWindow window;
+  auto reply_alive = std::make_shared<int>(0);
+  std::weak_ptr<int> reply_watch = reply_alive;
+  {
+    CommandRouter router(context, main_thread, window);
+    router.dispatch(
+        "http_get", {{"url", server.url("/slow")}},
+        [reply_alive](CommandResult) { ADD_FAILURE() << "reply after teardown"; },
+        [](const Json&) {});
+  }
+  reply_alive.reset();
+  release.set_value();
+  // The worker owns the last copy of the reply; it is gone once the worker has finished.
+  while (!reply_watch.expired()) std::this_thread::yield();
+  EXPECT_EQ(main_thread.pending(), 0u);
 }
 
 }  // namespace

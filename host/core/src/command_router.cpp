@@ -1,6 +1,7 @@
 #include "verbolt/command_router.hpp"
 
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -138,9 +139,22 @@ std::expected<Invocation, std::string> prepare(std::string_view command, const J
 
 }  // namespace
 
+struct CommandRouter::ReplyRoute {
+  explicit ReplyRoute(MainThread* target) : main_thread(target) {}
+  std::mutex mutex;
+  MainThread* main_thread;
+};
+
 CommandRouter::CommandRouter(const AppContext& context, MainThread& main_thread,
                              WindowControl& window)
-    : context_(context), main_thread_(main_thread), window_(window) {}
+    : context_(context),
+      window_(window),
+      reply_route_(std::make_shared<ReplyRoute>(&main_thread)) {}
+
+CommandRouter::~CommandRouter() {
+  std::lock_guard lock(reply_route_->mutex);
+  reply_route_->main_thread = nullptr;
+}
 
 // No command of this set streams events yet; the sink is part of the bridge for those that will.
 void CommandRouter::dispatch(std::string_view command, const Json& args, Reply reply,
@@ -155,9 +169,12 @@ void CommandRouter::dispatch(std::string_view command, const Json& args, Reply r
     return;
   }
   try {
-    std::thread([run = std::move(invocation->run), reply, &main_thread = main_thread_] {
+    std::thread([run = std::move(invocation->run), reply, route = reply_route_] {
       auto result = run();
-      main_thread.post([reply, result = std::move(result)]() mutable { reply(std::move(result)); });
+      std::lock_guard lock(route->mutex);
+      if (route->main_thread == nullptr) return;
+      route->main_thread->post(
+          [reply, result = std::move(result)]() mutable { reply(std::move(result)); });
     }).detach();
   } catch (const std::system_error& error) {
     reply(std::unexpected(std::string("cannot start a worker thread: ") + error.what()));

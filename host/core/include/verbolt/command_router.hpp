@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -19,8 +20,12 @@ using EventSink = std::function<void(const Json& event)>;  // progress events of
 
 class CommandRouter {
  public:
-  // All three must outlive the router and any command still running on a worker thread.
+  // All three must outlive the router. A worker still running when the router goes away
+  // drops its reply instead of posting it.
   CommandRouter(const AppContext& context, MainThread& main_thread, WindowControl& window);
+  ~CommandRouter();
+  CommandRouter(const CommandRouter&) = delete;
+  CommandRouter& operator=(const CommandRouter&) = delete;
 
   // Call on the main thread. Checks name and arguments, runs the handler (the blocking ones --
   // http_get, http_post, open_url -- on a worker thread, replying through MainThread::post),
@@ -29,8 +34,9 @@ class CommandRouter {
 
  private:
   const AppContext& context_;
-  MainThread& main_thread_;
   WindowControl& window_;
+  struct ReplyRoute;  // shared with the workers: the main thread while the router lives
+  std::shared_ptr<ReplyRoute> reply_route_;
 };
 
 }  // namespace verbolt
