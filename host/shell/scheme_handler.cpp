@@ -1,0 +1,98 @@
+#include "scheme_handler.hpp"
+
+#include <libsoup/soup.h>
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "gobject_ref.hpp"
+#include "verbolt/file_request.hpp"
+
+namespace verbolt::shell {
+namespace {
+
+// The path of the request address exactly as sent, still percent-encoded: decoding is part of
+// the resolution rules in the core library.
+std::string encoded_path(const char* uri) {
+  GError* raw_error = nullptr;
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, &raw_error);
+  ErrorPtr error(raw_error);
+  if (parsed == nullptr) {
+    g_debug("unparsable request address %s: %s", uri, error ? error->message : "");
+    return {};
+  }
+  std::string path = g_uri_get_path(parsed);
+  g_uri_unref(parsed);
+  return path;
+}
+
+void finish_with_file(WebKitURISchemeRequest* request, ServedFile served) {
+  const bool head = g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "HEAD") == 0;
+
+  // WebKit passes a body through even for HEAD, so a HEAD answer carries none.
+  GBytes* raw_bytes = nullptr;
+  if (head) {
+    raw_bytes = g_bytes_new(nullptr, 0);
+  } else {
+    auto* body = new std::string(std::move(served.body));
+    raw_bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+        body);
+  }
+  const auto length = static_cast<gint64>(g_bytes_get_size(raw_bytes));
+  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(raw_bytes));
+  g_bytes_unref(raw_bytes);
+
+  auto response =
+      GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(response.get(), SOUP_STATUS_OK, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), served.content_type.c_str());
+  // set_content_type alone does not reach fetch(): scripts would see no Content-Type.
+  // No Content-Security-Policy header: the interface is served without one.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", served.content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void finish_with_error(WebKitURISchemeRequest* request, const std::string& message) {
+  g_debug("file request %s failed: %s", webkit_uri_scheme_request_get_uri(request),
+          message.c_str());
+  ErrorPtr error(g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST,
+                                     message.c_str()));
+  webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+void handle_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& assets = *static_cast<const AssetTable*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  g_debug("file request %s %s", webkit_uri_scheme_request_get_http_method(request), uri);
+  try {
+    auto served = resolve_file_request(assets, encoded_path(uri), [](std::string_view line) {
+      g_debug("%.*s", static_cast<int>(line.size()), line.data());
+    });
+    if (!served) {
+      finish_with_error(request, served.error());
+      return;
+    }
+    g_debug("file request %s answered with %s as %s", uri, served->path.c_str(),
+            served->content_type.c_str());
+    finish_with_file(request, std::move(*served));
+  } catch (const std::exception& error) {
+    // Never let an exception unwind into WebKit; the request still gets its answer.
+    finish_with_error(request, std::string("internal error: ") + error.what());
+  }
+}
+
+}  // namespace
+
+void register_interface_scheme(WebKitWebContext* context, const AssetTable& assets) {
+  // Deliberately not registered as a local scheme: that turns 404s into load failures and breaks
+  // blob URLs. The origin verbolt://localhost is a secure context as it is.
+  webkit_web_context_register_uri_scheme(context, kScheme, handle_request,
+                                         const_cast<AssetTable*>(&assets), nullptr);
+}
+
+}  // namespace verbolt::shell

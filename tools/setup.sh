@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installs everything the build, the program and the tests need on Debian 12, then the npm
+# development packages from the committed lock file. Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  # build
+  g++ cmake ninja-build pkg-config
+  libwebkitgtk-6.0-dev libbrotli-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
+  ca-certificates
+  # program: mp3 and wav playback in the web view
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # unit tests
+  libgtest-dev libgmock-dev
+  # end-to-end tests: a display, a session bus and the WebDriver server
+  xvfb xauth dbus webkit2gtk-driver
+  # content tests
+  sox mediainfo
+)
+
+run_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  else
+    sudo "$@"
+  fi
+}
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+# Node 20 or newer is often installed outside Debian; only fall back to Debian's when none is.
+if ! command -v node >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  run_as_root apt-get update
+  run_as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci wipes node_modules and installs afresh, so run it only when what is installed differs
+# from the lock file (optional packages for other platforms are never installed).
+node_modules_match_lock() {
+  node -e '
+    const fs = require("fs");
+    const read = (file) => JSON.parse(fs.readFileSync(file, "utf8")).packages;
+    const locked = read("package-lock.json");
+    const installed = read("node_modules/.package-lock.json");
+    const ok = Object.entries(locked).every(([name, entry]) =>
+      name === "" || (installed[name] ? installed[name].version === entry.version : entry.optional === true));
+    process.exit(ok ? 0 : 1);
+  ' 2>/dev/null
+}
+if ! node_modules_match_lock; then
+  npm ci --no-audit --no-fund
+fi
