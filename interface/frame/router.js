@@ -6,7 +6,7 @@ import { showTrainer } from '../trainer/session.js';
 import { showStats } from '../progress/stats.js';
 import { showSettings } from './settings.js';
 
-export const PAGE_IDS = ['page-decks', 'page-trainer', 'page-stats', 'page-settings'];
+const PAGE_IDS = ['page-decks', 'page-trainer', 'page-stats', 'page-settings'];
 
 const SCREENS = {
   decks: () => showDecks(),
