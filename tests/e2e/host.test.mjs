@@ -31,6 +31,28 @@ describe('the program', () => {
     assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: '1.0.6' });
   });
 
+  const fileRequests = [
+    { path: 'frame/main.js', method: 'GET', type: 'text/javascript', emptyBody: false },
+    { path: 'data/verbs.json', method: 'HEAD', type: 'application/json', emptyBody: true },
+    { path: 'decks', method: 'GET', type: 'text/html', emptyBody: false },
+  ];
+  for (const { path: file, method, type, emptyBody } of fileRequests) {
+    it(`answers ${method} ${file} as ${type}`, async () => {
+      const answer = await app.browser.executeAsync((url, requestMethod, done) => {
+        fetch(url, { method: requestMethod })
+          .then(async (response) => done({
+            status: response.status,
+            type: response.headers.get('Content-Type'),
+            length: (await response.arrayBuffer()).byteLength,
+          }))
+          .catch((error) => done({ failure: String(error) }));
+      }, file, method);
+      assert.equal(answer.status, 200);
+      assert.equal(answer.type, type);
+      assert.equal(answer.length === 0, emptyBody);
+    });
+  }
+
   const refusals = [
     { name: 'an unknown command', command: 'no_such_command', args: {}, mentions: 'no_such_command' },
     { name: 'a negative width', command: 'resize_window', args: { width: -1, height: 600 }, mentions: 'width' },
