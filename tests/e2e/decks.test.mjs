@@ -1,0 +1,162 @@
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchApp } from './harness.mjs';
+
+const FRESH_ORDER = ['user_custom', 'smalltalk', 'eu_pt_check', 'a1', 'test', 'compras', 'love'];
+
+// Waits until the deck list shows `count` cards and answers their deck ids in screen order.
+async function deckIds(browser, count = FRESH_ORDER.length) {
+  await browser.waitUntil(
+    async () => (await browser.execute(() => document.querySelectorAll('#deck-list .deck-card').length)) === count,
+    { timeout: 15000, timeoutMsg: `the deck list did not show ${count} cards` },
+  );
+  return browser.execute(() => [...document.querySelectorAll('#deck-list .deck-card')].map((c) => c.dataset.deckId));
+}
+
+async function readDataDocument(app) {
+  const answer = await app.invoke('read_data_file', { filename: 'app_data.json' });
+  return answer.ok ? JSON.parse(answer.value) : null;
+}
+
+function click(browser, selector) {
+  return browser.execute((s) => document.querySelector(s).click(), selector);
+}
+
+// Redraws the deck list as a learner returning to it would.
+async function redrawDeckList(browser) {
+  await browser.execute(() => { location.hash = '#settings'; });
+  await browser.execute(() => { location.hash = '#decks'; });
+}
+
+let app;
+after(async () => app?.close());
+
+test('fresh order; dimmed arrows save nothing; a move persists across a restart', async () => {
+  app = await launchApp();
+  const { browser } = app;
+  assert.deepEqual(await deckIds(browser), FRESH_ORDER);
+
+  const arrows = await browser.execute(() => [...document.querySelectorAll('.deck-card')].map((card) => [
+    card.querySelector('.sort-up')?.style.opacity ?? null,
+    card.querySelector('.sort-down')?.style.opacity ?? null,
+  ]));
+  assert.deepEqual(arrows[0], [null, null], 'My Words has no arrows');
+  assert.deepEqual(arrows[1], ['0.3', '1']);
+  assert.deepEqual(arrows.at(-1), ['1', '0.3']);
+
+  await click(browser, '.deck-card[data-deck-id="smalltalk"] .sort-up');
+  await click(browser, '.deck-card[data-deck-id="love"] .sort-down');
+  await browser.pause(300);
+  assert.equal(await readDataDocument(app), null, 'dimmed arrows store nothing');
+  assert.deepEqual(await deckIds(browser), FRESH_ORDER);
+
+  await click(browser, '.deck-card[data-deck-id="a1"] .sort-up');
+  await browser.waitUntil(async () => (await readDataDocument(app))?.vb_deck_order !== undefined);
+  const moved = ['user_custom', 'smalltalk', 'a1', 'eu_pt_check', 'test', 'compras', 'love'];
+  assert.deepEqual(await deckIds(browser), moved);
+  assert.deepEqual((await readDataDocument(app)).vb_deck_order,
+    Object.fromEntries(moved.map((id, position) => [id, position])));
+  await app.screenshot('deck-list-moved');
+
+  app = await app.restart();
+  assert.deepEqual(await deckIds(app.browser), moved);
+});
+
+test('the ring counts flash records only: 100 % while write records are low', async () => {
+  const { browser } = app;
+  const progress = {
+    word_progress: { ser: { lvl: 5, next: 1 }, sou: { lvl: 9, next: 1 } },
+    word_progress_write: { ser: { lvl: 0, next: 0 }, sou: { lvl: 1, next: 0 } },
+  };
+  const written = await app.invoke('write_data_file', { filename: 'app_data.json', contents: JSON.stringify(progress) });
+  assert.ok(written.ok, written.error);
+  await redrawDeckList(browser);
+  await deckIds(browser);
+  const rings = await browser.execute(() => Object.fromEntries([...document.querySelectorAll('.deck-card')].map((card) => [
+    card.dataset.deckId,
+    [card.querySelector('.progress-label').textContent, card.querySelector('.progress-fg').getAttribute('stroke-dasharray')],
+  ])));
+  assert.deepEqual(rings.test, ['100%', '97.4 97.4']);
+  assert.deepEqual(rings.a1, ['0%', '0.0 97.4']);
+  assert.deepEqual(rings.user_custom, ['0%', '0.0 97.4'], 'an empty word list shows 0 %');
+});
+
+test('titles are text, blank info has no button, a broken deck keeps its catalogue title', async () => {
+  const { browser } = app;
+  // Serve two extra catalogue entries: a deck with markup in its title and a blank
+  // description, and one whose file does not exist.
+  await browser.execute(() => {
+    const realFetch = window.fetch.bind(window);
+    window.fetch = async (input, init) => {
+      const url = String(input);
+      if (url.endsWith('data/flashcards/index.json')) {
+        const catalogue = await (await realFetch(input, init)).json();
+        catalogue.decks.push({ file: 'odd.json', title: 'Odd' }, { file: 'gone.json', title: 'Gone & <i>lost</i>' });
+        return new Response(JSON.stringify(catalogue), { status: 200 });
+      }
+      if (url.endsWith('data/flashcards/odd.json')) {
+        const deck = { _metadata: { titles: { de: 'Tom & <b>Jerry</b>' }, sort: 2, info: { de: '   ' } }, items: { x: {} } };
+        return new Response(JSON.stringify(deck), { status: 200 });
+      }
+      return realFetch(input, init);
+    };
+  });
+  await redrawDeckList(browser);
+  const ids = await deckIds(browser, FRESH_ORDER.length + 2);
+  assert.ok(ids.includes('odd') && ids.includes('gone'));
+  const cards = await browser.execute(() => Object.fromEntries(['odd', 'gone', 'love'].map((id) => {
+    const card = document.querySelector(`.deck-card[data-deck-id="${id}"]`);
+    const title = card.querySelector('.deck-title');
+    return [id, { text: title.textContent, elements: title.children.length, info: !!card.querySelector('.info-btn') }];
+  })));
+  assert.deepEqual(cards.odd, { text: 'Tom & <b>Jerry</b>', elements: 0, info: false });
+  assert.deepEqual(cards.gone, { text: 'Gone & <i>lost</i>', elements: 0, info: false });
+  assert.equal(cards.love.info, true);
+});
+
+test('the description popup shows formatted text and closes on Escape, the cross and the backdrop', async () => {
+  const { browser } = app;
+  const overlays = () => browser.execute(() => document.querySelectorAll('.deck-info-overlay').length);
+  const escape = () => browser.execute(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+
+  await click(browser, '.deck-card[data-deck-id="love"] .info-btn');
+  assert.equal(await overlays(), 1);
+  assert.ok(await browser.execute(() => document.querySelectorAll('.deck-info-content li strong').length >= 5));
+  await app.screenshot('deck-info-popup');
+  await click(browser, '.deck-card[data-deck-id="compras"] .info-btn');
+  assert.equal(await overlays(), 1, 'a second popup replaces the first');
+  await click(browser, '.deck-info-popup');
+  assert.equal(await overlays(), 1, 'a click inside the box keeps it');
+  await escape();
+  assert.equal(await overlays(), 0);
+
+  await click(browser, '.deck-card[data-deck-id="love"] .info-btn');
+  await click(browser, '.deck-info-close');
+  assert.equal(await overlays(), 0);
+  await click(browser, '.deck-card[data-deck-id="love"] .info-btn');
+  await click(browser, '.deck-info-overlay');
+  assert.equal(await overlays(), 0);
+  await click(browser, '.deck-card[data-deck-id="love"] .info-btn');
+  await escape();
+  assert.equal(await overlays(), 0, 'Escape still closes after other ways of closing');
+});
+
+test('the empty-folder hint is markup in every language', async () => {
+  const { browser } = app;
+  const hints = await browser.execute(async () => {
+    const { TRANSLATIONS } = await import('./frame/i18n.js');
+    return Object.fromEntries(Object.entries(TRANSLATIONS).map(([lang, table]) => [lang, table['page.decks.empty_hint']]));
+  });
+  // Force the folder-listing fallback: the catalogue fails and the listing is not readable.
+  for (const lang of ['en', 'de', 'fr', 'it']) {
+    await browser.execute((code) => {
+      window.fetch = async () => { throw new TypeError('offline'); };
+      localStorage.setItem('vb_lang', code);
+    }, lang);
+    await redrawDeckList(browser);
+    await browser.waitUntil(async () => browser.execute(() => !!document.querySelector('#deck-list .no-decks code')));
+    const shown = await browser.execute(() => document.querySelector('#deck-list .no-decks').innerHTML);
+    assert.equal(shown, hints[lang]);
+    assert.match(shown, /<code>data\/flashcards\/<\/code>/);
+  }
+});
