@@ -57,13 +57,13 @@ describe('the program', () => {
     { name: 'an unknown command', command: 'no_such_command', args: {}, mentions: 'no_such_command' },
     { name: 'a negative width', command: 'resize_window', args: { width: -1, height: 600 }, mentions: 'width' },
     { name: 'a fractional height', command: 'resize_window', args: { width: 800, height: 1.5 }, mentions: 'height' },
-    { name: 'a file name climbing out', command: 'read_data_file', args: { filename: '../secret' }, mentions: '' },
+    { name: 'a file name climbing out', command: 'read_data_file', args: { filename: '../secret' }, mentions: '../secret' },
   ];
   for (const { name, command, args, mentions } of refusals) {
     it(`refuses ${name} and keeps running`, async () => {
       const answer = await app.invoke(command, args);
       assert.equal(answer.ok, false);
-      assert.match(answer.error, new RegExp(mentions));
+      assert.ok(answer.error.includes(mentions), answer.error);
       assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: '1.0.6' });
     });
   }
