@@ -13,8 +13,9 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # unit tests
   libgtest-dev libgmock-dev
-  # end-to-end tests: a display, a session bus and the WebDriver server
-  xvfb xauth dbus webkit2gtk-driver
+  # end-to-end tests: a display, a session bus, the WebDriver server, and X11 tools to find and
+  # close the window
+  xvfb xauth dbus webkit2gtk-driver x11-utils python3
   # content tests
   sox mediainfo
 )
