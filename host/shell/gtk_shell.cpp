@@ -4,8 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include <memory>
 #include <optional>
+#include <vector>
 
 #include "glib_main_thread.hpp"
 #include "gobject_ref.hpp"

@@ -59,8 +59,11 @@ async function writeFakeLauncher(binDir, openedUrlsFile) {
 }
 
 async function waitForDriver(port, driver) {
+  let spawnError = null;
+  driver.once('error', (error) => { spawnError = error; });
   const deadline = Date.now() + START_TIMEOUT_MS;
   while (Date.now() < deadline) {
+    if (spawnError) throw new Error(`WebKitWebDriver could not be started: ${spawnError.message}`);
     if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with status ${driver.exitCode}`);
     try {
       const response = await fetch(`http://127.0.0.1:${port}/status`);
@@ -74,7 +77,7 @@ async function waitForDriver(port, driver) {
 }
 
 async function stopProcess(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
+  if (child.pid === undefined || child.exitCode !== null || child.signalCode !== null) return;
   child.kill('SIGTERM');
   await once(child, 'exit');
 }
