@@ -7,11 +7,17 @@
 //   const again = await app.restart();      // same data home, new process
 //   await again.close();
 //
+// An app has: browser (the WebdriverIO browser), dataHome (its XDG_DATA_HOME), dataDir
+// (<dataHome>/com.verbolt.desktop), webViewDataDir (<dataDir>/webview), invoke(command, args)
+// -> {ok: true, value} | {ok: false, error}, openedUrls() (what the stand-in xdg-open received),
+// screenshot(name) -> path of a PNG under VERBOLT_ARTIFACTS (default build/artifacts),
+// restart() and close().
+//
 // Persistence across restart(): each launch is a new process on the same XDG_DATA_HOME, so the
 // data files (app.dataDir) carry over exactly as they do for a learner. The web view's local
 // storage does not: WebKit keeps the local storage of a view controlled by automation in memory
-// only, even on the program's persistent network session (measured with WebKitGTK 2.50; the same
-// view without automation writes <dataDir>/webview/storage/.../localstorage.sqlite3). So
+// only, even on the program's persistent network session (measured with WebKitGTK 2.50; a view
+// without automation on such a session writes .../storage/<origin>/LocalStorage/localstorage.sqlite3). So
 // restart() carries the local storage over itself: it reads every key before closing, writes
 // them into the new app's storage and reloads the start page, which then starts up from the
 // stored preferences as it would after a real restart. What the program itself contributes to
