@@ -11,6 +11,8 @@ PACKAGES=(
   ca-certificates
   # program: mp3 and wav playback in the web view
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # program: the interface's icons are emoji (flags, theme, gear, charts)
+  fonts-noto-color-emoji
   # unit tests
   libgtest-dev libgmock-dev
   # end-to-end tests: a display, a session bus, the WebDriver server, and X11 tools to find and

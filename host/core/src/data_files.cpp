@@ -56,8 +56,9 @@ std::expected<fs::path, std::string> data_file_path(std::string_view identifier,
 }
 
 void print_path_line(std::string_view command, const fs::path& path) {
-  const std::string line =
-      "[" + std::string(command) + "] path: " + quoted_path(path.native()) + "\n";
+  // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict on the chained operator+.
+  std::string line = "[";
+  line.append(command).append("] path: ").append(quoted_path(path.native())).append("\n");
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
