@@ -160,3 +160,44 @@ test('the empty-folder hint is markup in every language', async () => {
     assert.match(shown, /<code>data\/flashcards\/<\/code>/);
   }
 });
+
+test('two drawings in a row append the cards once', async () => {
+  app = await app.restart();
+  const { browser } = app;
+  await deckIds(browser);
+  await browser.execute(async () => {
+    const { showDecks } = await import('./content/deck-list.js');
+    showDecks();
+    showDecks();
+  });
+  await browser.pause(1500);
+  assert.deepEqual(await deckIds(browser), FRESH_ORDER);
+});
+
+test('titles and heading follow the interface language, in both themes', async () => {
+  const { browser } = app;
+  const expected = {
+    en: ['Flashcard Collections', 'My Words', 'A1 Vocabulary (Extended)'],
+    de: ['Karteikarten Sammlungen', 'Meine Wörter', 'A1 Wortschatz (Erweitert)'],
+    fr: ['Mes Paquets', 'Mes Mots', 'Vocabulaire A1 (Étendu)'],
+    it: ['I Miei Mazzi', 'Le Mie Parole', 'Vocabolario A1 (Esteso)'],
+  };
+  for (const theme of ['dark', 'light']) {
+    for (const [lang, [heading, custom, a1]] of Object.entries(expected)) {
+      await browser.execute((code) => {
+        document.querySelector('#lang-trigger').click();
+        document.querySelector(`#lang-menu [data-lang="${code}"]`).click();
+      }, lang);
+      await browser.waitUntil(async () => (await browser.execute(
+        () => document.querySelector('.deck-card[data-deck-id="a1"] .deck-title')?.textContent)) === a1);
+      const shown = await browser.execute(() => [
+        document.getElementById('decks-title').textContent,
+        document.querySelector('.deck-card[data-deck-id="user_custom"] .deck-title').textContent,
+      ]);
+      assert.deepEqual(shown, [heading, custom]);
+      assert.equal((await deckIds(browser)).length, FRESH_ORDER.length);
+      await app.screenshot(`deck-list-${theme}-${lang}`);
+    }
+    await browser.execute(() => document.getElementById('theme-btn').click());
+  }
+});
