@@ -172,6 +172,9 @@ export async function launchApp({ dataHome } = {}) {
       const dir = artifactsDir();
       await mkdir(dir, { recursive: true });
       const file = path.join(dir, `${name}.png`);
+      // Let the page paint what the test just changed: right after start-up the snapshot can
+      // otherwise still show the first frame.
+      await browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
       await browser.saveScreenshot(file);
       return file;
     },
