@@ -13,8 +13,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # program: the interface's icons are emoji (flags, theme, gear, charts)
   fonts-noto-color-emoji
-  # unit tests
-  libgtest-dev libgmock-dev
+  # unit tests; the install check validates the desktop entry
+  libgtest-dev libgmock-dev desktop-file-utils
   # end-to-end tests: a display, a session bus, the WebDriver server, and X11 tools to find and
   # close the window
   xvfb xauth dbus webkit2gtk-driver x11-utils python3

@@ -92,6 +92,8 @@ class GtkShell {
     // No application menu or menu bar of our own.
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
     gtk_window_set_title(GTK_WINDOW(window), context_.product_name.c_str());
+    // The installed icon is named after the application id (see the desktop entry).
+    gtk_window_set_icon_name(GTK_WINDOW(window), context_.identifier.c_str());
     // The size whenever the window is not maximized.
     gtk_window_set_default_size(GTK_WINDOW(window), kDefaultWidth, kDefaultHeight);
     gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
