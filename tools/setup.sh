@@ -13,6 +13,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # program: the interface's icons are emoji (flags, theme, gear, charts)
   fonts-noto-color-emoji
+  # a system font for text outside the interface's own faces (monospace, window title)
+  fonts-dejavu-core
   # unit tests; the install check validates the desktop entry
   libgtest-dev libgmock-dev desktop-file-utils
   # end-to-end tests: a display, a session bus, the WebDriver server, and X11 tools to find and
