@@ -344,6 +344,50 @@ describe('the page frame', () => {
     });
   });
 
+  it('gives the screens the page width, whatever their content', async () => {
+    // Components as the screens draw them, with the shortest of contents.
+    const drawings = {
+      'page-trainer': [
+        'trainer-content',
+        '<div class="flashcard"><div class="card-front">Sim</div></div><div class="controls"></div>',
+        ['.flashcard', '.controls'],
+        500,
+      ],
+      'page-stats': ['stats-content', '<div class="stats-container">x</div>', ['.stats-container'], Infinity],
+      'page-settings': ['settings-content', '<div class="settings-container">x</div>', ['.settings-container'], 500],
+    };
+    for (const [pageId, [containerId, markup, selectors, maxWidth]] of Object.entries(drawings)) {
+      const boxes = await inPage(
+        (page, container, html, sels) => {
+          for (const p of document.querySelectorAll('.page')) p.classList.toggle('hidden', p.id !== page);
+          document.getElementById(container).innerHTML = html;
+          const box = (element) => {
+            const { left, width } = element.getBoundingClientRect();
+            return { centre: Math.round(left + width / 2), width: Math.round(width) };
+          };
+          const measured = { page: box(document.getElementById(page)) };
+          for (const s of sels) measured[s] = box(document.querySelector(`#${container} ${s}`));
+          document.getElementById(container).innerHTML = '';
+          return measured;
+        },
+        pageId,
+        containerId,
+        markup,
+        selectors,
+      );
+      for (const selector of selectors) {
+        assert.deepEqual(
+          boxes[selector],
+          { centre: boxes.page.centre, width: Math.min(maxWidth, boxes.page.width) },
+          `${selector} on ${pageId}`,
+        );
+      }
+    }
+    await inPage(() => {
+      for (const p of document.querySelectorAll('.page')) p.classList.toggle('hidden', p.id !== 'page-decks');
+    });
+  });
+
   it('toggles the theme and keeps it across a restart', async () => {
     const themeState = () =>
       inPage(() => ({
