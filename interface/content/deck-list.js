@@ -162,18 +162,20 @@ export function appendDeckCard({ deckId, title, percent, custom, info }) {
   const card = document.createElement('div');
   card.className = custom ? 'deck-card deck-card-custom' : 'deck-card';
   card.dataset.deckId = deckId;
-  const infoButton = hasInfo(info)
-    ? `<button type="button" class="icon-btn info-btn" title="${escapeHtml(__('page.decks.info_btn'))}">\u2139\uFE0F</button>`
-    : '';
+  const infoButton = hasInfo(info) ? '<button type="button" class="icon-btn info-btn">\u2139\uFE0F</button>' : '';
   card.innerHTML = `<div class="deck-card-inner">
     ${custom ? '' : SORT_BUTTONS}
     ${ringMarkup(percent)}
     <div class="deck-title"></div>
     ${infoButton}
-    <button type="button" class="icon-btn stats-btn" title="${escapeHtml(__('page.decks.stats_btn'))}">\u{1F4CA}</button>
+    <button type="button" class="icon-btn stats-btn">\u{1F4CA}</button>
   </div>`;
   // Set as text: deck titles are data, never markup.
   card.querySelector('.deck-title').textContent = title;
+  // Tooltips set as properties, since escapeHtml leaves quotes that would end an attribute.
+  const infoBtn = card.querySelector('.info-btn');
+  if (infoBtn) infoBtn.title = __('page.decks.info_btn');
+  card.querySelector('.stats-btn').title = __('page.decks.stats_btn');
   if (hasInfo(info)) _infoByDeck.set(deckId, info);
   list.append(card);
 }

@@ -102,8 +102,11 @@ test('titles are text, blank info has no button, a broken deck keeps its catalog
     };
   });
   await redrawDeckList(browser);
-  const ids = await deckIds(browser, FRESH_ORDER.length + 2);
-  assert.ok(ids.includes('odd') && ids.includes('gone'));
+  // No saved order: "odd" ranks by its sort value 2, the missing deck by 999.
+  assert.deepEqual(await deckIds(browser, FRESH_ORDER.length + 2),
+    ['user_custom', 'smalltalk', 'eu_pt_check', 'odd', 'a1', 'test', 'compras', 'love', 'gone']);
+  assert.equal(await browser.execute(
+    () => document.querySelector('.deck-card[data-deck-id="gone"] .progress-label').textContent), '0%');
   const cards = await browser.execute(() => Object.fromEntries(['odd', 'gone', 'love'].map((id) => {
     const card = document.querySelector(`.deck-card[data-deck-id="${id}"]`);
     const title = card.querySelector('.deck-title');
@@ -200,4 +203,91 @@ test('titles and heading follow the interface language, in both themes', async (
     }
     await browser.execute(() => document.getElementById('theme-btn').click());
   }
+});
+
+test('tooltips: arrows keep their fixed texts, buttons take their translations as text', async () => {
+  const { browser } = app;
+  // A translation with quotes must reach the tooltip whole.
+  const expected = await browser.execute(async () => {
+    const { TRANSLATIONS, getLang } = await import('./frame/i18n.js');
+    TRANSLATIONS[getLang()]['page.decks.stats_btn'] = 'Stats "all" & <more>';
+    return { info: TRANSLATIONS[getLang()]['page.decks.info_btn'], stats: 'Stats "all" & <more>' };
+  });
+  await redrawDeckList(browser);
+  await browser.waitUntil(async () => (await browser.execute(
+    () => document.querySelector('.deck-card .stats-btn')?.title)) === expected.stats);
+  const tooltips = await browser.execute(() => {
+    const card = document.querySelector('.deck-card[data-deck-id="love"]');
+    return ['.sort-up', '.sort-down', '.info-btn', '.stats-btn'].map((s) => card.querySelector(s).getAttribute('title'));
+  });
+  assert.deepEqual(tooltips, ['Nach oben', 'Nach unten', expected.info, expected.stats]);
+});
+
+test('saving the order fails: the card stays moved for this visit, the next drawing shows the stored order', async () => {
+  app = await app.restart();
+  const { browser } = app;
+  await deckIds(browser);
+  await click(browser, '.deck-card[data-deck-id="a1"] .sort-up');
+  await browser.waitUntil(async () => (await readDataDocument(app))?.vb_deck_order !== undefined);
+  const stored = await deckIds(browser);
+  const documentBefore = await readDataDocument(app);
+
+  await browser.execute(() => {
+    window.__errors = [];
+    const logError = console.error;
+    console.error = (...parts) => { window.__errors.push(parts.map(String).join(' ')); logError(...parts); };
+    const handler = window.webkit.messageHandlers.verbolt;
+    const post = handler.postMessage;
+    handler.postMessage = function refuseWrites(message) {
+      if (message?.command === 'write_data_file') return Promise.reject(new Error('write: disk full'));
+      return post.call(this, message);
+    };
+  });
+  await click(browser, '.deck-card[data-deck-id="love"] .sort-up');
+  await browser.waitUntil(async () => (await browser.execute(() => window.__errors.length)) > 0);
+  assert.match(await browser.execute(() => window.__errors[0]), /^moveDeck failed: .*disk full/);
+  const onScreen = await deckIds(browser);
+  assert.deepEqual(onScreen.slice(-2), ['love', 'compras'], 'the card stays where it was moved');
+  const arrows = await browser.execute(() => ['love', 'compras'].map(
+    (id) => document.querySelector(`.deck-card[data-deck-id="${id}"] .sort-down`).style.opacity));
+  assert.deepEqual(arrows, ['1', '0.3'], 'the arrows follow the move');
+  assert.deepEqual(await readDataDocument(app), documentBefore, 'nothing is stored');
+
+  await redrawDeckList(browser);
+  await browser.waitUntil(async () => (await deckIds(browser)).at(-1) === 'love');
+  assert.deepEqual(await deckIds(browser), stored);
+});
+
+test('a catalogue that is not JSON leaves the list as it was', async () => {
+  const { browser } = app;
+  const before = await deckIds(browser);
+  const outcome = await browser.execute(async () => {
+    const realFetch = window.fetch;
+    window.fetch = async (input, init) => (String(input).endsWith('data/flashcards/index.json')
+      ? new Response('<html>not a catalogue</html>', { status: 200 })
+      : realFetch(input, init));
+    try {
+      const { loadDeckList } = await import('./content/deck-list.js');
+      return await loadDeckList().then(() => 'drawn', () => 'refused');
+    } finally {
+      window.fetch = realFetch;
+    }
+  });
+  assert.equal(outcome, 'refused');
+  assert.deepEqual(await deckIds(browser), before);
+});
+
+test('without a catalogue our host answers the folder request with the start page: no decks found', async () => {
+  const { browser } = app;
+  const expected = await browser.execute(async () => {
+    window.fetch = ((realFetch) => async (input, init) => (String(input).endsWith('data/flashcards/index.json')
+      ? new Response('', { status: 404 })
+      : realFetch(input, init)))(window.fetch);
+    const { __ } = await import('./frame/i18n.js');
+    return __('page.decks.empty');
+  });
+  await redrawDeckList(browser);
+  await browser.waitUntil(async () => (await browser.execute(
+    () => document.querySelector('#deck-list .no-decks')?.textContent)) === expected);
+  assert.equal(await browser.execute(() => document.querySelectorAll('#deck-list > *').length), 1);
 });
