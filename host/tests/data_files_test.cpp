@@ -1,10 +1,14 @@
 #include "verbolt/data_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "scoped_environment.hpp"
 
@@ -15,6 +19,38 @@ namespace fs = std::filesystem;
 using testing::ScopedEnvironment;
 
 constexpr std::string_view kIdentifier = "com.verbolt.desktop";
+
+// Caps the size of any file the process writes, as a full disk would; a write past the cap
+// fails with EFBIG instead of raising SIGXFSZ.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+  ~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, saved_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*saved_handler_)(int) = nullptr;
+};
+
+std::vector<std::string> file_names_in(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  return names;
+}
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,6 +125,28 @@ TEST_F(DataFilesTest, NewFilesFollowTheUmaskAndExistingFilesKeepTheirMode) {
   fs::permissions(data_dir() / "a.json", static_cast<fs::perms>(0600));
   ASSERT_TRUE(write_data_file(kIdentifier, "a.json", "2").has_value());
   EXPECT_EQ(fs::status(data_dir() / "a.json").permissions(), static_cast<fs::perms>(0600));
+}
+
+TEST_F(DataFilesTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+  const std::string old_contents = "{\"word_progress\":{\"Obrigado\":{\"lvl\":3}}}";
+  ASSERT_TRUE(write_data_file(kIdentifier, "app_data.json", old_contents).has_value());
+  ::testing::internal::CaptureStderr();
+  {
+    const ScopedFileSizeLimit disk_full(8);
+    EXPECT_EQ(write_data_file(kIdentifier, "app_data.json", std::string(64, 'x')).error(),
+              "write: File too large (os error 27)");
+  }
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read_bytes(data_dir() / "app_data.json"), old_contents);
+  EXPECT_EQ(file_names_in(data_dir()), std::vector<std::string>{"app_data.json"});
+
+  // The same when the rename is what fails: a directory stands where the file should go.
+  fs::create_directories(data_dir() / "folder.json");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(write_data_file(kIdentifier, "folder.json", "x").has_value());
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(file_names_in(data_dir()), (std::vector<std::string>{"app_data.json", "folder.json"}));
+  EXPECT_TRUE(fs::is_empty(data_dir() / "folder.json"));
 }
 
 TEST_F(DataFilesTest, RefusesNamesThatAreNotPlainWithoutTouchingTheFileSystem) {

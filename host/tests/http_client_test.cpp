@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "loopback_server.hpp"
+#include "scoped_environment.hpp"
 
 namespace verbolt {
 namespace {
@@ -27,7 +30,7 @@ HttpResponse route(const HttpRequest& request) {
   if (target.starts_with("/redirect/")) {
     const int remaining = std::stoi(target.substr(10));
     if (remaining == 0) return {200, "", "arrived"};
-    return {302, "Location: /redirect/" + std::to_string(remaining - 1) + "\r\n", ""};
+    return {302, "Location: /redirect/" + std::to_string(remaining - 1) + "\r\n", "<p>moved</p>"};
   }
   if (target == "/echo") return {200, "", request.method + " " + request.body};
   return {404, "", "no route"};
@@ -82,6 +85,20 @@ TEST_F(HttpClientTest, PostSendsTheBodyVerbatimAsJson) {
   EXPECT_NE(request.head.find("\r\nContent-Type: application/json\r\n"), std::string::npos);
   EXPECT_NE(request.head.find("\r\nContent-Length: 0\r\n"), std::string::npos);
   EXPECT_EQ(request.body, "");
+}
+
+TEST_F(HttpClientTest, IgnoresProxiesNamedInTheEnvironment) {
+  LoopbackServer proxy([](const HttpRequest&) { return HttpResponse{200, "", "via proxy"}; });
+  const std::string proxy_address = proxy.url("");
+  std::deque<testing::ScopedEnvironment> environment;  // deque: the guards cannot move
+  for (const char* name :
+       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
+    environment.emplace_back(name, proxy_address.c_str());
+  }
+  environment.emplace_back("no_proxy", nullptr);
+  environment.emplace_back("NO_PROXY", nullptr);
+  EXPECT_EQ(http_get(server_.url("/status/200")).value(), "body of 200");
+  EXPECT_EQ(http_post(server_.url("/echo"), "{}").value(), "POST {}");
 }
 
 TEST(HttpClient, RequestFailuresCarryTheRequestPrefix) {

@@ -112,6 +112,36 @@ describe('the program', () => {
   });
 });
 
+describe('on a display with scale factor 2', () => {
+  let app;
+  before(async () => {
+    // GDK_SCALE reaches the program through WebKitWebDriver, which passes its environment on.
+    const saved = process.env.GDK_SCALE;
+    process.env.GDK_SCALE = '2';
+    try {
+      app = await launchApp();
+    } finally {
+      if (saved === undefined) delete process.env.GDK_SCALE;
+      else process.env.GDK_SCALE = saved;
+    }
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  it('takes resize_window sizes as physical pixels: 1200 by 900 is 600 by 450 logical', async () => {
+    assert.equal(await app.browser.execute(() => window.devicePixelRatio), 2);
+    assert.deepEqual(await app.invoke('resize_window', { width: 1200, height: 900 }), { ok: true, value: null });
+    await app.browser.waitUntil(
+      async () => {
+        const [width, height] = await app.browser.execute(() => [window.outerWidth, window.outerHeight]);
+        return width === 600 && height === 450;
+      },
+      { timeoutMsg: 'the window never took 600 by 450 logical pixels' },
+    );
+  });
+});
+
 describe('a restart on the same data home', () => {
   it('keeps the data files, and the web view keeps its storage under the data directory', async () => {
     const first = await launchApp();

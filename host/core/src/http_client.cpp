@@ -56,9 +56,8 @@ std::expected<std::string, std::string> perform(const Request& request) {
     return std::unexpected(std::string("request: ") + curl_url_strerror(rc));
   }
 
-  CurlEasy easy(curl_easy_init());
-  if (!easy) return std::unexpected("request: out of memory");
-  CURL* handle = easy.get();
+  // Everything the handle points at is declared before it, so it outlives the handle: libcurl
+  // may still use the error buffer while the handle is cleaned up.
   Transfer transfer;
   char error_buffer[CURL_ERROR_SIZE] = {};
   const auto ca_bundle = embedded_ca_bundle();
@@ -76,6 +75,10 @@ std::expected<std::string, std::string> perform(const Request& request) {
     }
   }
   const std::string agent = user_agent();
+
+  CurlEasy easy(curl_easy_init());
+  if (!easy) return std::unexpected("request: out of memory");
+  CURL* handle = easy.get();
 
   curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
