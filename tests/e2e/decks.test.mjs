@@ -70,15 +70,34 @@ test('the ring counts flash records only: 100 % while write records are low', as
   };
   const written = await app.invoke('write_data_file', { filename: 'app_data.json', contents: JSON.stringify(progress) });
   assert.ok(written.ok, written.error);
-  await redrawDeckList(browser);
-  await deckIds(browser);
-  const rings = await browser.execute(() => Object.fromEntries([...document.querySelectorAll('.deck-card')].map((card) => [
+  const rings = () => browser.execute(() => Object.fromEntries([...document.querySelectorAll('.deck-card')].map((card) => [
     card.dataset.deckId,
     [card.querySelector('.progress-label').textContent, card.querySelector('.progress-fg').getAttribute('stroke-dasharray')],
   ])));
-  assert.deepEqual(rings.test, ['100%', '97.4 97.4']);
-  assert.deepEqual(rings.a1, ['0%', '0.0 97.4']);
-  assert.deepEqual(rings.user_custom, ['0%', '0.0 97.4'], 'an empty word list shows 0 %');
+  await redrawDeckList(browser);
+  await browser.waitUntil(async () => (await rings()).test?.[0] === '100%');
+  const shown = await rings();
+  assert.deepEqual(shown.test, ['100%', '97.4 97.4']);
+  assert.deepEqual(shown.a1, ['0%', '0.0 97.4']);
+  assert.deepEqual(shown.user_custom, ['0%', '0.0 97.4'], 'an empty word list shows 0 %');
+
+  // My Words counts the records of the learner's phrases only.
+  const listed = await app.invoke('write_data_file', { filename: 'user_custom.json', contents: '["ser","Olá"]' });
+  assert.ok(listed.ok, listed.error);
+  await redrawDeckList(browser);
+  await browser.waitUntil(async () => (await rings()).user_custom?.[0] === '50%');
+  assert.deepEqual((await rings()).user_custom, ['50%', '48.7 97.4']);
+
+  const geometry = await browser.execute(() => {
+    const ring = document.querySelector('.deck-card[data-deck-id="test"] .progress-ring');
+    const circle = (c) => ['cx', 'cy', 'r', 'stroke-width', 'fill', 'stroke-linecap', 'transform']
+      .map((name) => c.getAttribute(name));
+    return [ring.getAttribute('width'), ring.getAttribute('height'), ...[...ring.querySelectorAll('circle')].map(
+      (c) => [c.getAttribute('class'), ...circle(c)])];
+  });
+  assert.deepEqual(geometry, ['36', '36',
+    ['progress-bg', '18', '18', '15.5', '3', 'none', null, null],
+    ['progress-fg', '18', '18', '15.5', '3', 'none', 'round', 'rotate(-90 18 18)']]);
 });
 
 test('titles are text, blank info has no button, a broken deck keeps its catalogue title', async () => {
@@ -290,4 +309,39 @@ test('without a catalogue our host answers the folder request with the start pag
   await browser.waitUntil(async () => (await browser.execute(
     () => document.querySelector('#deck-list .no-decks')?.textContent)) === expected);
   assert.equal(await browser.execute(() => document.querySelectorAll('#deck-list > *').length), 1);
+});
+
+test('the folder-listing fallback reads the ".json" links, gives My Words no special place and no info', async () => {
+  app = await app.restart();
+  const { browser } = app;
+  await deckIds(browser);
+  const written = await app.invoke('write_data_file', {
+    filename: 'app_data.json',
+    contents: JSON.stringify({ vb_deck_order: { love: 0, test: 1, user_custom: 2, a1: 5 } }),
+  });
+  assert.ok(written.ok, written.error);
+  await browser.execute(() => {
+    const listing = ['./a1.json', 'love.json', 'index.json', './user_custom.json', '.DS_Store', './test.json', 'gone.json']
+      .map((href) => `<a href="${href}">${href}</a>`).join('');
+    window.fetch = ((realFetch) => async (input, init) => {
+      const url = String(input);
+      if (url.endsWith('data/flashcards/index.json')) throw new TypeError('offline');
+      if (url.endsWith('data/flashcards/')) return new Response(`<html><body>${listing}</body></html>`, { status: 200 });
+      return realFetch(input, init);
+    })(window.fetch);
+  });
+  await redrawDeckList(browser);
+  // The deck that is not there sorts at 999 under its id; My Words keeps its saved place.
+  await browser.waitUntil(async () => (await deckIds(browser, 5)).at(-1) === 'gone');
+  assert.deepEqual(await deckIds(browser, 5), ['love', 'test', 'user_custom', 'a1', 'gone']);
+  const cards = await browser.execute(() => [...document.querySelectorAll('.deck-card')].map((card) => ({
+    title: card.querySelector('.deck-title').textContent,
+    custom: card.classList.contains('deck-card-custom'),
+    arrows: [card.querySelector('.sort-up')?.style.opacity, card.querySelector('.sort-down')?.style.opacity],
+    info: !!card.querySelector('.info-btn'),
+  })));
+  assert.equal(cards[4].title, 'gone');
+  assert.ok(cards.every((card) => !card.custom && !card.info), 'no custom look, no description');
+  assert.deepEqual(cards.map((card) => card.arrows),
+    [['0.3', '1'], ['1', '1'], ['1', '1'], ['1', '1'], ['1', '0.3']]);
 });
