@@ -163,6 +163,20 @@ test('the description popup shows formatted text and closes on Escape, the cross
   assert.equal(await overlays(), 0, 'Escape still closes after other ways of closing');
 });
 
+test('the title opens the trainer on the deck, the statistics button its statistics', async () => {
+  const { browser } = app;
+  const hash = () => browser.execute(() => location.hash);
+  await click(browser, '.deck-card[data-deck-id="a1"] .deck-title');
+  await browser.waitUntil(async () => (await hash()) === '#trainer?deck=a1');
+  await redrawDeckList(browser);
+  await browser.waitUntil(async () => browser.execute(
+    () => !document.getElementById('page-decks').classList.contains('hidden') && !!document.querySelector('.deck-card .stats-btn')));
+  await click(browser, '.deck-card[data-deck-id="user_custom"] .stats-btn');
+  await browser.waitUntil(async () => (await hash()) === '#stats?deck=user_custom');
+  await redrawDeckList(browser);
+  await deckIds(browser, FRESH_ORDER.length + 2);
+});
+
 test('the empty-folder hint is markup in every language', async () => {
   const { browser } = app;
   const hints = await browser.execute(async () => {
