@@ -23,8 +23,10 @@ class AutomationSupport {
   AutomationSupport& operator=(const AutomationSupport&) = delete;
 
  private:
-  static void on_automation_started(WebKitWebContext* web_context,
-                                    WebKitAutomationSession* session, gpointer self);
+  // noexcept: only a failed allocation can throw here; it ends the program instead of unwinding
+  // through GLib.
+  static void on_automation_started(WebKitWebContext* web_context, WebKitAutomationSession* session,
+                                    gpointer self) noexcept;
   static WebKitWebView* on_create_web_view(WebKitAutomationSession* session, gpointer self);
 
   const AppContext& context_;

@@ -21,7 +21,9 @@ gboolean run_task(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_task(gpointer data) {
+  delete static_cast<std::function<void()>*>(data);
+}
 
 }  // namespace
 

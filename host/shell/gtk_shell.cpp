@@ -71,7 +71,9 @@ class GtkShell {
     return options.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   }
 
-  static void on_activate(GApplication*, gpointer data) {
+  // noexcept: opening the window can throw only for want of memory, which then ends the program
+  // here instead of unwinding through GLib.
+  static void on_activate(GApplication*, gpointer data) noexcept {
     auto* self = static_cast<GtkShell*>(data);
     if (self->options_.automation) return;
     if (GtkWindow* main_window = self->window_control_.main_window()) {

@@ -10,7 +10,9 @@ constexpr std::uint32_t kLargestLogicalSize = 32767;
 
 }  // namespace
 
-GtkWindowControl::~GtkWindowControl() { forget_main_window(); }
+GtkWindowControl::~GtkWindowControl() {
+  forget_main_window();
+}
 
 void GtkWindowControl::set_main_window(GtkWindow* window) {
   forget_main_window();

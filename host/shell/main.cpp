@@ -4,14 +4,13 @@
 #include <string_view>
 
 #include "shell.hpp"
-#include "startup_thread.hpp"
+#include "verbolt/startup_thread.hpp"
 
 namespace {
 
 constexpr int kContextFailureStatus = 101;
 
-verbolt::shell::ShellOptions read_options([[maybe_unused]] int argc,
-                                          [[maybe_unused]] char** argv) {
+verbolt::shell::ShellOptions read_options([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   verbolt::shell::ShellOptions options;
 #ifdef VERBOLT_AUTOMATION
   // Test builds honour exactly one argument; release builds read none at all.
@@ -27,7 +26,7 @@ verbolt::shell::ShellOptions read_options([[maybe_unused]] int argc,
 int main(int argc, char** argv) {
   const verbolt::shell::ShellOptions options = read_options(argc, argv);
 
-  auto context = verbolt::shell::build_app_context_on_startup_thread();
+  auto context = verbolt::build_on_startup_thread();
   if (!context) {
     std::fprintf(stderr, "the generated application context failed during its creation: %s\n",
                  context.error().c_str());

@@ -44,8 +44,8 @@ void finish_with_file(WebKitURISchemeRequest* request, ServedFile served) {
   auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(raw_bytes));
   g_bytes_unref(raw_bytes);
 
-  auto response =
-      GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
+  auto response = GObjectRef<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(response.get(), SOUP_STATUS_OK, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), served.content_type.c_str());
   // set_content_type alone does not reach fetch(): scripts would see no Content-Type.
@@ -65,7 +65,9 @@ void finish_with_error(WebKitURISchemeRequest* request, const std::string& messa
   webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
-void handle_request(WebKitURISchemeRequest* request, gpointer data) {
+// noexcept: the handler catches what resolving throws; an allocation failure while reporting
+// that ends the program here instead of unwinding into WebKit.
+void handle_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   const auto& assets = *static_cast<const AssetTable*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   g_debug("file request %s %s", webkit_uri_scheme_request_get_http_method(request), uri);

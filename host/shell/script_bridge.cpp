@@ -87,9 +87,9 @@ ScriptBridge::ScriptBridge(WebKitUserContentManager* manager, CommandRouter& rou
   const std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
   message_signal_ = SignalConnection(manager, signal.c_str(), G_CALLBACK(on_message), this);
 
-  WebKitUserScript* script = webkit_user_script_new(
-      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kInterfacePages, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kInterfacePages, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -109,14 +109,14 @@ void ScriptBridge::on_view_finalized(gpointer self, GObject* view) {
 }
 
 gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* message,
-                                  WebKitScriptMessageReply* reply, gpointer self) {
+                                  WebKitScriptMessageReply* reply, gpointer self) noexcept {
   static_cast<ScriptBridge*>(self)->handle_message(message, reply);
   return TRUE;  // answered, now or later
 }
 
 void ScriptBridge::handle_message(JSCValue* message, WebKitScriptMessageReply* raw_reply) {
-  std::shared_ptr<PendingReply> pending(
-      new PendingReply(raw_reply, jsc_value_get_context(message)), release_on_main_thread);
+  std::shared_ptr<PendingReply> pending(new PendingReply(raw_reply, jsc_value_get_context(message)),
+                                        release_on_main_thread);
   Reply reply = [pending](CommandResult result) { pending->send(result); };
 
   // Nothing may unwind into WebKit's C frames; every failure becomes the command's error.

@@ -22,8 +22,10 @@ class ScriptBridge {
   void attach_view(WebKitWebView* view);
 
  private:
+  // noexcept: handle_message turns every failure into the command's error; only a failed
+  // allocation before it can answer can throw, and that ends the program here instead.
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
-                             WebKitScriptMessageReply* reply, gpointer self);
+                             WebKitScriptMessageReply* reply, gpointer self) noexcept;
   static void on_view_finalized(gpointer self, GObject* view);
 
   void handle_message(JSCValue* message, WebKitScriptMessageReply* reply);

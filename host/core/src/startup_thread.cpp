@@ -1,4 +1,4 @@
-#include "startup_thread.hpp"
+#include "verbolt/startup_thread.hpp"
 
 #include <pthread.h>
 
@@ -7,12 +7,13 @@
 #include <exception>
 #include <optional>
 
-namespace verbolt::shell {
+namespace verbolt {
 namespace {
 
 constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
 
 struct StartupJob {
+  const ContextBuilder* build;
   std::optional<std::expected<AppContext, std::string>> result;
 };
 
@@ -21,7 +22,7 @@ void* run_startup_job(void* data) {
   // Thread names are limited to 15 characters.
   pthread_setname_np(pthread_self(), "verbolt-startup");
   try {
-    job->result = build_app_context();
+    job->result = (*job->build)();
   } catch (const std::exception& error) {
     job->result = std::unexpected(std::string(error.what()));
   } catch (...) {
@@ -37,7 +38,7 @@ void* run_startup_job(void* data) {
 
 }  // namespace
 
-std::expected<AppContext, std::string> build_app_context_on_startup_thread() {
+std::expected<AppContext, std::string> build_on_startup_thread(const ContextBuilder& build) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) stop_without_thread();
   if (pthread_attr_setstacksize(&attributes, kStartupStackBytes) != 0) {
@@ -45,7 +46,7 @@ std::expected<AppContext, std::string> build_app_context_on_startup_thread() {
     stop_without_thread();
   }
 
-  StartupJob job;
+  StartupJob job{&build, std::nullopt};
   pthread_t thread;
   const int created = pthread_create(&thread, &attributes, run_startup_job, &job);
   pthread_attr_destroy(&attributes);
@@ -55,4 +56,4 @@ std::expected<AppContext, std::string> build_app_context_on_startup_thread() {
   return std::move(*job.result);
 }
 
-}  // namespace verbolt::shell
+}  // namespace verbolt

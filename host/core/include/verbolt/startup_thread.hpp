@@ -1,14 +1,20 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 
 #include "verbolt/app_context.hpp"
 
-namespace verbolt::shell {
+namespace verbolt {
 
-// Builds the application context on a named thread with an 8 MiB stack and waits for it, so the
-// build never depends on the main thread's stack size. Aborts when that thread cannot be created.
-std::expected<AppContext, std::string> build_app_context_on_startup_thread();
+using ContextBuilder = std::function<std::expected<AppContext, std::string>()>;
 
-}  // namespace verbolt::shell
+// Runs build on a thread named "verbolt-startup" with an 8 MiB stack and waits for it, so
+// building the context never depends on the main thread's stack size. An exception thrown by
+// build becomes its error. Aborts with "unable to create thread with 8MiB stack" when that
+// thread cannot be created.
+std::expected<AppContext, std::string> build_on_startup_thread(
+    const ContextBuilder& build = build_app_context);
+
+}  // namespace verbolt
