@@ -44,14 +44,24 @@ test('fresh order; dimmed arrows save nothing; a move persists across a restart'
   assert.deepEqual(arrows[1], ['0.3', '1']);
   assert.deepEqual(arrows.at(-1), ['1', '0.3']);
 
+  // Count the program's writes: store operations run in turn, so a save by a dimmed
+  // arrow would be written before the save of the real move that follows.
+  await browser.execute(() => {
+    window.__writes = 0;
+    const handler = window.webkit.messageHandlers.verbolt;
+    const post = handler.postMessage;
+    handler.postMessage = function countWrites(message) {
+      if (message?.command === 'write_data_file') window.__writes += 1;
+      return post.call(this, message);
+    };
+  });
   await click(browser, '.deck-card[data-deck-id="smalltalk"] .sort-up');
   await click(browser, '.deck-card[data-deck-id="love"] .sort-down');
-  await browser.pause(300);
-  assert.equal(await readDataDocument(app), null, 'dimmed arrows store nothing');
   assert.deepEqual(await deckIds(browser), FRESH_ORDER);
 
   await click(browser, '.deck-card[data-deck-id="a1"] .sort-up');
   await browser.waitUntil(async () => (await readDataDocument(app))?.vb_deck_order !== undefined);
+  assert.equal(await browser.execute(() => window.__writes), 1, 'dimmed arrows store nothing');
   const moved = ['user_custom', 'smalltalk', 'a1', 'eu_pt_check', 'test', 'compras', 'love'];
   assert.deepEqual(await deckIds(browser), moved);
   assert.deepEqual((await readDataDocument(app)).vb_deck_order,
