@@ -91,6 +91,9 @@ std::expected<std::string, std::string> perform(const Request& request) {
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(handle, CURLOPT_PROXY, "");
   curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &ca_blob);
+  // Only the compiled-in roots: without this, libcurl also trusts its built-in directory
+  // (/etc/ssl/certs on Debian) beside the blob.
+  curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
