@@ -75,7 +75,7 @@ test('fresh order; dimmed arrows save nothing; a move persists across a restart'
 test('the ring counts flash records only: 100 % while write records are low', async () => {
   const { browser } = app;
   const progress = {
-    word_progress: { ser: { lvl: 5, next: 1 }, sou: { lvl: 9, next: 1 } },
+    word_progress: { ser: { lvl: 5, next: 1 }, sou: { lvl: 9, next: 1 }, 'A conta, por favor.': { lvl: 5, next: 1 } },
     word_progress_write: { ser: { lvl: 0, next: 0 }, sou: { lvl: 1, next: 0 } },
   };
   const written = await app.invoke('write_data_file', { filename: 'app_data.json', contents: JSON.stringify(progress) });
@@ -89,6 +89,8 @@ test('the ring counts flash records only: 100 % while write records are low', as
   const shown = await rings();
   assert.deepEqual(shown.test, ['100%', '97.4 97.4']);
   assert.deepEqual(shown.a1, ['0%', '0.0 97.4']);
+  // One learned phrase shared by both decks: 1 of 50 and 1 of 51 both round to 2 %.
+  assert.deepEqual([shown.smalltalk[0], shown.compras[0]], ['2%', '2%']);
   assert.deepEqual(shown.user_custom, ['0%', '0.0 97.4'], 'an empty word list shows 0 %');
 
   // My Words counts the records of the learner's phrases only.

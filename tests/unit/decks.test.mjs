@@ -23,6 +23,8 @@ test('deck files: full form, no _metadata, flat form', () => {
   const flat = readDeck({ 'Bom dia': { en: 'Good morning' }, E: { en: 'And' } });
   assert.deepEqual(Object.keys(flat.items), ['Bom dia', 'E']);
   assert.deepEqual(flat.metadata, {});
+  // A stray _metadata in a flat file is not a phrase.
+  assert.deepEqual(Object.keys(readDeck({ _metadata: { sort: 1 }, E: {} }).items), ['E']);
 
   assert.throws(() => readDeck([1, 2]), TypeError);
 });
