@@ -1,14 +1,11 @@
 // The program entry: build the application context, then hand over to the window shell.
 
-#include <cstdio>
 #include <string_view>
 
 #include "shell.hpp"
 #include "verbolt/startup_thread.hpp"
 
 namespace {
-
-constexpr int kContextFailureStatus = 101;
 
 verbolt::shell::ShellOptions read_options([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   verbolt::shell::ShellOptions options;
@@ -25,12 +22,7 @@ verbolt::shell::ShellOptions read_options([[maybe_unused]] int argc, [[maybe_unu
 
 int main(int argc, char** argv) {
   const verbolt::shell::ShellOptions options = read_options(argc, argv);
-
-  auto context = verbolt::build_on_startup_thread();
-  if (!context) {
-    std::fprintf(stderr, "the generated application context failed during its creation: %s\n",
-                 context.error().c_str());
-    return kContextFailureStatus;
-  }
-  return verbolt::shell::run_shell(*context, options);
+  return verbolt::run_with_startup_context([&](const verbolt::AppContext& context) {
+    return verbolt::shell::run_shell(context, options);
+  });
 }

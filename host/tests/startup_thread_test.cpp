@@ -53,5 +53,32 @@ TEST(StartupThread, HandsFailuresBackAsErrors) {
             "table damaged");
 }
 
+TEST(StartupContext, RunsTheProgramWithTheBuiltContext) {
+  std::string seen_version;
+  EXPECT_EQ(run_with_startup_context([&](const AppContext& context) {
+              seen_version = context.version;
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(seen_version, "1.0.6");
+}
+
+TEST(StartupContext, AFailedBuildIsOneLineOnStandardErrorAndStatus101) {
+  bool ran = false;
+  ::testing::internal::CaptureStderr();
+  const int status = run_with_startup_context(
+      [&](const AppContext&) {
+        ran = true;
+        return 0;
+      },
+      []() -> std::expected<AppContext, std::string> {
+        return std::unexpected(std::string("no start page"));
+      });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "the generated application context failed during its creation: no start page\n");
+  EXPECT_EQ(status, 101);
+  EXPECT_FALSE(ran);
+}
+
 }  // namespace
 }  // namespace verbolt

@@ -56,4 +56,15 @@ std::expected<AppContext, std::string> build_on_startup_thread(const ContextBuil
   return std::move(*job.result);
 }
 
+int run_with_startup_context(const std::function<int(const AppContext&)>& run,
+                             const ContextBuilder& build) {
+  auto context = build_on_startup_thread(build);
+  if (!context) {
+    std::fprintf(stderr, "the generated application context failed during its creation: %s\n",
+                 context.error().c_str());
+    return kContextFailureStatus;
+  }
+  return run(*context);
+}
+
 }  // namespace verbolt

@@ -17,4 +17,12 @@ using ContextBuilder = std::function<std::expected<AppContext, std::string>()>;
 std::expected<AppContext, std::string> build_on_startup_thread(
     const ContextBuilder& build = build_app_context);
 
+// The exit status of a start-up whose context could not be built.
+inline constexpr int kContextFailureStatus = 101;
+
+// Builds the context on the start-up thread, then answers run(context). When building fails,
+// writes one line to standard error and answers kContextFailureStatus without calling run.
+int run_with_startup_context(const std::function<int(const AppContext&)>& run,
+                             const ContextBuilder& build = build_app_context);
+
 }  // namespace verbolt
