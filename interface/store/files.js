@@ -23,28 +23,45 @@ function capacitorFilesystem() {
   return filesystem;
 }
 
-/** The file's text, or null when it is absent or cannot be read. */
-export async function readFileText(filename) {
+// The host's answer for a file that does not exist ends in the system's
+// error number for it (ENOENT: 2 on Linux and macOS).
+const NATIVE_NOT_FOUND = /\(os error 2\)$/;
+
+/**
+ * Reads a file for a caller that must tell a missing file from one that
+ * exists but could not be read: `{ text }` (null when there is no file),
+ * plus `error` when the backend failed on a file that is there. Only the
+ * host's answers make that difference; for the other backends every
+ * failure counts as a missing file.
+ */
+export async function readFileOutcome(filename) {
+  const runtime = getRuntime();
   try {
-    switch (getRuntime()) {
+    switch (runtime) {
       case RUNTIME_NATIVE:
-        return await globalThis.verboltHost.invoke('read_data_file', { filename });
+        return { text: await globalThis.verboltHost.invoke('read_data_file', { filename }) };
       case RUNTIME_CAPACITOR: {
         const result = await capacitorFilesystem().readFile({
           path: filename,
           directory: CAPACITOR_DATA_DIRECTORY,
           encoding: CAPACITOR_ENCODING,
         });
-        return result?.data ?? null;
+        return { text: result?.data ?? null };
       }
       default:
-        return readLocal(BROWSER_FILE_PREFIX + filename);
+        return { text: readLocal(BROWSER_FILE_PREFIX + filename) };
     }
-  } catch {
-    // A missing file is the normal first-run case; any read failure means
-    // the same to the callers: use the default.
-    return null;
+  } catch (error) {
+    const missing = runtime !== RUNTIME_NATIVE || NATIVE_NOT_FOUND.test(String(error?.message ?? error));
+    return missing ? { text: null } : { text: null, error };
   }
+}
+
+/** The file's text, or null when it is absent or cannot be read. */
+export async function readFileText(filename) {
+  // A missing file is the normal first-run case; any read failure means
+  // the same to the callers: use the default.
+  return (await readFileOutcome(filename)).text;
 }
 
 /** Replaces the file's whole content with `text`; fails with the backend's error. */
@@ -111,26 +128,36 @@ export function setAsideName(filename, date = new Date()) {
 }
 
 /**
- * Reads the data document. `unreadableText` is the stored text when a
- * document exists but cannot be read (to be set aside before it is
- * replaced), else null.
+ * Reads the data document. Besides the document (empty unless the stored
+ * one is readable), it tells what a later write would replace:
+ * `unreadableText`, the stored text when it exists but is not a JSON
+ * object, and `readError`, when the file exists but could not be read at
+ * all (not UTF-8, no permission, an I/O error).
  */
 export async function readDataDocument() {
-  const text = await readFileText(DATA_FILE);
+  const { text, error } = await readFileOutcome(DATA_FILE);
+  if (error) return { document: {}, unreadableText: null, readError: error };
   const parsed = parseStoredJSON(text);
-  if (readableDocument(parsed)) return { document: parsed.value, unreadableText: null };
-  return { document: {}, unreadableText: parsed.state === 'empty' ? null : text };
+  if (readableDocument(parsed)) return { document: parsed.value, unreadableText: null, readError: null };
+  return { document: {}, unreadableText: parsed.state === 'empty' ? null : text, readError: null };
 }
 
 /**
- * Writes the data document. An unreadable document found by the read that
- * preceded this write still holds the learner's history: its text is kept
- * under another name first, and if that fails the write does not happen.
+ * Writes the data document over what `found` (the read that preceded this
+ * write) saw there. An unreadable document still holds the learner's
+ * history: its text is kept under another name first, and if that fails
+ * the write does not happen. A document that could not be read at all
+ * cannot be copied, so it is only replaced when the caller means to
+ * discard it (`replaceUnreadable`, the confirmed reset of all data).
  */
-export async function writeDataDocument(document, unreadableText) {
-  if (unreadableText != null) {
+export async function writeDataDocument(document, found, { replaceUnreadable = false } = {}) {
+  if (found.readError && !replaceUnreadable) {
+    const reason = found.readError?.message ?? String(found.readError);
+    throw new Error(`${DATA_FILE} could not be read (${reason}); it was left unchanged`);
+  }
+  if (found.unreadableText != null) {
     const keptAs = setAsideName(DATA_FILE);
-    await writeFileText(keptAs, unreadableText);
+    await writeFileText(keptAs, found.unreadableText);
     console.warn(`[store] ${DATA_FILE} could not be read; kept its content as ${keptAs}`);
   }
   await fsWriteJSON(DATA_FILE, document);
@@ -141,6 +168,5 @@ export async function loadData() {
 }
 
 export async function saveData(document) {
-  const { unreadableText } = await readDataDocument();
-  await writeDataDocument(document, unreadableText);
+  await writeDataDocument(document, await readDataDocument());
 }

@@ -54,10 +54,10 @@ function inTurn(task) {
   return result;
 }
 
-async function changeDocument(change) {
-  const { document, unreadableText } = await readDataDocument();
-  change(document);
-  await writeDataDocument(document, unreadableText);
+async function changeDocument(change, writeOptions) {
+  const found = await readDataDocument();
+  change(found.document);
+  await writeDataDocument(found.document, found, writeOptions);
 }
 
 export function loadAllWordProgress(mode) {
@@ -134,16 +134,21 @@ export function resetDeckProgress(phraseKeys, mode) {
 }
 
 // A failing step ends the reset with its error; the steps before it stay done.
+// The learner has confirmed discarding everything, so a document that
+// cannot be read is replaced too rather than blocking the reset.
 export function resetAllProgress() {
   return inTurn(async () => {
-    await changeDocument((document) => {
-      delete document[PROGRESS_MEMBERS[MODE_FLASH]];
-      delete document[PROGRESS_MEMBERS[MODE_WRITE]];
-      for (const key of Object.keys(document)) {
-        if (key.startsWith(`${STORAGE_KEYS.SESSION}:`)) delete document[key];
-      }
-      delete document[STORAGE_KEYS.DECK_ORDER];
-    });
+    await changeDocument(
+      (document) => {
+        delete document[PROGRESS_MEMBERS[MODE_FLASH]];
+        delete document[PROGRESS_MEMBERS[MODE_WRITE]];
+        for (const key of Object.keys(document)) {
+          if (key.startsWith(`${STORAGE_KEYS.SESSION}:`)) delete document[key];
+        }
+        delete document[STORAGE_KEYS.DECK_ORDER];
+      },
+      { replaceUnreadable: true },
+    );
     await fsWriteJSON(CUSTOM_LIST_FILE, []);
     removeLocal(LOCAL_KEYS.STREAK);
     removeLocal(LOCAL_KEYS.SETTINGS);

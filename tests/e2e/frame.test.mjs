@@ -4,6 +4,8 @@
 // events the frame's listeners serve.
 
 import assert from 'node:assert/strict';
+import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/translations.js';
@@ -386,6 +388,26 @@ describe('the page frame', () => {
     await inPage(() => {
       for (const p of document.querySelectorAll('.page')) p.classList.toggle('hidden', p.id !== 'page-decks');
     });
+  });
+
+  it('leaves a data document that cannot be read as it is', async () => {
+    // Progress whose file lost one byte: not UTF-8, so the host cannot read it.
+    const bytes = Buffer.concat([Buffer.from('{"word_progress":{"Ol'), Buffer.from([0xe1]), Buffer.from('":{}}}')]);
+    const file = path.join(app.dataDir, 'app_data.json');
+    await mkdir(app.dataDir, { recursive: true });
+    await writeFile(file, bytes);
+
+    const outcome = await browser.executeAsync((done) => {
+      import(new URL('store/store.js', document.baseURI).href)
+        .then(({ saveDeckOrder }) => saveDeckOrder({ a1: 0 }))
+        .then(() => done('saved'), (error) => done(error.message));
+    });
+    assert.equal(
+      outcome,
+      'app_data.json could not be read (read: stream did not contain valid UTF-8); it was left unchanged',
+    );
+    assert.deepEqual(await readFile(file), bytes);
+    await rm(file);
   });
 
   it('toggles the theme and keeps it across a restart', async () => {

@@ -35,12 +35,15 @@ export function installLocalStorage() {
  * Installs a native host bridge over an in-memory directory. `files` maps
  * file names to text; `calls` records each command; `failWrites` makes
  * `write_data_file` reject with that error (only for the file names that
- * `failOnly` accepts, when given); `delay` runs each command on a later
- * turn so that overlapping operations really interleave.
+ * `failOnly` accepts, when given); `unreadable` maps file names that exist
+ * but cannot be read to the error `read_data_file` rejects with, until the
+ * file is written; `delay` runs each command on a later turn so that
+ * overlapping operations really interleave.
  */
 export function installNativeHost({
-  files = {}, failWrites = null, failOnly = () => true, delay = false,
+  files = {}, failWrites = null, failOnly = () => true, unreadable = {}, delay = false,
 } = {}) {
+  const unreadableFiles = new Map(Object.entries(unreadable));
   const host = {
     files: new Map(Object.entries(files)),
     calls: [],
@@ -49,6 +52,7 @@ export function installNativeHost({
       host.calls.push({ command, args });
       if (delay) await new Promise((resolve) => setTimeout(resolve, 1));
       if (command === 'read_data_file') {
+        if (unreadableFiles.has(args.filename)) throw unreadableFiles.get(args.filename);
         if (!host.files.has(args.filename)) {
           throw new Error('read: No such file or directory (os error 2)');
         }
@@ -57,6 +61,7 @@ export function installNativeHost({
       if (command === 'write_data_file') {
         if (host.failWrites && failOnly(args.filename)) throw host.failWrites;
         host.files.set(args.filename, args.contents);
+        unreadableFiles.delete(args.filename);
         return null;
       }
       throw new Error(`unknown command ${command}`);

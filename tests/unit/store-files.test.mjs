@@ -161,3 +161,11 @@ test('setAsideName puts a file-name-safe time stamp before the extension', () =>
   assert.equal(setAsideName('app_data.json', date), 'app_data.corrupt-2026-12-15T02-30-05-123Z.json');
   assert.equal(setAsideName('notes', date), 'notes.corrupt-2026-12-15T02-30-05-123Z');
 });
+
+test('saveData leaves a document the host cannot read as it is', async () => {
+  const readError = new Error('read: Permission denied (os error 13)');
+  const host = installNativeHost({ files: { 'app_data.json': '{"a":1}' }, unreadable: { 'app_data.json': readError } });
+  assert.deepEqual(await loadData(), {});
+  await assert.rejects(saveData({}), { message: /^app_data\.json could not be read \(read: Permission denied \(os error 13\)\)/ });
+  assert.deepEqual([...host.files], [['app_data.json', '{"a":1}']]);
+});

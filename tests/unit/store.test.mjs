@@ -244,3 +244,32 @@ test('an unreadable document reads as empty and is set aside before the first ch
     Adeus: { lvl: 1, next: 60 }, 'Bom dia': { lvl: 1, next: 60 },
   });
 });
+
+test('a document the host cannot read is left unchanged, except by the confirmed reset', async () => {
+  // One bad byte makes the whole file unreadable; the rest of the history is still there.
+  const stored = '{"word_progress":{"Ol\uFFFD":{"lvl":7,"next":1}}}';
+  const readError = new Error('read: stream did not contain valid UTF-8');
+  const host = installNativeHost({
+    files: { 'app_data.json': stored },
+    unreadable: { 'app_data.json': readError },
+  });
+
+  assert.deepEqual(await loadAllWordProgress(), {});
+  const changes = [
+    () => saveWordProgress('Olá', 1, 60),
+    () => saveSession('a1', 10, { cardIds: ['Olá'], history: [], ignore: [] }),
+    () => clearSession('a1', 10),
+    () => saveDeckOrder({ a1: 0 }),
+    () => resetDeckProgress(['Olá']),
+  ];
+  for (const change of changes) {
+    await assert.rejects(change(), {
+      message: 'app_data.json could not be read (read: stream did not contain valid UTF-8); it was left unchanged',
+    });
+  }
+  assert.deepEqual(host.calls.filter((call) => call.command === 'write_data_file'), []);
+
+  await resetAllProgress();
+  assert.equal(host.files.get('app_data.json'), '{}');
+  assert.equal(host.files.get('user_custom.json'), '[]');
+});
