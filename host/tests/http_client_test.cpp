@@ -14,7 +14,8 @@ using testing::HttpRequest;
 using testing::HttpResponse;
 using testing::LoopbackServer;
 
-// /status/<code>, /size/<bytes>/<code>, /invalid-utf8, /redirect/<remaining>, /echo
+// /status/<code>, /size/<bytes>/<code>, /invalid-utf8, /redirect/<remaining>, /echo,
+// /cut-short/<code> (the connection closes in the middle of the body)
 HttpResponse route(const HttpRequest& request) {
   const std::string& target = request.target;
   if (target.starts_with("/status/")) {
@@ -31,6 +32,9 @@ HttpResponse route(const HttpRequest& request) {
     const int remaining = std::stoi(target.substr(10));
     if (remaining == 0) return {200, "", "arrived"};
     return {302, "Location: /redirect/" + std::to_string(remaining - 1) + "\r\n", "<p>moved</p>"};
+  }
+  if (target.starts_with("/cut-short/")) {
+    return {std::stoi(target.substr(11)), "", "only part of it", 1000};
   }
   if (target == "/echo") return {200, "", request.method + " " + request.body};
   return {404, "", "no route"};
@@ -64,6 +68,15 @@ TEST_F(HttpClientTest, BodyCapIsTenMebibytesForEitherPrefix) {
             "read: response too big (more than 10485760 bytes)");
   EXPECT_EQ(http_get(server_.url("/size/" + over + "/404")).error(),
             "read body: response too big (more than 10485760 bytes)");
+}
+
+TEST_F(HttpClientTest, ABodyCutShortIsAReadFailureNamedByTheStatus) {
+  const auto below_400 = http_get(server_.url("/cut-short/200"));
+  const auto from_400 = http_get(server_.url("/cut-short/404"));
+  ASSERT_FALSE(below_400.has_value());
+  ASSERT_FALSE(from_400.has_value());
+  EXPECT_TRUE(below_400.error().starts_with("read: ")) << below_400.error();
+  EXPECT_TRUE(from_400.error().starts_with("read body: ")) << from_400.error();
 }
 
 TEST_F(HttpClientTest, InvalidUtf8BecomesReplacementCharacters) {

@@ -109,7 +109,8 @@ void LoopbackServer::answer(int connection) {
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) +
                      "\r\nConnection: close\r\n" + response.headers;
   if (response.status != 204)
-    head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    head += "Content-Length: " +
+            std::to_string(response.announced_length.value_or(response.body.size())) + "\r\n";
   head += "\r\n";
   send_all(connection, head);
   send_all(connection, response.body);

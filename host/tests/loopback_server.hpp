@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,9 @@ struct HttpResponse {
   int status = 200;
   std::string headers;  // extra header lines, each ending in "\r\n"
   std::string body;
+  // Content-Length to announce when it is not the body's size: the connection then closes
+  // before the announced body has arrived.
+  std::optional<std::size_t> announced_length = std::nullopt;
 };
 
 // A one-connection-at-a-time HTTP/1.1 server on 127.0.0.1, run by a thread of the test.
