@@ -16,33 +16,30 @@ namespace {
 // the resolution rules in the core library.
 std::string encoded_path(const char* uri) {
   GError* raw_error = nullptr;
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, &raw_error);
-  ErrorPtr error(raw_error);
-  if (parsed == nullptr) {
+  const UriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_ENCODED, &raw_error));
+  const ErrorPtr error(raw_error);
+  if (!parsed) {
     g_debug("unparsable request address %s: %s", uri, error ? error->message : "");
     return {};
   }
-  std::string path = g_uri_get_path(parsed);
-  g_uri_unref(parsed);
-  return path;
+  return g_uri_get_path(parsed.get());
 }
 
 void finish_with_file(WebKitURISchemeRequest* request, ServedFile served) {
   const bool head = g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "HEAD") == 0;
 
   // WebKit passes a body through even for HEAD, so a HEAD answer carries none.
-  GBytes* raw_bytes = nullptr;
+  BytesPtr bytes;
   if (head) {
-    raw_bytes = g_bytes_new(nullptr, 0);
+    bytes.reset(g_bytes_new(nullptr, 0));
   } else {
     auto* body = new std::string(std::move(served.body));
-    raw_bytes = g_bytes_new_with_free_func(
+    bytes.reset(g_bytes_new_with_free_func(
         body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-        body);
+        body));
   }
-  const auto length = static_cast<gint64>(g_bytes_get_size(raw_bytes));
-  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(raw_bytes));
-  g_bytes_unref(raw_bytes);
+  const auto length = static_cast<gint64>(g_bytes_get_size(bytes.get()));
+  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
 
   auto response = GObjectRef<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), length));
