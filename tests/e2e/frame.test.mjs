@@ -98,6 +98,99 @@ describe('the page frame', () => {
     await app.screenshot('frame-dark');
   });
 
+  it('serves the document with its static structure, texts and settings', async () => {
+    // The document as served, before any module has touched it.
+    const shape = await browser.executeAsync((done) => {
+      fetch('index.html')
+        .then((response) => response.text())
+        .then((html) => {
+          const doc = new DOMParser().parseFromString(html, 'text/html');
+          const $ = (selector) => doc.querySelector(selector);
+          const describe = (element) =>
+            [
+              element.tagName.toLowerCase(),
+              element.id,
+              element.className,
+              ['aria-label', 'title', 'style', 'data-lang', 'href', 'src', 'alt']
+                .filter((name) => element.hasAttribute(name))
+                .map((name) => `${name}=${element.getAttribute(name)}`)
+                .join(' '),
+            ].join('|');
+          const texts = (selector) => [...doc.querySelectorAll(selector)].map((e) => e.textContent);
+          done({
+            root: ['lang', 'data-theme', 'translate'].map((name) => doc.documentElement.getAttribute(name)),
+            title: doc.title,
+            viewport: $('meta[name="viewport"]').content,
+            stylesheet: $('link[rel="stylesheet"]').getAttribute('href'),
+            app: [...$('#app').children].map(describe),
+            header: [...$('#main-header').children].map(describe),
+            logo: [describe($('.logo img')), $('.logo').textContent],
+            nav: [...$('.header-nav').children].map(describe),
+            langTrigger: [describe($('.lang-dropdown > button')), describe($('#lang-trigger > span')), $('#current-flag').textContent],
+            langMenu: [describe($('.lang-dropdown > div')), ...[...$('#lang-menu').children].map(describe)],
+            langItems: [...doc.querySelectorAll('#lang-menu .dropdown-item')].map((item) =>
+              [...item.children].map((span) => `${span.className}:${span.textContent}`)),
+            accountTrigger: [describe($('.account-dropdown > button')), $('#account-trigger').textContent],
+            accountMenu: [describe($('.account-dropdown > div')), ...[...$('#account-menu').children].map(describe)],
+            accountItems: texts('#account-menu .dropdown-item'),
+            accountSpans: texts('#account-menu .dropdown-item > span'),
+            themeButton: $('#theme-btn').textContent,
+            decksPage: [...$('#page-decks').children].map(describe),
+            decksTexts: [$('#decks-title').textContent, ...[...$('#deck-list').children].map((e) => `${describe(e)}:${e.textContent}`)],
+            containers: ['page-trainer', 'page-stats', 'page-settings'].map((id) =>
+              [...$(`#${id}`).children].map((e) => `${describe(e)}:${e.innerHTML}`)),
+            footer: [...$('#app-footer').children].map((link) => `${describe(link)}:${link.textContent}`),
+          });
+        });
+    });
+    assert.deepEqual(shape, {
+      root: ['de', 'dark', 'no'],
+      title: 'Verbolt',
+      viewport: 'width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=no',
+      stylesheet: 'scss/main.css',
+      app: [
+        'header|main-header|main-header|',
+        'div|page-decks|page|',
+        'div|page-trainer|page hidden|',
+        'div|page-stats|page hidden|',
+        'div|page-settings|page hidden|',
+        'footer|app-footer|app-footer|',
+      ],
+      header: ['a||logo|href=#', 'nav||header-nav|'],
+      logo: ['img||logo-icon|src=favicon.svg alt=', 'Verbolt'],
+      nav: [
+        'button|theme-btn|theme-toggle|aria-label=Theme',
+        'div||dropdown-wrapper lang-dropdown|',
+        'div|streak-badge|streak-badge|title=Daily Streak style=display: none',
+        'div||dropdown-wrapper account-dropdown|style=display: none',
+      ],
+      langTrigger: ['button|lang-trigger|dropdown-trigger|aria-label=Sprache', 'span|current-flag||', '\u{1F1E9}\u{1F1EA}'],
+      langMenu: [
+        'div|lang-menu|dropdown-menu|',
+        ...['en', 'de', 'fr', 'it'].map((lang) => `button||dropdown-item|data-lang=${lang}`),
+      ],
+      langItems: [
+        ['\u{1F1EC}\u{1F1E7}', 'English'],
+        ['\u{1F1E9}\u{1F1EA}', 'Deutsch'],
+        ['\u{1F1EB}\u{1F1F7}', 'Français'],
+        ['\u{1F1EE}\u{1F1F9}', 'Italiano'],
+      ].map(([flag, name]) => [`item-flag:${flag}`, `item-label:${name}`, 'item-check:\u2713']),
+      accountTrigger: ['button|account-trigger|dropdown-trigger|aria-label=Account', '\u2699\uFE0F'],
+      accountMenu: ['div|account-menu|dropdown-menu|', 'a||dropdown-item|href=#', 'a||dropdown-item|href=#'],
+      accountItems: ['\u2753 Hilfe', '\u2699\uFE0F Einstellungen'],
+      accountSpans: ['Hilfe', 'Einstellungen'],
+      themeButton: MOON,
+      decksPage: ['div||page-header|', 'div|deck-list|deck-list|'],
+      decksTexts: ['Meine Decks', 'div||no-decks|:Lade Decks\u2026'],
+      containers: [
+        ['div|trainer-content||:'],
+        ['div|stats-content||:'],
+        ['div|settings-content||:'],
+      ],
+      footer: ['a|||href=#:Impressum', 'a|||href=#:AGB', 'a|||href=#:Datenschutz'],
+    });
+  });
+
   it('shows the screen of each route', async () => {
     const routes = [
       ['settings', 'page-settings'],
