@@ -20,6 +20,8 @@ PACKAGES=(
   # end-to-end tests: a display, a session bus, the WebDriver server, and X11 tools to find and
   # close the window
   xvfb xauth dbus webkit2gtk-driver x11-utils python3
+  # real key presses and clicks into the window (WebKitWebDriver refuses input actions)
+  xdotool
   # content tests
   sox mediainfo
 )

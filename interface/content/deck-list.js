@@ -3,12 +3,13 @@
 
 import { escapeHtml } from '../frame/escape.js';
 import { __, getLang } from '../frame/i18n.js';
-import { navigate, showPage } from '../frame/router.js';
+import { navigate, showPage } from '../frame/pages.js';
 import { loadAllWordProgress, loadCustomList, loadDeckOrder, saveDeckOrder } from '../store/store.js';
 import {
-  CATALOGUE_PATH, CUSTOM_DECK_ID, DEFAULT_SORT, FLASHCARDS_DIR,
+  CATALOGUE_PATH, DEFAULT_SORT, FLASHCARDS_DIR,
   deckIdFromFile, deckInfo, deckSort, deckTitle, fetchDeck, hasInfo,
 } from './decks.js';
+import { isCustomDeck } from './custom-deck.js';
 import { masteryPercent, orderSummaries, ringDashArray } from './deck-summary.js';
 
 // Each drawing takes a number; a drawing that is no longer the latest stops
@@ -57,7 +58,7 @@ async function buildSummary(deckId, position, context) {
   const { progress, customList, lang, fromCatalogue, fallbackTitle } = context;
   try {
     const { metadata, items } = await fetchDeck(deckId);
-    const custom = fromCatalogue && deckId === CUSTOM_DECK_ID;
+    const custom = fromCatalogue && isCustomDeck(deckId);
     // My Words takes its phrases from the learner's list; only their records count.
     const phrases = custom ? customList : Object.keys(items);
     return {

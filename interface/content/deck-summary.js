@@ -1,7 +1,7 @@
 // Pure parts of the deck list: mastery percent, ring geometry and the order of
 // the deck summaries.
 
-import { CUSTOM_DECK_ID } from './decks.js';
+import { isCustomDeck } from './custom-deck.js';
 import { isLearned, levelOf } from '../trainer/model.js';
 
 const RING_RADIUS = 15.5;
@@ -31,7 +31,7 @@ export function orderSummaries(summaries, orderMap, { customFirst = true } = {})
   const hasSavedOrder = Object.keys(saved).length > 0;
   const rank = (s) => {
     if (!hasSavedOrder) return s.sort;
-    if (customFirst && s.deckId === CUSTOM_DECK_ID) return -Infinity;
+    if (customFirst && isCustomDeck(s.deckId)) return -Infinity;
     const position = saved[s.deckId];
     return Object.hasOwn(saved, s.deckId) && Number.isFinite(position) ? position : s.sort;
   };

@@ -1,9 +1,10 @@
 // How every screen reads the deck catalogue and deck files: deck ids, the
 // _metadata defaults, the flat form, titles and descriptions.
 
+import { isPlainObject } from '../store/json-values.js';
+
 export const FLASHCARDS_DIR = 'data/flashcards/';
 export const CATALOGUE_PATH = `${FLASHCARDS_DIR}index.json`;
-export const CUSTOM_DECK_ID = 'user_custom';
 export const DEFAULT_SORT = 999;
 
 /** A catalogue entry's file name without its final ".json". */
@@ -13,10 +14,6 @@ export function deckIdFromFile(file) {
 
 export function deckPath(deckId) {
   return `${FLASHCARDS_DIR}${deckId}.json`;
-}
-
-function isPlainObject(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
 /**
@@ -64,9 +61,12 @@ export function hasInfo(info) {
   return typeof info === 'string' && info.trim() !== '';
 }
 
+/** A deck file that the interface's files do not hold (a response that is not a success). */
+export class DeckMissingError extends Error {}
+
 /** Fetches and reads one deck file; rejects when it is missing or not JSON. */
 export async function fetchDeck(deckId, fetchImpl = globalThis.fetch) {
   const response = await fetchImpl(deckPath(deckId));
-  if (!response.ok) throw new Error(`deck ${deckId}: HTTP ${response.status}`);
+  if (!response.ok) throw new DeckMissingError(`deck ${deckId}: HTTP ${response.status}`);
   return readDeck(await response.json());
 }

@@ -1,38 +1,25 @@
-// Global keyboard shortcuts of the study session: Space/ArrowDown turn the
-// card, "1" answers wrong, Enter/ArrowRight answer right.
-import { flipCard, submitAnswer } from '../trainer/session.js';
+// Global keyboard shortcuts. The frame knows no screen's keys: a screen
+// registers a handler for its page, and a key goes to the handler of the
+// page on screen, unless the focus is in a text field.
+import { visiblePageId } from './pages.js';
 
-function isTextField(element) {
-  return element?.tagName === 'INPUT' || element?.tagName === 'TEXTAREA';
+const _pageKeyHandlers = new Map();
+
+/** `handler(event)` receives the keys pressed while `pageId` is on screen. */
+export function registerPageKeys(pageId, handler) {
+  _pageKeyHandlers.set(pageId, handler);
 }
 
-function trainerIsVisible() {
-  const page = document.getElementById('page-trainer');
-  return Boolean(page) && !page.classList.contains('hidden');
+function isTextField(element) {
+  return element?.tagName === 'INPUT' || element?.tagName === 'TEXTAREA' || element?.isContentEditable === true;
 }
 
 export function handleShortcutKey(event) {
   // Typing an answer must never turn or grade the card.
   if (isTextField(document.activeElement)) return;
-  const { key } = event;
-
-  if (key === ' ' || key === 'ArrowDown') {
-    // No page scrolls with these keys, whichever page is shown.
-    event.preventDefault();
-    const card = document.getElementById('flashcard');
-    if (trainerIsVisible() && card) flipCard({ target: card, currentTarget: card });
-  }
-
-  // A hidden trainer page keeps its last card; it must not be answered.
-  const controls = document.getElementById('controls');
-  if (!trainerIsVisible() || !controls || controls.classList.contains('hidden')) return;
-  if (key === '1') {
-    event.preventDefault();
-    submitAnswer(false);
-  } else if (key === 'Enter' || key === 'ArrowRight') {
-    event.preventDefault();
-    submitAnswer(true);
-  }
+  // No page scrolls with these keys, whichever page is shown.
+  if (event.key === ' ' || event.key === 'ArrowDown') event.preventDefault();
+  _pageKeyHandlers.get(visiblePageId())?.(event);
 }
 
 export function installKeyboardShortcuts() {

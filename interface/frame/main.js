@@ -2,13 +2,8 @@
 // start-up sequence once the document is ready.
 import { handleFooterClick, openLegalUrl } from './legal.js';
 import { installKeyboardShortcuts } from './keyboard.js';
-import {
-  closeLangDropdown,
-  handleLangMenuClick,
-  handleRoute,
-  navigate,
-  toggleLangDropdown,
-} from './router.js';
+import { closeLangDropdown, handleLangMenuClick, handleRoute, toggleLangDropdown } from './router.js';
+import { navigate } from './pages.js';
 import { handleConfirmClick } from './confirm.js';
 import { initTheme, toggleTheme } from './theme.js';
 import { initLang } from './i18n.js';

@@ -1,12 +1,12 @@
-// Page frame: maps the address fragment to a screen, switches pages and keeps
-// the header's menus in step with the interface language.
+// Page frame: maps the address fragment to a screen and keeps the header's
+// menus in step with the interface language. The only module that imports
+// the screens; they switch pages and navigate through pages.js.
 import { getLang, setLang, __ } from './i18n.js';
+import { currentRoute, visiblePageId } from './pages.js';
 import { showDecks } from '../content/deck-list.js';
 import { showTrainer } from '../trainer/session.js';
 import { showStats } from '../progress/stats.js';
 import { showSettings } from './settings.js';
-
-const PAGE_IDS = ['page-decks', 'page-trainer', 'page-stats', 'page-settings'];
 
 const SCREENS = {
   decks: () => showDecks(),
@@ -32,14 +32,6 @@ export function routeFor(route) {
   return Object.hasOwn(SCREENS, path) ? path : 'decks';
 }
 
-export function navigate(path) {
-  window.location.hash = `#${path}`;
-}
-
-function currentRoute() {
-  return window.location.hash.replace(/^#/, '');
-}
-
 export function handleRoute() {
   if (_routing) return;
   _routing = true;
@@ -52,13 +44,6 @@ export function handleRoute() {
     // Screens finish their loading later; the guard covers only this
     // synchronous part, and a throwing screen must not block later routes.
     _routing = false;
-  }
-}
-
-// Exactly one page is visible: the given one loses `hidden`, the others get it.
-export function showPage(pageId) {
-  for (const id of PAGE_IDS) {
-    document.getElementById(id)?.classList.toggle('hidden', id !== pageId);
   }
 }
 
@@ -91,10 +76,7 @@ export function updateLangMenu() {
 export function reRenderCurrentPage() {
   updateAccountMenu();
   updateLangMenu();
-  const visible = PAGE_IDS.find((id) => {
-    const page = document.getElementById(id);
-    return page && !page.classList.contains('hidden');
-  });
+  const visible = visiblePageId();
   if (visible) SCREENS[PAGE_SCREENS[visible]]();
 }
 

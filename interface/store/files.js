@@ -5,6 +5,7 @@
 
 import { getRuntime, RUNTIME_NATIVE, RUNTIME_CAPACITOR } from './runtime.js';
 import { readLocal, writeLocal } from './local-keys.js';
+import { isPlainObject } from './json-values.js';
 
 export const DATA_FILE = 'app_data.json';
 export const CUSTOM_LIST_FILE = 'user_custom.json';
@@ -106,10 +107,6 @@ export async function fsWriteJSON(filename, value) {
   const text = JSON.stringify(value);
   if (text === undefined) throw new TypeError(`${filename}: value cannot be stored as JSON`);
   await writeFileText(filename, text);
-}
-
-export function isPlainObject(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
 // The data document is a JSON object; anything else stored under its name

@@ -11,12 +11,13 @@ import {
   CUSTOM_LIST_FILE,
   fsReadJSON,
   fsWriteJSON,
-  isPlainObject,
   loadData,
   readDataDocument,
   writeDataDocument,
 } from './files.js';
 import { LOCAL_KEYS, removeLocal } from './local-keys.js';
+import { isPlainObject } from './json-values.js';
+import { MODE_FLASH, MODE_WRITE, normalizeMode } from './study-mode.js';
 
 export const STORAGE_KEYS = Object.freeze({
   THEME: 'vb_theme',
@@ -24,24 +25,17 @@ export const STORAGE_KEYS = Object.freeze({
   DECK_ORDER: 'vb_deck_order',
 });
 
-const MODE_WRITE = 'write';
-const MODE_FLASH = 'flash';
 const PROGRESS_MEMBERS = Object.freeze({
   [MODE_FLASH]: 'word_progress',
   [MODE_WRITE]: 'word_progress_write',
 });
 
-/** `write` is the writing exercise; any other value, none included, means flip cards. */
-function normalMode(mode) {
-  return mode === MODE_WRITE ? MODE_WRITE : MODE_FLASH;
-}
-
 function progressMember(mode) {
-  return PROGRESS_MEMBERS[normalMode(mode)];
+  return PROGRESS_MEMBERS[normalizeMode(mode)];
 }
 
 export function getSessionKey(deckId, limit, mode) {
-  return `${STORAGE_KEYS.SESSION}:${deckId}:${limit}:${normalMode(mode)}`;
+  return `${STORAGE_KEYS.SESSION}:${deckId}:${limit}:${normalizeMode(mode)}`;
 }
 
 let queueTail = Promise.resolve();

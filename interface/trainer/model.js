@@ -13,11 +13,6 @@ export function nowSeconds(nowMs = Date.now()) {
   return Math.floor(nowMs / 1000);
 }
 
-/** Any mode other than "write" is the flip-card mode. */
-export function normalizeMode(mode) {
-  return mode === 'write' ? 'write' : 'flash';
-}
-
 export function intervalForLevel(level) {
   return INTERVALS[Math.min(Math.max(level, 0), INTERVALS.length - 1)];
 }

@@ -1,6 +1,6 @@
 // Study session. Until the trainer is built, the route only shows its page,
 // and the keyboard shortcuts' card operations do nothing.
-import { showPage } from '../frame/router.js';
+import { showPage } from '../frame/pages.js';
 
 export function showTrainer() {
   showPage('page-trainer');

@@ -1,7 +1,8 @@
+import { normalizeMode } from '../../interface/store/study-mode.js';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  INTERVALS, gradeAnswer, mergeProgress, rankForStudy, categorize, levelOf, nowSeconds, normalizeMode,
+  INTERVALS, gradeAnswer, mergeProgress, rankForStudy, categorize, levelOf, nowSeconds,
 } from '../../interface/trainer/model.js';
 
 const NOW = 1_800_000_000;

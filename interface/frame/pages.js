@@ -1,0 +1,42 @@
+// Page switching and navigation, shared by the router and every screen.
+// It imports no screen, so screens can use it without an import circle.
+
+export const PAGE_IDS = Object.freeze(['page-decks', 'page-trainer', 'page-stats', 'page-settings']);
+
+export function navigate(path) {
+  window.location.hash = `#${path}`;
+}
+
+/** The address fragment without its "#". */
+export function currentRoute() {
+  return window.location.hash.replace(/^#/, '');
+}
+
+/** The query of the current route (after its first "?") as URLSearchParams. */
+export function routeParams() {
+  const route = currentRoute();
+  const start = route.indexOf('?');
+  return new URLSearchParams(start < 0 ? '' : route.slice(start + 1));
+}
+
+// Exactly one page is visible: the given one loses `hidden`, the others get it.
+export function showPage(pageId) {
+  for (const id of PAGE_IDS) {
+    document.getElementById(id)?.classList.toggle('hidden', id !== pageId);
+  }
+}
+
+/** The id of the page on screen, or null before any page is shown. */
+export function visiblePageId() {
+  return (
+    PAGE_IDS.find((id) => {
+      const page = document.getElementById(id);
+      return page && !page.classList.contains('hidden');
+    }) ?? null
+  );
+}
+
+/** Whether `pageId` is the page on screen. */
+export function isPageVisible(pageId) {
+  return visiblePageId() === pageId;
+}
