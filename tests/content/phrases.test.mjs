@@ -77,6 +77,46 @@ test("phrases and translations carry no stray white space and are in NFC", () =>
   }
 });
 
+// The writing exercise compares answers after this normalisation (white space
+// inside is compared too; here any run of spaces counts as one, so that a
+// front differing only in a no-break space still counts as the same).
+const asAnswer = (text) =>
+  text
+    .normalize("NFC")
+    .toLowerCase()
+    .replace(/[.,!?;:()[\]{}"'«»\-_]/g, "")
+    .replace(/\s+/g, " ")
+    .trim();
+
+test("no two phrases of a deck share a front in any language", () => {
+  for (const [deckId, items] of loadedDecks()) {
+    for (const lang of LANGS) {
+      const seen = new Map();
+      for (const [phrase, item] of Object.entries(items)) {
+        const front = asAnswer(item[lang]);
+        assert.ok(!seen.has(front), `${deckId} ${lang}: "${seen.get(front)}" and "${phrase}" both read "${item[lang]}"`);
+        seen.set(front, phrase);
+      }
+    }
+  }
+});
+
+// Months and weekdays are common nouns in current Portuguese spelling.
+const MONTHS = ["janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"];
+const WEEKDAYS = ["segunda-feira", "terça-feira", "quarta-feira", "quinta-feira", "sexta-feira", "sábado", "domingo"];
+
+test("months and weekdays are spelled in lower case", () => {
+  const names = new Set([...MONTHS, ...WEEKDAYS]);
+  const a1 = loadDeck("a1")?.items ?? {};
+  for (const name of names) assert.ok(name in a1, `"${name}" missing from a1`);
+  for (const [deckId, items] of loadedDecks()) {
+    for (const phrase of Object.keys(items)) {
+      const lower = phrase.toLowerCase();
+      assert.ok(!names.has(lower) || phrase === lower, `${deckId} "${phrase}" is capitalised`);
+    }
+  }
+});
+
 test("recorded decks hold 270 distinct phrases", () => {
   const phrases = new Set(["a1", "smalltalk", "eu_pt_check"].flatMap((id) => Object.keys(loadDeck(id)?.items ?? {})));
   assert.equal(phrases.size, 270);
