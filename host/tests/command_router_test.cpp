@@ -9,6 +9,7 @@
 
 #include "loopback_server.hpp"
 #include "scoped_environment.hpp"
+#include "verbolt/data_files.hpp"
 
 namespace verbolt {
 namespace {
@@ -145,16 +146,72 @@ TEST_F(CommandRouterTest, RefusesUnknownCommandsAndBadArgumentsWithoutRunningAHa
   EXPECT_EQ(main_thread_.pending(), 0u);
 }
 
-TEST_F(CommandRouterTest, DataFileCommandsRoundTrip) {
-  const auto home =
-      std::filesystem::temp_directory_path() / ("verbolt-router-" + std::to_string(::getpid()));
-  testing::ScopedEnvironment data_home("XDG_DATA_HOME", home.c_str());
+// Points the data directory at a fresh temporary directory for the life of the object.
+class ScopedDataHome {
+ public:
+  ScopedDataHome()
+      : home_(std::filesystem::temp_directory_path() /
+              ("verbolt-router-" + std::to_string(::getpid()))),
+        variable_("XDG_DATA_HOME", home_.c_str()) {}
+  ~ScopedDataHome() { std::filesystem::remove_all(home_); }
+
+ private:
+  std::filesystem::path home_;
+  testing::ScopedEnvironment variable_;
+};
+
+// Collects the replies of several dispatches, in the order the main thread receives them.
+struct ReplyLog {
+  Reply reply_for(int id) {
+    return [this, id](CommandResult result) { entries.emplace_back(id, std::move(result)); };
+  }
+  std::vector<std::pair<int, CommandResult>> entries;
+};
+
+Json write_args(const std::string& contents) {
+  return {{"filename", "app_data.json"}, {"contents", contents}};
+}
+
+TEST_F(CommandRouterTest, DataFileCommandsRunInOrderAndReplyOnTheMainThread) {
+  ScopedDataHome data_home;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(call("write_data_file", {{"filename", "app_data.json"}, {"contents", "{}"}}).value(),
-            Json(nullptr));
-  EXPECT_EQ(call("read_data_file", {{"filename", "app_data.json"}}).value(), "{}");
+  ReplyLog log;
+  router_.dispatch("write_data_file", write_args("{\"streak\":1}"), log.reply_for(0),
+                   [](const Json&) {});
+  router_.dispatch("read_data_file", {{"filename", "app_data.json"}}, log.reply_for(1),
+                   [](const Json&) {});
+  EXPECT_TRUE(log.entries.empty());  // nothing answers before the main thread runs the replies
+  main_thread_.run_next();
+  main_thread_.run_next();
+  const std::string paths = ::testing::internal::GetCapturedStderr();
+
+  ASSERT_EQ(log.entries.size(), 2u);
+  EXPECT_EQ(log.entries[0].first, 0);
+  EXPECT_EQ(log.entries[0].second.value(), Json(nullptr));
+  EXPECT_EQ(log.entries[1].first, 1);
+  EXPECT_EQ(log.entries[1].second.value(), "{\"streak\":1}");
+  EXPECT_NE(paths.find("[write_data_file] path: \""), std::string::npos) << paths;
+  EXPECT_NE(paths.find("[read_data_file] path: \""), std::string::npos) << paths;
+  EXPECT_EQ(main_thread_.pending(), 0u);
+}
+
+TEST_F(CommandRouterTest, WritesInARowLeaveTheLastContents) {
+  ScopedDataHome data_home;
+  ::testing::internal::CaptureStderr();
+  constexpr int kWrites = 40;
+  ReplyLog log;
+  for (int i = 0; i < kWrites; ++i) {
+    router_.dispatch("write_data_file", write_args(std::to_string(i)), log.reply_for(i),
+                     [](const Json&) {});
+  }
+  router_.dispatch("read_data_file", {{"filename", "app_data.json"}}, log.reply_for(kWrites),
+                   [](const Json&) {});
+  while (log.entries.size() < kWrites + 1) main_thread_.run_next();
   ::testing::internal::GetCapturedStderr();
-  std::filesystem::remove_all(home);
+
+  for (int i = 0; i <= kWrites; ++i) EXPECT_EQ(log.entries[i].first, i);
+  EXPECT_EQ(log.entries.back().second.value(), std::to_string(kWrites - 1));
+  EXPECT_EQ(main_thread_.pending(), 0u);
 }
 
 TEST_F(CommandRouterTest, BlockingCommandsReplyThroughTheMainThread) {
@@ -194,6 +251,34 @@ TEST(CommandRouterLifetime, AWorkerFinishingAfterTheRouterIsGonePostsNothing) {
   // The worker owns the last copy of the reply; it is gone once the worker has finished.
   while (!reply_watch.expired()) std::this_thread::yield();
   EXPECT_EQ(main_thread.pending(), 0u);
+}
+
+TEST(CommandRouterLifetime, QueuedDataFileWorkFinishesWithoutRepliesAfterTheRouterIsGone) {
+  ScopedDataHome data_home;
+  AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr};
+  QueuedMainThread main_thread;
+  RecordingWindow window;
+  constexpr int kWrites = 20;
+  ReplyLog log;
+  ::testing::internal::CaptureStderr();
+  {
+    CommandRouter router(context, main_thread, window);
+    for (int i = 0; i < kWrites; ++i) {
+      router.dispatch("write_data_file", write_args(std::to_string(i)), log.reply_for(i),
+                      [](const Json&) {});
+    }
+  }
+
+  // Replies posted before the teardown may still run, in order; nothing is posted after it.
+  const std::size_t posted = main_thread.pending();
+  while (main_thread.pending() > 0) main_thread.run_next();
+  EXPECT_EQ(log.entries.size(), posted);
+  for (std::size_t i = 0; i < log.entries.size(); ++i)
+    EXPECT_EQ(log.entries[i].first, static_cast<int>(i));
+  // The queued saves were still carried out.
+  EXPECT_EQ(read_data_file(context.identifier, "app_data.json").value(),
+            std::to_string(kWrites - 1));
+  ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

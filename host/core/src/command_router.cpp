@@ -1,6 +1,11 @@
 #include "verbolt/command_router.hpp"
 
+#include <pthread.h>
+
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -12,11 +17,33 @@
 namespace verbolt {
 namespace {
 
+// Where a command runs; the disk and the network must never hold up the window.
+enum class RunOn {
+  main_thread,
+  data_file_queue,  // serial, so reads and writes take effect in the order they were asked
+  own_thread,
+};
+
 // A command whose arguments have been checked, ready to run.
 struct Invocation {
-  bool blocking;  // runs on a worker thread so the window keeps repainting
+  RunOn where;
   std::function<CommandResult()> run;
 };
+
+std::string thread_error(const std::system_error& error) {
+  return std::string("cannot start a worker thread: ") + error.what();
+}
+
+// An exception on a worker thread would end the program; it becomes the command's error instead.
+CommandResult run_guarded(const std::function<CommandResult()>& run) {
+  try {
+    return run();
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string("internal error: ") + error.what());
+  } catch (...) {
+    return std::unexpected(std::string("internal error"));
+  }
+}
 
 std::string argument_error(std::string_view command, std::string_view key,
                            std::string_view problem) {
@@ -91,7 +118,7 @@ std::expected<Invocation, std::string> prepare(std::string_view command, const J
   if (command == "read_data_file") {
     auto filename = args.text("filename");
     if (!filename) return std::unexpected(filename.error());
-    return Invocation{false, [identifier = context.identifier, name = *filename] {
+    return Invocation{RunOn::data_file_queue, [identifier = context.identifier, name = *filename] {
                         return to_result(read_data_file(identifier, name));
                       }};
   }
@@ -100,37 +127,40 @@ std::expected<Invocation, std::string> prepare(std::string_view command, const J
     if (!filename) return std::unexpected(filename.error());
     auto contents = args.text("contents");
     if (!contents) return std::unexpected(contents.error());
-    return Invocation{false, [identifier = context.identifier, name = *filename, text = *contents] {
+    return Invocation{RunOn::data_file_queue,
+                      [identifier = context.identifier, name = *filename, text = *contents] {
                         return to_result(write_data_file(identifier, name, text));
                       }};
   }
   if (command == "http_get") {
     auto url = args.text("url");
     if (!url) return std::unexpected(url.error());
-    return Invocation{true, [address = *url] { return to_result(http_get(address)); }};
+    return Invocation{RunOn::own_thread, [address = *url] { return to_result(http_get(address)); }};
   }
   if (command == "http_post") {
     auto url = args.text("url");
     if (!url) return std::unexpected(url.error());
     auto body = args.text("body");
     if (!body) return std::unexpected(body.error());
-    return Invocation{
-        true, [address = *url, payload = *body] { return to_result(http_post(address, payload)); }};
+    return Invocation{RunOn::own_thread, [address = *url, payload = *body] {
+                        return to_result(http_post(address, payload));
+                      }};
   }
   if (command == "open_url") {
     auto url = args.text("url");
     if (!url) return std::unexpected(url.error());
-    return Invocation{true, [address = *url] { return to_result(open_url(address)); }};
+    return Invocation{RunOn::own_thread, [address = *url] { return to_result(open_url(address)); }};
   }
   if (command == "get_app_version") {
-    return Invocation{false, [version = context.version] { return CommandResult(version); }};
+    return Invocation{RunOn::main_thread,
+                      [version = context.version] { return CommandResult(version); }};
   }
   if (command == "resize_window") {
     auto width = args.u32("width");
     if (!width) return std::unexpected(width.error());
     auto height = args.u32("height");
     if (!height) return std::unexpected(height.error());
-    return Invocation{false, [&window, w = *width, h = *height] {
+    return Invocation{RunOn::main_thread, [&window, w = *width, h = *height] {
                         return to_result(window.resize_main_window(w, h));
                       }};
   }
@@ -141,19 +171,95 @@ std::expected<Invocation, std::string> prepare(std::string_view command, const J
 
 struct CommandRouter::ReplyRoute {
   explicit ReplyRoute(MainThread* target) : main_thread(target) {}
+
+  // Runs on a worker thread. The reply travels into the posted task so its last copy is dropped
+  // on the main thread, or here when the router is already gone.
+  static void run_and_post(const std::shared_ptr<ReplyRoute>& route,
+                           const std::function<CommandResult()>& run, Reply reply) {
+    auto result = run_guarded(run);
+    std::lock_guard lock(route->mutex);
+    if (route->main_thread == nullptr) return;
+    route->main_thread->post([reply = std::move(reply), result = std::move(result)]() mutable {
+      reply(std::move(result));
+    });
+  }
+
   std::mutex mutex;
   MainThread* main_thread;
+};
+
+// One long-lived thread running jobs strictly in the order they were queued.
+class CommandRouter::DataFileQueue {
+ public:
+  DataFileQueue() = default;
+  DataFileQueue(const DataFileQueue&) = delete;
+  DataFileQueue& operator=(const DataFileQueue&) = delete;
+
+  // Runs what is still queued, then joins.
+  ~DataFileQueue() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Starts the thread on first use; if that fails nothing is queued and a later call retries.
+  std::expected<void, std::string> push(std::function<void()> job) {
+    std::lock_guard lock(mutex_);
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { run(); });
+      } catch (const std::system_error& error) {
+        return std::unexpected(thread_error(error));
+      }
+    }
+    jobs_.push_back(std::move(job));
+    wake_.notify_one();
+    return {};
+  }
+
+ private:
+  void run() {
+    pthread_setname_np(pthread_self(), "verbolt-data");  // at most 15 characters
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;  // stopping, and nothing left to do
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      // Only posting can still throw (for want of memory); the thread must outlive that.
+      try {
+        job();
+      } catch (...) {
+      }
+      job = nullptr;  // the reply it holds goes now, not under the lock
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 CommandRouter::CommandRouter(const AppContext& context, MainThread& main_thread,
                              WindowControl& window)
     : context_(context),
       window_(window),
-      reply_route_(std::make_shared<ReplyRoute>(&main_thread)) {}
+      reply_route_(std::make_shared<ReplyRoute>(&main_thread)),
+      data_files_(std::make_unique<DataFileQueue>()) {}
 
 CommandRouter::~CommandRouter() {
-  std::lock_guard lock(reply_route_->mutex);
-  reply_route_->main_thread = nullptr;
+  {
+    std::lock_guard lock(reply_route_->mutex);
+    reply_route_->main_thread = nullptr;
+  }
+  data_files_.reset();
 }
 
 // No command of this set streams events yet; the sink is part of the bridge for those that will.
@@ -164,20 +270,27 @@ void CommandRouter::dispatch(std::string_view command, const Json& args, Reply r
     reply(std::unexpected(std::move(invocation.error())));
     return;
   }
-  if (!invocation->blocking) {
-    reply(invocation->run());
-    return;
-  }
-  try {
-    std::thread([run = std::move(invocation->run), reply, route = reply_route_] {
-      auto result = run();
-      std::lock_guard lock(route->mutex);
-      if (route->main_thread == nullptr) return;
-      route->main_thread->post(
-          [reply, result = std::move(result)]() mutable { reply(std::move(result)); });
-    }).detach();
-  } catch (const std::system_error& error) {
-    reply(std::unexpected(std::string("cannot start a worker thread: ") + error.what()));
+  switch (invocation->where) {
+    case RunOn::main_thread:
+      reply(invocation->run());
+      return;
+    case RunOn::data_file_queue: {
+      auto queued = data_files_->push(
+          [run = std::move(invocation->run), reply, route = reply_route_]() mutable {
+            ReplyRoute::run_and_post(route, run, std::move(reply));
+          });
+      if (!queued) reply(std::unexpected(std::move(queued.error())));
+      return;
+    }
+    case RunOn::own_thread:
+      try {
+        std::thread([run = std::move(invocation->run), reply, route = reply_route_]() mutable {
+          ReplyRoute::run_and_post(route, run, std::move(reply));
+        }).detach();
+      } catch (const std::system_error& error) {
+        reply(std::unexpected(thread_error(error)));
+      }
+      return;
   }
 }
 
