@@ -11,7 +11,8 @@
 // (<dataHome>/com.verbolt.desktop), webViewDataDir (<dataDir>/webview), invoke(command, args)
 // -> {ok: true, value} | {ok: false, error}, openedUrls() (what the stand-in xdg-open received),
 // screenshot(name) -> path of a PNG under VERBOLT_ARTIFACTS (default build/artifacts),
-// restart() and close().
+// restart() and close(), and real input: click(selector), clickAt(x, y) and pressKey(keysym)
+// (see "Real input" below).
 //
 // Persistence across restart(): each launch is a new process on the same XDG_DATA_HOME, so the
 // data files (app.dataDir) carry over exactly as they do for a learner. The web view's local
@@ -24,12 +25,13 @@
 // that persistence -- a persistent web view directory under the data directory -- is checked on
 // its own (app.webViewDataDir exists).
 
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdir, mkdtemp, readFile, writeFile, chmod } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { remote } from 'webdriverio';
 
 const IDENTIFIER = 'com.verbolt.desktop';
@@ -95,6 +97,206 @@ async function waitForStartPage(browser) {
   );
 }
 
+// Real input. WebKitWebDriver refuses element clicks and key actions, and events dispatched from
+// a script do not run default actions (Space scrolling, Enter pressing a focused button), so the
+// learner's clicks and keys come from the X server: Debian's xdotool, through XTEST.
+// - Without a window manager the window is neither moved nor maximized (it keeps its default
+//   size at 0,0), and X keeps the default focus "PointerRoot": key events go to the window under
+//   the pointer. So the pointer is put over the web view before each key, and nothing needs to
+//   be focused or activated. `xdotool key --window` (events sent with XSendEvent, which GTK
+//   ignores) and `windowactivate` (needs a window manager) do not work here.
+// - The web view's place on the screen is measured, not assumed: the pointer is moved to the
+//   middle of the program's window and the page reports the mousemove's client coordinates;
+//   origin = screen point - client point * devicePixelRatio.
+// - Each action waits until the page has seen it (mousedown/mouseup, keyup, caught at the window
+//   in the capture phase, so no handler of the page can hide it), then for two animation frames.
+//   The event's own handlers have run by then; what they start asynchronously has not
+//   necessarily finished, so tests still wait for the state they expect.
+// - One program window at a time on the display: the pointer decides which window gets the keys.
+
+const run = promisify(execFile);
+
+async function xdotool(...args) {
+  const { stdout } = await run('xdotool', args.map(String));
+  return stdout.trim();
+}
+
+// The process ids under `pid` (the program runs as a child of WebKitWebDriver).
+async function descendants(pid) {
+  const found = [];
+  const queue = [pid];
+  while (queue.length) {
+    const parent = queue.shift();
+    let children = '';
+    try {
+      children = await readFile(`/proc/${parent}/task/${parent}/children`, 'utf8');
+    } catch {
+      continue;
+    }
+    for (const child of children.split(/\s+/).filter(Boolean).map(Number)) {
+      found.push(child);
+      queue.push(child);
+    }
+  }
+  return found;
+}
+
+// The program's visible top-level window: { x, y, width, height } on the X screen.
+async function programWindow(driverPid) {
+  let ids = [];
+  for (const pid of await descendants(driverPid)) {
+    ids.push(...(await xdotool('search', '--onlyvisible', '--pid', pid).catch(() => '')).split('\n').filter(Boolean));
+  }
+  if (ids.length === 0) {
+    ids = (await xdotool('search', '--onlyvisible', '--name', '^Verbolt$').catch(() => '')).split('\n').filter(Boolean);
+  }
+  for (const id of ids.reverse()) {
+    const shell = await xdotool('getwindowgeometry', '--shell', id);
+    const value = (name) => Number(shell.match(new RegExp(`^${name}=(-?\\d+)`, 'm'))?.[1]);
+    const geometry = { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+    if (geometry.width > 1 && geometry.height > 1) return geometry;
+  }
+  throw new Error('the program has no visible window on the X display');
+}
+
+function realInput(browser, driverPid) {
+  let origin = null; // the view's top-left corner on the X screen, and the device pixel ratio
+
+  const settle = () => browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+
+  async function measureOrigin() {
+    const frame = await programWindow(driverPid);
+    await browser.execute(() => {
+      window.__e2eMoves = [];
+      if (!window.__e2eMoveListener) {
+        window.__e2eMoveListener = true;
+        window.addEventListener('mousemove', (event) => window.__e2eMoves.push([event.clientX, event.clientY]), { capture: true });
+      }
+    });
+    const dpr = await browser.execute(() => window.devicePixelRatio);
+    // The pointer goes back and forth between two points inside the window, and each move's
+    // origin is read from the last event the page saw. An event that lags behind its move gives
+    // a different origin at each of the two points; only the true origin comes out twice in a row.
+    const a = [frame.x + Math.floor(frame.width / 2), frame.y + Math.floor(frame.height / 2)];
+    const b = [a[0] + 7, a[1] + 5];
+    const here = await xdotool('getmouselocation', '--shell');
+    const at = (name) => Number(here.match(new RegExp(`^${name}=(-?\\d+)`, 'm'))?.[1]);
+    let next = at('X') === a[0] && at('Y') === a[1] ? b : a;
+    let previous = null;
+    for (let step = 0; step < 20; step += 1) {
+      const seen = await browser.execute(() => window.__e2eMoves.length);
+      await xdotool('mousemove', next[0], next[1]);
+      await browser.waitUntil(async () => (await browser.execute(() => window.__e2eMoves.length)) > seen, {
+        timeout: 10_000,
+        timeoutMsg: 'the page saw no pointer movement over the program window',
+      });
+      const [clientX, clientY] = await browser.execute(() => window.__e2eMoves.at(-1));
+      const guess = { x: next[0] - clientX * dpr, y: next[1] - clientY * dpr, dpr };
+      if (previous && Math.abs(previous.x - guess.x) < 0.5 && Math.abs(previous.y - guess.y) < 0.5) {
+        origin = guess;
+        return origin;
+      }
+      previous = guess;
+      next = next === a ? b : a;
+    }
+    throw new Error('the web view\'s place on the screen could not be measured');
+  }
+
+  async function viewOrigin() {
+    return origin ?? measureOrigin();
+  }
+
+  // Moves the real pointer to the page point (x, y) in CSS pixels of the viewport.
+  async function moveTo(x, y) {
+    const { x: left, y: top, dpr } = await viewOrigin();
+    await xdotool('mousemove', Math.round(left + x * dpr), Math.round(top + y * dpr));
+  }
+
+  async function clickPoint(x, y, selector) {
+    await browser.execute((s) => {
+      const element = s ? document.querySelector(s) : null;
+      window.__e2eClick = { down: null, up: false };
+      const down = (event) => {
+        window.__e2eClick.down = {
+          inside: element ? element.contains(event.target) : true,
+          target: `${event.target.tagName.toLowerCase()}${event.target.id ? `#${event.target.id}` : ''}`
+            + `${typeof event.target.className === 'string' && event.target.className ? `.${event.target.className.trim().split(/\s+/).join('.')}` : ''}`,
+        };
+      };
+      const up = () => {
+        window.__e2eClick.up = true;
+        window.removeEventListener('mousedown', down, { capture: true });
+        window.removeEventListener('mouseup', up, { capture: true });
+      };
+      window.addEventListener('mousedown', down, { capture: true });
+      window.addEventListener('mouseup', up, { capture: true });
+    }, selector ?? null);
+    await moveTo(x, y);
+    await xdotool('click', 1);
+    await browser.waitUntil(async () => (await browser.execute(() => window.__e2eClick?.up)) === true, {
+      timeout: 10_000,
+      timeoutMsg: `the page saw no click at ${x},${y}`,
+    });
+    const { down } = await browser.execute(() => window.__e2eClick);
+    if (selector && !down?.inside) {
+      throw new Error(`the click meant for ${selector} landed on ${down?.target ?? 'nothing'}`);
+    }
+    await settle();
+  }
+
+  return {
+    viewOrigin,
+
+    /**
+     * Clicks the centre of the element (or the point `offset` {x, y} CSS pixels from its
+     * top-left corner) with the real pointer, after scrolling it into view when it is not.
+     */
+    async click(selector, { offset } = {}) {
+      const box = await browser.execute((s) => {
+        const element = document.querySelector(s);
+        if (!element) return null;
+        const inView = (r) => r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;
+        if (!inView(element.getBoundingClientRect())) element.scrollIntoView({ block: 'center', inline: 'center' });
+        const { left, top, width, height } = element.getBoundingClientRect();
+        return { left, top, width, height };
+      }, selector);
+      if (!box) throw new Error(`nothing matches ${selector}`);
+      if (box.width === 0 || box.height === 0) throw new Error(`${selector} is not displayed`);
+      const x = box.left + (offset ? offset.x : box.width / 2);
+      const y = box.top + (offset ? offset.y : box.height / 2);
+      await clickPoint(x, y, selector);
+    },
+
+    /** Clicks the viewport point (x, y), in CSS pixels, whatever lies there. */
+    clickAt(x, y) {
+      return clickPoint(x, y, null);
+    },
+
+    /**
+     * Presses and releases a key, named by its X keysym ('space', 'Return', '1', 'Right', 'Down',
+     * 'Escape'), with the pointer over a quiet strip at the view's left edge (keys go to the window
+     * under the pointer).
+     */
+    async pressKey(keysym) {
+      const height = await browser.execute(() => {
+        window.__e2eKeyUps = 0;
+        if (!window.__e2eKeyListener) {
+          window.__e2eKeyListener = true;
+          window.addEventListener('keyup', () => { window.__e2eKeyUps += 1; }, { capture: true });
+        }
+        return window.innerHeight;
+      });
+      await moveTo(2, Math.floor(height / 2));
+      await xdotool('key', keysym);
+      await browser.waitUntil(async () => (await browser.execute(() => window.__e2eKeyUps)) > 0, {
+        timeout: 10_000,
+        timeoutMsg: `the page saw no key release of ${keysym}`,
+      });
+      await settle();
+    },
+  };
+}
+
 // dataHome: an XDG_DATA_HOME to reuse (restart); a fresh temporary one otherwise. Its parent
 // directory holds the cache home, the fake launcher and opened-urls.txt.
 export async function launchApp({ dataHome } = {}) {
@@ -142,6 +344,7 @@ export async function launchApp({ dataHome } = {}) {
 
   const app = {
     browser,
+    ...realInput(browser, driver.pid),
     dataHome: home,
     dataDir: path.join(home, IDENTIFIER),
     webViewDataDir: path.join(home, IDENTIFIER, 'webview'),
