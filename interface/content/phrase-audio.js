@@ -1,0 +1,166 @@
+// Phrase recordings: where a phrase's recording lies, whether it is served,
+// and the one player of the view on screen with its play and slow buttons.
+import { generateCleanFileName } from './audio-names.js';
+
+export const PLAY_SYMBOL = '\u25B6';
+export const PAUSE_SYMBOL = '\u23F8';
+export const SLOW_SYMBOL = '\u{1F422}';
+const NORMAL_RATE = 1;
+const SLOW_RATE = 0.75;
+
+/** Path of a phrase's recording, relative to the start page. */
+export function audioPathFor(phrase) {
+  return `data/audio/${generateCleanFileName(phrase)}.mp3`;
+}
+
+/**
+ * Whether a recording is served at `path`. The host answers a path that is
+ * not among its files with the start page (200, text/html), so only an audio
+ * type counts. Asked anew each time.
+ */
+export async function audioFileExists(path, fetchImpl = fetch) {
+  try {
+    const response = await fetchImpl(path, { method: 'HEAD' });
+    return response.ok && /^audio\//i.test(response.headers.get('Content-Type') ?? '');
+  } catch {
+    return false;
+  }
+}
+
+/** The play button's symbol: pause while the recording is meant to play. */
+export function playSymbol(playing) {
+  return playing ? PAUSE_SYMBOL : PLAY_SYMBOL;
+}
+
+/**
+ * What a click on the play button (`slow` false) or the slow button does to a
+ * player in the state { paused, ended }: `play` (else pause), the `rate`,
+ * whether to play `fromStart`, and the play button's new `symbol` (null: keep).
+ */
+export function toggleStep({ paused, ended }, slow) {
+  if (paused || ended) {
+    return {
+      play: true,
+      rate: slow ? SLOW_RATE : NORMAL_RATE,
+      fromStart: ended,
+      symbol: slow ? null : PAUSE_SYMBOL,
+    };
+  }
+  return { play: false, symbol: slow ? null : PLAY_SYMBOL };
+}
+
+/**
+ * Markup of a player with its buttons. `containerId` is one of the view's
+ * fixed ids, never outside text. The player has no source until it loads.
+ */
+export function playerMarkup(containerId, { playing = false } = {}) {
+  return (
+    `<div id="${containerId}" class="audio-container">` +
+    '<audio id="tts-player" preload="none"></audio>' +
+    '<div class="audio-buttons">' +
+    '<button type="button" id="play-btn" class="play-btn" aria-label="Play or pause the recording">' +
+    `${playSymbol(playing)}</button>` +
+    '<button type="button" id="slow-btn" class="play-btn slow-btn" aria-label="Play the recording slowly">' +
+    `${SLOW_SYMBOL}</button>` +
+    '</div></div>'
+  );
+}
+
+// The player on screen: { player, path, loading }, loading being the promise
+// of its source once asked for. One at a time, and so one object URL.
+let attached = null;
+let objectUrl = null;
+
+function replaceObjectUrl(url) {
+  if (objectUrl) URL.revokeObjectURL(objectUrl);
+  objectUrl = url;
+}
+
+function setPlaySymbol(symbol) {
+  const button = document.getElementById('play-btn');
+  if (button) button.textContent = symbol;
+}
+
+function showPlaySymbol() {
+  setPlaySymbol(PLAY_SYMBOL);
+}
+
+// WebKitGTK's media player does not load custom-scheme addresses, so the
+// recording is fetched here and handed to the player as an object URL.
+async function fetchIntoPlayer(entry) {
+  const response = await fetch(entry.path);
+  if (!response.ok) throw new Error(`${entry.path}: status ${response.status}`);
+  const blob = await response.blob();
+  if (attached !== entry) throw new Error(`${entry.path}: the player was released`);
+  replaceObjectUrl(URL.createObjectURL(blob));
+  entry.player.src = objectUrl;
+}
+
+function load(entry) {
+  entry.loading ??= fetchIntoPlayer(entry);
+  return entry.loading;
+}
+
+/**
+ * Binds the recording at `path` to the `#tts-player` now on screen, releasing
+ * the one before. `eager` loads it at once; otherwise the first play does.
+ */
+export function attachPhrase(path, { eager = false } = {}) {
+  releasePhrase();
+  const player = document.getElementById('tts-player');
+  if (!player) return;
+  player.addEventListener('ended', showPlaySymbol);
+  attached = { player, path, loading: null };
+  // A failed load shows when the recording is played.
+  if (eager) load(attached).catch(() => {});
+}
+
+/**
+ * Plays the attached recording at `rate`, loading it first if needed.
+ * Resolves once playback has started; rejects when there is no recording
+ * attached or it cannot be fetched, decoded or played.
+ */
+export async function playPhrase(rate = NORMAL_RATE) {
+  const entry = attached;
+  if (!entry) throw new Error('no recording is attached');
+  await load(entry);
+  // Loading a source resets playbackRate to defaultPlaybackRate, and the
+  // load the new source started may not have got that far yet.
+  entry.player.defaultPlaybackRate = rate;
+  entry.player.playbackRate = rate;
+  await entry.player.play();
+}
+
+/** Stops the player that leaves the screen and frees its object URL. */
+export function releasePhrase() {
+  if (!attached) return;
+  attached.player.pause();
+  attached = null;
+  replaceObjectUrl(null);
+}
+
+function toggle(event, slow) {
+  // The buttons sit on the card, which must neither flip nor take focus.
+  event.stopPropagation();
+  if (!attached) return;
+  const { player } = attached;
+  const step = toggleStep(player, slow);
+  if (step.symbol) setPlaySymbol(step.symbol);
+  if (!step.play) {
+    player.pause();
+    return;
+  }
+  if (step.fromStart) player.currentTime = 0;
+  // A recording that cannot play leaves the buttons doing nothing.
+  playPhrase(step.rate).catch(() => {});
+}
+
+/** The play button's click: play at normal speed, or pause. */
+export function toggleAudio(event) {
+  toggle(event, false);
+}
+
+/** The slow button's click: play at three quarters speed, or pause. */
+export function toggleAudioSlow(event) {
+  toggle(event, true);
+}

@@ -1,0 +1,61 @@
+// The short effects for a right answer, a wrong answer and the end of a
+// session, silenced by the setting `muted`.
+//
+// A new media element per effect froze WebKitGTK's web process now and then
+// (a GStreamer lock taken by the main thread and a WAV streaming thread in
+// opposite order), so the effects go through Web Audio instead: one context,
+// each effect decoded once, each call on its own source so effects overlap.
+import { isMuted } from '../frame/settings-record.js';
+
+const EFFECT_VOLUME = 0.5;
+
+let context = null;
+// Effect name -> promise of its decoded buffer.
+const buffers = new Map();
+
+function audioContext() {
+  context ??= new AudioContext();
+  return context;
+}
+
+async function fetchAndDecode(ctx, name) {
+  const response = await fetch(`sounds/${name}.wav`);
+  if (!response.ok) throw new Error(`sounds/${name}.wav: status ${response.status}`);
+  return ctx.decodeAudioData(await response.arrayBuffer());
+}
+
+function effectBuffer(ctx, name) {
+  let buffer = buffers.get(name);
+  if (!buffer) {
+    buffer = fetchAndDecode(ctx, name);
+    buffers.set(name, buffer);
+    // Forget a failure so that the next call tries again.
+    buffer.catch(() => buffers.delete(name));
+  }
+  return buffer;
+}
+
+/**
+ * Plays the effect `name` ('correct', 'wrong' or 'finish') unless muted.
+ * Never fails: resolves to true once the effect has started, false when it
+ * was skipped (muted) or could not play, which lets tests observe it without
+ * audio hardware.
+ */
+export async function playSound(name) {
+  try {
+    if (isMuted()) return false;
+    const ctx = audioContext();
+    // A context made before any user gesture may start suspended.
+    const running = ctx.state === 'suspended' ? ctx.resume() : null;
+    const [buffer] = await Promise.all([effectBuffer(ctx, name), running]);
+    const source = ctx.createBufferSource();
+    source.buffer = buffer;
+    const gain = ctx.createGain();
+    gain.gain.value = EFFECT_VOLUME;
+    source.connect(gain).connect(ctx.destination);
+    source.start();
+    return true;
+  } catch {
+    return false;
+  }
+}
