@@ -19,11 +19,19 @@ export function routeParams() {
   return new URLSearchParams(start < 0 ? '' : route.slice(start + 1));
 }
 
+const _pageListeners = new Set();
+
+/** `listener(pageId)` runs each time a page is shown, so a screen can let go of what it held. */
+export function onPageShown(listener) {
+  _pageListeners.add(listener);
+}
+
 // Exactly one page is visible: the given one loses `hidden`, the others get it.
 export function showPage(pageId) {
   for (const id of PAGE_IDS) {
     document.getElementById(id)?.classList.toggle('hidden', id !== pageId);
   }
+  for (const listener of _pageListeners) listener(pageId);
 }
 
 /** The id of the page on screen, or null before any page is shown. */

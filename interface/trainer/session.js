@@ -1,11 +1,190 @@
-// Study session. Until the trainer is built, the route only shows its page,
-// and the keyboard shortcuts' card operations do nothing.
-import { showPage } from '../frame/pages.js';
+// The trainer page: reads its address, loads the deck, offers the mode and
+// the card count, builds or resumes the session, and owns the page's clicks
+// and keys.
 
-export function showTrainer() {
-  showPage('page-trainer');
+import { escapeHtml } from '../frame/escape.js';
+import { __ } from '../frame/i18n.js';
+import { showConfirm } from '../frame/confirm.js';
+import { registerPageKeys } from '../frame/keyboard.js';
+import { navigate, onPageShown, routeParams, showPage } from '../frame/pages.js';
+import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-audio.js';
+import { showVerbPopup } from '../content/verb-help.js';
+import { clearSession, loadSession } from '../store/store.js';
+import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
+import { loadDeckData } from './deck-loader.js';
+import { flipCard, handleFlashKey, renderTrainerView, submitAnswer } from './flash-view.js';
+import { rankForStudy } from './model.js';
+import { buildSession, trainerParams } from './session-rules.js';
+import {
+  clearTrainerState, getTrainerState, isCurrentView, nextViewId, saveSessionState, setTrainerState, trainerContainer,
+} from './trainer-state.js';
+import { addToCustomList, removeFromCustomList } from './word-list.js';
+import {
+  checkWritingAnswer, endWritingBindings, focusWritingField, goToNextWord, handleWritingKey,
+  renderWritingView,
+} from './writing-view.js';
+
+export { flipCard, submitAnswer, renderTrainerView, renderWritingView, checkWritingAnswer };
+
+const PAGE_ID = 'page-trainer';
+const CARD_COUNTS = [10, 20, 30];
+let _listenersBound = false;
+// The deck on the setup screens, for their buttons.
+let _setup = null;
+
+/** Entry of the route "trainer": every arrival, and every language change while shown. */
+export async function showTrainer() {
+  showPage(PAGE_ID);
+  bindListeners();
+  const { deck, limit, mode } = trainerParams(routeParams());
+  if (!deck) {
+    navigate('');
+    return;
+  }
+  const container = trainerContainer();
+  if (!container) return;
+  // A load still running for an earlier address must not draw over this one.
+  clearTrainerState();
+  const viewId = nextViewId();
+  container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.trainer.loading'))}</div>`;
+  try {
+    const deckData = await loadDeckData(deck, mode);
+    if (!isCurrentView(viewId, null)) return;
+    if (limit === 0) showSetupScreen(container, deck, deckData);
+    else await startTraining(container, deck, deckData, limit, mode);
+  } catch (error) {
+    console.error('[trainer] loading the deck failed:', error);
+    if (!isCurrentView(viewId, null)) return;
+    container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.trainer.error'))}</div>
+      <button type="button" class="session-btn" data-action="overview">${escapeHtml(__('common.back'))}</button>`;
+  }
 }
 
-export function flipCard() {}
+export function showSetupScreen(container, deckId, deckData) {
+  _setup = { deckId, title: deckData.title, count: Object.keys(deckData.items).length };
+  container.innerHTML = `<div class="setup-box">
+    <h2>${escapeHtml(deckData.title)}</h2>
+    <p>${escapeHtml(__('page.trainer.choose_mode'))}</p>
+    <button type="button" class="session-btn" data-mode="${MODE_FLASH}">${escapeHtml(__('page.trainer.mode_flash'))}</button>
+    <button type="button" class="session-btn" data-mode="${MODE_WRITE}">${escapeHtml(__('page.trainer.mode_write'))}</button>
+  </div>`;
+}
 
-export function submitAnswer() {}
+export function showCardCountScreen(deckId, mode, title, count) {
+  const container = trainerContainer();
+  if (!container) return;
+  _setup = { deckId, title, count, mode };
+  const modeName = __(mode === MODE_WRITE ? 'page.trainer.mode_write' : 'page.trainer.mode_flash');
+  const buttons = [...CARD_COUNTS.map((n) => [n, String(n)]), [count, `${__('page.trainer.all')} (${count})`]]
+    .map(([n, label]) => `<button type="button" class="session-btn" data-count="${n}">${escapeHtml(label)}</button>`)
+    .join('');
+  container.innerHTML = `<div class="setup-box">
+    <h2>${escapeHtml(title)}</h2>
+    <p>${escapeHtml(modeName)}</p>
+    <p>${count} ${escapeHtml(__('page.trainer.cards_available'))}</p>
+    ${buttons}
+  </div>`;
+}
+
+export function startSession(deckId, count, mode) {
+  navigate(`trainer?deck=${encodeURIComponent(deckId)}&limit=${count}&mode=${mode}&t=${Date.now()}`);
+}
+
+/** Builds or resumes the session, saves it and draws its first view. */
+export async function startTraining(container, deckId, deckData, limit, mode) {
+  const wordKeys = rankForStudy(Object.keys(deckData.items), deckData.items);
+  const saved = await loadSession(deckId, limit, mode);
+  const state = {
+    deckId, deckData, limit, mode, items: deckData.items, wordKeys,
+    ...buildSession({ wordKeys, items: deckData.items, limit, saved }),
+    isFlipped: false,
+    currentWord: null,
+  };
+  setTrainerState(state);
+  await saveSessionState(state);
+  if (getTrainerState() !== state) return;
+  await (mode === MODE_WRITE ? renderWritingView(container) : renderTrainerView(container));
+}
+
+/** Asks, then drops the session and its record and returns to the deck list. */
+export async function quitSession() {
+  const state = getTrainerState();
+  if (!(await showConfirm(__('page.trainer.abort_confirm')))) return;
+  if (state) {
+    clearSession(state.deckId, state.limit, state.mode).catch((error) => console.error('clearSession failed:', error));
+  }
+  leaveSession();
+  navigate('');
+}
+
+function leaveSession() {
+  clearTrainerState();
+  endWritingBindings();
+  releasePhrase();
+}
+
+// Clicks on the page, most specific first: buttons inside the card act on
+// their own and never reach the card.
+const CLICK_ACTIONS = [
+  ['.play-btn.slow-btn', (event) => toggleAudioSlow(event)],
+  ['.play-btn', (event) => toggleAudio(event)],
+  ['.verb-highlight', (event, target) => showVerbPopup(Number(target.dataset.verbIdx), event)],
+  ['.bookmark-btn.remove-btn', (event) => removeFromCustomList(event)],
+  ['.bookmark-btn', (event) => addToCustomList(event)],
+  ['.write-submit', (event) => checkWritingAnswer(event)],
+  ['.write-next', () => goToNextWord()],
+  ['.writing-card', () => focusWritingField()],
+  ['#flashcard', (event) => flipCard(event)],
+  ['.control-btn.wrong', () => submitAnswer(false)],
+  ['.control-btn.right', () => submitAnswer(true)],
+  ['.abort-btn', () => quitSession()],
+  ['[data-mode]', (event, target) => _setup && showCardCountScreen(_setup.deckId, target.dataset.mode, _setup.title, _setup.count)],
+  ['[data-count]', (event, target) => _setup && startSession(_setup.deckId, Number(target.dataset.count), _setup.mode)],
+  ['[data-action="overview"]', () => navigate('')],
+  ['[data-action="again"]', () => againSameSession()],
+];
+
+function againSameSession() {
+  const state = getTrainerState();
+  if (state) startSession(state.deckId, state.limit, state.mode);
+}
+
+function onTrainerClick(event) {
+  for (const [selector, action] of CLICK_ACTIONS) {
+    const target = event.target.closest?.(selector);
+    if (target && event.currentTarget.contains(target)) {
+      action(event, target);
+      return;
+    }
+  }
+}
+
+function onTrainerKeyDown(event) {
+  // Enter in the answer field checks it and goes no further.
+  if (event.key === 'Enter' && event.target.closest?.('#write-input')) {
+    event.preventDefault();
+    event.stopPropagation();
+    checkWritingAnswer(event);
+  }
+}
+
+function onPageKey(event) {
+  if (getTrainerState()?.mode === MODE_WRITE) handleWritingKey(event);
+  else handleFlashKey(event);
+}
+
+function bindListeners() {
+  if (_listenersBound) return;
+  const container = trainerContainer();
+  if (!container) return;
+  container.addEventListener('click', onTrainerClick);
+  container.addEventListener('keydown', onTrainerKeyDown);
+  registerPageKeys(PAGE_ID, onPageKey);
+  // Leaving the page keeps the session (it resumes), but nothing may keep playing or wait for Enter.
+  onPageShown((pageId) => {
+    if (pageId === PAGE_ID) return;
+    endWritingBindings();
+    releasePhrase();
+  });
+  _listenersBound = true;
+}

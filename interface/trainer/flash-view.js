@@ -1,0 +1,142 @@
+// Flip cards: drawing a card, turning it, grading the answer, and the keys
+// that do both.
+
+import { escapeHtml } from '../frame/escape.js';
+import { __, getLang } from '../frame/i18n.js';
+import { isCustomDeck } from '../content/custom-deck.js';
+import {
+  attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, releasePhrase,
+} from '../content/phrase-audio.js';
+import { playSound } from '../content/sound-effects.js';
+import { highlightVerbs, loadVerbs } from '../content/verb-help.js';
+import { updateStreak } from '../progress/streak.js';
+import { loadCustomList, saveWordProgress } from '../store/store.js';
+import { gradeAnswer } from './model.js';
+import { cardFront, drawFlashCard, recordFlashAnswer, sessionProgress } from './session-rules.js';
+import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
+import {
+  getTrainerState, isCurrentView, nextViewId, saveSessionState, trainerContainer,
+} from './trainer-state.js';
+import { renderWritingView } from './writing-view.js';
+
+// A second answer within this time (a double press, click and key together) is ignored.
+const ANSWER_GUARD_MS = 500;
+let _submitting = false;
+let _lastSubmit = 0;
+
+// Clicks on these parts of a card do something of their own and never turn it.
+const NO_FLIP_TARGETS = '.audio-container, #audio-container-back, .play-btn, .verb-highlight, .bookmark-btn';
+
+function listButtonMarkup(deckId, phrase, list) {
+  const listed = list.includes(phrase);
+  if (isCustomDeck(deckId) && listed) {
+    return `<button type="button" class="bookmark-btn remove-btn" title="${escapeHtml(__('page.trainer.remove_from_list'))}">\u{1F5D1}</button>`;
+  }
+  if (listed) return '';
+  return `<button type="button" class="bookmark-btn" title="${escapeHtml(__('page.trainer.save_to_list'))}">\u2B50</button>`;
+}
+
+/** Draws the next flip card of the running session, or the finished screen. */
+export async function renderTrainerView(container = trainerContainer()) {
+  const state = getTrainerState();
+  if (!state || !container) return;
+  const viewId = nextViewId();
+  releasePhrase();
+  const progress = sessionProgress(state);
+  if (progress.remaining.length === 0) {
+    showFinishedScreen(container, state);
+    return;
+  }
+  const phrase = drawFlashCard(state);
+  state.currentWord = phrase;
+  state.isFlipped = false;
+
+  const lang = getLang();
+  const audioPath = audioPathFor(phrase);
+  const [hasAudio, list] = await Promise.all([audioFileExists(audioPath), loadCustomList(), loadVerbs()]);
+  // A newer view (an answer, a language change, an abort) took over meanwhile.
+  if (!isCurrentView(viewId, state)) return;
+
+  container.innerHTML = `${progressHeadMarkup(progress)}
+    <div id="flashcard" class="flashcard">
+      ${listButtonMarkup(state.deckId, phrase, list)}
+      <div class="card-label">${escapeHtml(__(`card.label.${lang}`))}</div>
+      <div class="card-front">${escapeHtml(cardFront(state.items[phrase], lang))}</div>
+      <div class="card-back hidden" translate="no">
+        ${hasAudio ? playerMarkup('audio-container-back') : ''}
+        <div class="card-back-text">${highlightVerbs(phrase)}</div>
+      </div>
+    </div>
+    <div id="controls" class="controls hidden">
+      <button type="button" class="control-btn wrong">${escapeHtml(__('page.trainer.wrong_btn'))}</button>
+      <button type="button" class="control-btn right">${escapeHtml(__('page.trainer.right_btn'))}</button>
+    </div>`;
+  if (hasAudio) attachPhrase(audioPath);
+}
+
+/** Turns the card on screen; clicks on its buttons and marked verbs do not. */
+export function flipCard(event) {
+  if (event?.target?.closest?.(NO_FLIP_TARGETS)) return;
+  const state = getTrainerState();
+  if (!state || state.isFlipped || !state.currentWord) return;
+  const container = trainerContainer();
+  const back = container?.querySelector('#flashcard .card-back');
+  if (!back) return;
+  state.isFlipped = true;
+  back.classList.remove('hidden');
+  container.querySelector('#controls')?.classList.remove('hidden');
+  if (back.querySelector('#tts-player')) playPhrase().catch(() => {});
+}
+
+/** Grades the card on screen as right (true) or wrong (false) and draws the next view. */
+export async function submitAnswer(correct) {
+  const now = Date.now();
+  if (_submitting || now - _lastSubmit < ANSWER_GUARD_MS) return;
+  _submitting = true;
+  _lastSubmit = now;
+  try {
+    const state = getTrainerState();
+    if (!state || !state.isFlipped || !state.currentWord) return;
+    const phrase = state.currentWord;
+    const record = gradeAnswer(state.items[phrase], correct);
+    Object.assign(state.items[phrase], record);
+    recordFlashAnswer(state, phrase, correct);
+    playSound(correct ? 'correct' : 'wrong');
+    await saveWordProgress(phrase, record.lvl, record.next, state.mode);
+    // An abort meanwhile deleted the session record; it must not come back.
+    if (getTrainerState() !== state) return;
+    await saveSessionState(state);
+    await updateStreak();
+    if (getTrainerState() !== state) return;
+    await (state.mode === 'write' ? renderWritingView() : renderTrainerView());
+  } catch (error) {
+    console.error('submitAnswer failed:', error);
+  } finally {
+    _submitting = false;
+  }
+}
+
+function answerButtonsShown() {
+  const controls = trainerContainer()?.querySelector('#controls');
+  return Boolean(controls) && !controls.classList.contains('hidden');
+}
+
+/** The flip card's keys: Space and Down turn it; "1", Enter and Right answer it. */
+export function handleFlashKey(event) {
+  const { key } = event;
+  if (key === ' ' || key === 'ArrowDown') {
+    event.preventDefault();
+    const card = trainerContainer()?.querySelector('#flashcard');
+    if (card) flipCard({ target: card });
+    return;
+  }
+  if (!answerButtonsShown()) return;
+  if (key === '1') {
+    event.preventDefault();
+    submitAnswer(false);
+  } else if (key === 'Enter' || key === 'ArrowRight') {
+    // Also keeps Enter from pressing a focused button a second time.
+    event.preventDefault();
+    submitAnswer(true);
+  }
+}

@@ -1,0 +1,43 @@
+// The running study session, shared by the trainer's views. One session at a
+// time; empty after an abort.
+
+import { saveSession } from '../store/store.js';
+import { sessionRecord } from './session-rules.js';
+
+let _trainerState = null;
+// Every view drawn takes a number; a view still loading when a newer one
+// starts draws nothing.
+let _viewId = 0;
+
+export function getTrainerState() {
+  return _trainerState;
+}
+
+export function setTrainerState(state) {
+  _trainerState = state;
+  _viewId += 1;
+}
+
+export function clearTrainerState() {
+  setTrainerState(null);
+}
+
+/** A number for a view about to be drawn; `isCurrentView` tells whether it still is the newest. */
+export function nextViewId() {
+  _viewId += 1;
+  return _viewId;
+}
+
+export function isCurrentView(viewId, state) {
+  return viewId === _viewId && state === _trainerState;
+}
+
+/** Stores the session record of `state` (the running session by default). */
+export async function saveSessionState(state = _trainerState) {
+  if (!state) return;
+  await saveSession(state.deckId, state.limit, sessionRecord(state), state.mode);
+}
+
+export function trainerContainer() {
+  return document.getElementById('trainer-content');
+}

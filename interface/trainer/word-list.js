@@ -1,0 +1,47 @@
+// The flip card's buttons of the personal word list: save the phrase on
+// screen, or, in My Words itself, take it off the list and out of the session.
+
+import { loadCustomList, saveCustomList } from '../store/store.js';
+import { dropFromSession } from './session-rules.js';
+import { getTrainerState, saveSessionState, trainerContainer } from './trainer-state.js';
+import { renderTrainerView } from './flash-view.js';
+import { renderWritingView } from './writing-view.js';
+
+export async function addToCustomList(event) {
+  // The button sits on the card, which must not turn.
+  event?.stopPropagation?.();
+  const state = getTrainerState();
+  const phrase = state?.currentWord;
+  if (!phrase) return;
+  try {
+    const list = await loadCustomList();
+    if (list.includes(phrase)) return;
+    await saveCustomList([...list, phrase]);
+    // The card may have moved on while the list was saved.
+    if (state.currentWord === phrase) {
+      trainerContainer()?.querySelector('#flashcard .bookmark-btn:not(.remove-btn)')?.remove();
+    }
+  } catch (error) {
+    console.error('addToCustomList failed:', error);
+  }
+}
+
+export async function removeFromCustomList(event) {
+  event?.stopPropagation?.();
+  const state = getTrainerState();
+  const phrase = state?.currentWord;
+  if (!phrase) return;
+  try {
+    const list = await loadCustomList();
+    const index = list.indexOf(phrase);
+    if (index < 0) return;
+    await saveCustomList(list.toSpliced(index, 1));
+    if (getTrainerState() !== state) return;
+    dropFromSession(state, phrase);
+    await saveSessionState(state);
+    if (getTrainerState() !== state) return;
+    await (state.mode === 'write' ? renderWritingView() : renderTrainerView());
+  } catch (error) {
+    console.error('removeFromCustomList failed:', error);
+  }
+}

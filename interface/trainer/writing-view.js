@@ -1,0 +1,205 @@
+// The writing exercise: the card that asks for the Portuguese phrase, the
+// check of the typed answer, and what follows a right or a wrong answer.
+
+import { escapeHtml } from '../frame/escape.js';
+import { __, getLang } from '../frame/i18n.js';
+import {
+  attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, releasePhrase,
+} from '../content/phrase-audio.js';
+import { playSound } from '../content/sound-effects.js';
+import { updateStreak } from '../progress/streak.js';
+import { saveWordProgress } from '../store/store.js';
+import { isRightAnswer } from './answer-check.js';
+import { gradeAnswer } from './model.js';
+import { cardFront, drawWritingCard, recordWritingAnswer, sessionProgress } from './session-rules.js';
+import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
+import {
+  getTrainerState, isCurrentView, nextViewId, saveSessionState, trainerContainer,
+} from './trainer-state.js';
+
+const FOCUS_DELAY_MS = 50;
+const NO_RECORDING_STEPS = 5;
+const NO_RECORDING_STEP_MS = 100;
+const UNPLAYABLE_DELAY_MS = 500;
+const HOURGLASS = '\u23F3';
+
+// The view whose "Next word" Enter may press; null when no such result is on screen.
+let _enterGoesNext = null;
+let _viewId = 0;
+
+/** Ends a pending "Next word" Enter binding: the view it belonged to is gone. */
+export function endWritingBindings() {
+  _enterGoesNext = null;
+}
+
+function countdownText(seconds) {
+  return `${HOURGLASS} ${Math.max(seconds, 0).toFixed(1)}s`;
+}
+
+/** Draws the next writing card of the running session, or the finished screen. */
+export function renderWritingView(container = trainerContainer()) {
+  const state = getTrainerState();
+  if (!state || !container) return;
+  endWritingBindings();
+  releasePhrase();
+  const viewId = nextViewId();
+  _viewId = viewId;
+  const progress = sessionProgress(state);
+  if (progress.remaining.length === 0) {
+    showFinishedScreen(container, state);
+    return;
+  }
+  const phrase = drawWritingCard(state);
+  state.currentWord = phrase;
+  state.isFlipped = false;
+  state.checked = false;
+  const lang = getLang();
+
+  container.innerHTML = `${progressHeadMarkup(progress)}
+    <div id="flashcard" class="flashcard writing-card">
+      <div class="card-label">${escapeHtml(`${__(`card.label.${lang}`)} \u2192 PT`)}</div>
+      <div class="card-front">${escapeHtml(cardFront(state.items[phrase], lang))}</div>
+      <div class="write-area">
+        <input id="write-input" class="write-input" type="text" autocomplete="off" autocorrect="off"
+          autocapitalize="off" spellcheck="false" placeholder="${escapeHtml(__('page.trainer.write_placeholder'))}">
+        <button type="button" class="session-btn write-submit">${escapeHtml(__('page.trainer.check_btn'))}</button>
+      </div>
+      <div id="write-result" class="write-result"></div>
+    </div>`;
+  setTimeout(() => {
+    if (isCurrentView(viewId, state)) container.querySelector('#write-input')?.focus();
+  }, FOCUS_DELAY_MS);
+}
+
+/** A click on the writing card puts the focus in the answer field. */
+export function focusWritingField() {
+  const field = trainerContainer()?.querySelector('#write-input');
+  if (field && !field.disabled) field.focus();
+}
+
+// The recording's player goes into the card just above the result line.
+function insertPlayer(card, path) {
+  card.querySelector('#write-result').insertAdjacentHTML(
+    'beforebegin',
+    playerMarkup('audio-container-write', { playing: true }),
+  );
+  attachPhrase(path, { eager: true });
+}
+
+/** Checks the typed answer once per card, grades it and leads on. */
+export async function checkWritingAnswer(event) {
+  event?.stopPropagation?.();
+  const state = getTrainerState();
+  const container = trainerContainer();
+  const field = container?.querySelector('#write-input');
+  const result = container?.querySelector('#write-result');
+  if (!state || !state.currentWord || !field || !result || state.checked) return;
+  state.checked = true;
+  const viewId = _viewId;
+  const stillShown = () => isCurrentView(viewId, state);
+  const phrase = state.currentWord;
+  const card = container.querySelector('#flashcard');
+  const correct = isRightAnswer(field.value, phrase);
+  const audioPath = audioPathFor(phrase);
+
+  if (correct) {
+    result.textContent = __('page.trainer.write_correct');
+    result.className = 'write-result write-correct';
+    playSound('correct');
+    field.disabled = true;
+    field.classList.add('write-input-disabled', 'write-input-correct');
+  } else {
+    result.innerHTML = `${escapeHtml(__('page.trainer.write_wrong'))} <strong>${escapeHtml(phrase)}</strong>`;
+    result.className = 'write-result write-wrong';
+    playSound('wrong');
+    field.disabled = true;
+    field.classList.add('write-input-disabled');
+    container.querySelector('.write-submit')?.remove();
+  }
+
+  try {
+    const hasAudio = audioFileExists(audioPath);
+    if (!correct && (await hasAudio) && stillShown()) {
+      insertPlayer(card, audioPath);
+      playPhrase().catch(() => {});
+    }
+    recordWritingAnswer(state, phrase, correct);
+    const record = gradeAnswer(state.items[phrase], correct);
+    Object.assign(state.items[phrase], record);
+    await saveWordProgress(phrase, record.lvl, record.next, state.mode);
+    // An abort meanwhile deleted the session record; it must not come back.
+    if (getTrainerState() !== state) return;
+    await saveSessionState(state);
+    await updateStreak();
+    if (!stillShown()) return;
+    if (correct) await moveOnAfterRightAnswer(card, audioPath, await hasAudio, stillShown);
+    else offerNextWord(result, viewId);
+  } catch (error) {
+    console.error('checkWritingAnswer failed:', error);
+  }
+}
+
+async function moveOnAfterRightAnswer(card, audioPath, hasAudio, stillShown) {
+  const countdown = document.createElement('div');
+  countdown.className = 'write-countdown';
+  card.querySelector('#write-result').after(countdown);
+  const next = () => {
+    if (!stillShown()) return;
+    countdown.textContent = '';
+    renderWritingView();
+  };
+  if (!hasAudio) {
+    let step = 0;
+    const timer = setInterval(() => {
+      step += 1;
+      if (step >= NO_RECORDING_STEPS || !stillShown()) {
+        clearInterval(timer);
+        next();
+        return;
+      }
+      countdown.textContent = countdownText((NO_RECORDING_STEPS - step) * (NO_RECORDING_STEP_MS / 1000));
+    }, NO_RECORDING_STEP_MS);
+    return;
+  }
+  insertPlayer(card, audioPath);
+  const player = card.querySelector('#tts-player');
+  try {
+    await playPhrase();
+  } catch {
+    setTimeout(next, UNPLAYABLE_DELAY_MS);
+    return;
+  }
+  player.addEventListener('ended', next, { once: true });
+  // The time still to play, on every frame while the recording plays.
+  const tick = () => {
+    if (!stillShown() || player.paused || player.ended) return;
+    countdown.textContent = countdownText(player.duration - player.currentTime);
+    requestAnimationFrame(tick);
+  };
+  player.addEventListener('play', () => requestAnimationFrame(tick));
+  countdown.textContent = countdownText(player.duration);
+  requestAnimationFrame(tick);
+}
+
+function offerNextWord(result, viewId) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'session-btn write-next';
+  button.textContent = __('page.trainer.write_next');
+  result.after(button);
+  _enterGoesNext = viewId;
+}
+
+/** "Next word": the next card, once. */
+export function goToNextWord() {
+  if (_enterGoesNext === null) return;
+  endWritingBindings();
+  renderWritingView();
+}
+
+/** While a wrong answer's result is on screen, Enter anywhere on the page goes on. */
+export function handleWritingKey(event) {
+  if (event.key !== 'Enter' || _enterGoesNext === null) return;
+  event.preventDefault();
+  goToNextWord();
+}
