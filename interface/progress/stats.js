@@ -1,7 +1,152 @@
-// Statistics screen. Until the screen itself is built, the route only shows
-// its page.
-import { showPage } from '../frame/pages.js';
+// Statistics screen: one deck in one study mode. Header, mode tabs, summary
+// boxes and the level chart; it only reads, nothing on it changes a record.
+
+import { escapeHtml } from '../frame/escape.js';
+import { __, getLang } from '../frame/i18n.js';
+import { navigate, routeParams, showPage } from '../frame/pages.js';
+import { buildCustomItems, isCustomDeck } from '../content/custom-deck.js';
+import { deckTitle, fetchDeck } from '../content/decks.js';
+import { loadAllWordProgress, loadCustomList } from '../store/store.js';
+import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
+import { mergeProgress, nowSeconds } from '../trainer/model.js';
+import { LEVEL_COLORS, barWidth, statsFigures } from './stats-figures.js';
+
+export { LEVEL_COLORS };
+
+const LEVEL_LABEL_KEYS = Object.freeze([
+  'page.stats.level_new',
+  'page.stats.level_1min',
+  'page.stats.level_10min',
+  'page.stats.level_1day',
+  'page.stats.level_4days',
+  'page.stats.level_mastered',
+]);
+
+// Each loading takes a number; one that is no longer the latest draws
+// nothing, so a slow load cannot overwrite the screen of a later route
+// (quick tab switches).
+let _drawId = 0;
+let _listenersBound = false;
+
+function statsContent() {
+  return document.getElementById('stats-content');
+}
+
+export function getLevelLabels() {
+  return LEVEL_LABEL_KEYS.map((key) => __(key));
+}
 
 export function showStats() {
   showPage('page-stats');
+  bindListeners();
+  const drawId = ++_drawId;
+  const params = routeParams();
+  const deckId = params.get('deck');
+  if (!deckId) {
+    navigate('');
+    return;
+  }
+  // An empty mode value is no mode at all.
+  const mode = params.get('mode') || MODE_FLASH;
+  // Its failures end on the screen's error line; it never rejects.
+  loadStats(deckId, mode, drawId);
+}
+
+async function loadStats(deckId, mode, drawId) {
+  const container = statsContent();
+  if (!container) return;
+  container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.stats.loading'))}</div>`;
+  try {
+    const deck = await fetchDeck(deckId);
+    const title = deckTitle(deck.metadata, getLang(), deckId);
+    const items = isCustomDeck(deckId) ? await buildCustomItems(await loadCustomList()) : deck.items;
+    const merged = mergeProgress(items, await loadAllWordProgress(mode));
+    if (drawId === _drawId) renderStats(deckId, title, merged, mode);
+  } catch (error) {
+    console.error(`[stats] deck ${deckId} could not be shown:`, error);
+    if (drawId === _drawId) showError(container);
+  }
+}
+
+function showError(container) {
+  container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.stats.error'))}</div>
+    <button type="button" class="session-btn">${escapeHtml(__('common.back'))}</button>`;
+}
+
+function modeTab(tabMode, labelKey, shownMode) {
+  const active = tabMode === shownMode ? ' active' : '';
+  return `<button type="button" class="stats-mode-tab${active}" data-mode="${tabMode}">${escapeHtml(__(labelKey))}</button>`;
+}
+
+function statBox(boxClass, labelKey, count) {
+  return `<div class="stat-box${boxClass ? ` ${boxClass}` : ''}">
+      <div class="stat-label">${escapeHtml(__(labelKey))}</div>
+      <div class="stat-value">${count}</div>
+    </div>`;
+}
+
+function barRow(label, count, total, color) {
+  return `<div class="bar-row">
+      <div class="bar-label">${escapeHtml(label)}</div>
+      <div class="bar-bg"><div class="bar-fill" style="width: ${barWidth(count, total)}%; background-color: ${color}"></div></div>
+      <div class="bar-count">${count}</div>
+    </div>`;
+}
+
+export function renderStats(deckId, title, items, mode) {
+  const container = statsContent();
+  if (!container) return;
+  const figures = statsFigures(items, nowSeconds());
+  const rows = getLevelLabels()
+    .map((label, level) => barRow(label, figures.levels[level], figures.total, LEVEL_COLORS[level]))
+    .join('');
+  container.innerHTML = `<div class="stats-container">
+    <div class="stats-header">
+      <button type="button" class="back-btn" aria-label="Back">\u2039</button>
+      <h1 class="stats-title"></h1>
+    </div>
+    <div class="stats-mode-tabs">
+      ${modeTab(MODE_FLASH, 'page.trainer.mode_flash', mode)}
+      ${modeTab(MODE_WRITE, 'page.trainer.mode_write', mode)}
+    </div>
+    <div class="stats-summary">
+      ${statBox('', 'page.stats.total', figures.total)}
+      ${statBox('due', 'page.stats.due', figures.due)}
+      ${statBox('learned', 'page.stats.learned', figures.learned)}
+      ${statBox('learning', 'page.stats.in_progress', figures.inProgress)}
+    </div>
+    <div class="chart-section">
+      <h3>${escapeHtml(__('page.stats.level_distribution'))}</h3>
+      ${rows}
+    </div>
+    <button type="button" class="train-link">${escapeHtml(__('page.stats.learn_now'))}</button>
+  </div>`;
+  // Deck titles are data, never markup; the deck and mode ride along as
+  // properties for the click handler rather than as attribute markup.
+  const stats = container.querySelector('.stats-container');
+  stats.querySelector('.stats-title').textContent = title;
+  stats.dataset.deckId = deckId;
+  stats.dataset.mode = mode;
+}
+
+function onContentClick(event) {
+  if (event.target.closest('.session-btn')) {
+    navigate('');
+    return;
+  }
+  const stats = event.target.closest('.stats-container');
+  if (!stats) return;
+  const deck = encodeURIComponent(stats.dataset.deckId);
+  const tab = event.target.closest('.stats-mode-tab');
+  if (tab) navigate(`stats?deck=${deck}&mode=${tab.dataset.mode}`);
+  else if (event.target.closest('.train-link')) navigate(`trainer?deck=${deck}&mode=${encodeURIComponent(stats.dataset.mode)}`);
+  else if (event.target.closest('.back-btn')) navigate('');
+}
+
+function bindListeners() {
+  if (_listenersBound) return;
+  const container = statsContent();
+  if (!container) return;
+  container.addEventListener('click', onContentClick);
+  _listenersBound = true;
 }
