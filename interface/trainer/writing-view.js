@@ -171,13 +171,19 @@ async function moveOnAfterRightAnswer(card, audioPath, hasAudio, stillShown) {
   }
   player.addEventListener('ended', next, { once: true });
   // The time still to play, on every frame while the recording plays.
+  // The length can still be unknown in the first frames after playback started.
+  const show = () => {
+    if (Number.isFinite(player.duration) && player.duration > 0) {
+      countdown.textContent = countdownText(player.duration - player.currentTime);
+    }
+  };
   const tick = () => {
     if (!stillShown() || player.paused || player.ended) return;
-    countdown.textContent = countdownText(player.duration - player.currentTime);
+    show();
     requestAnimationFrame(tick);
   };
   player.addEventListener('play', () => requestAnimationFrame(tick));
-  countdown.textContent = countdownText(player.duration);
+  show();
   requestAnimationFrame(tick);
 }
 
