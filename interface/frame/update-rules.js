@@ -1,0 +1,120 @@
+// Rules of the update check without the page: the service address, version
+// comparison, the check record's three forms and download addresses.
+import { VENDOR_SITE } from './site.js';
+
+export const UPDATE_CHECK_URL = `${VENDOR_SITE}/api/updates/check`;
+
+/** The version reported when the host cannot tell it. */
+export const FALLBACK_VERSION = '1.0.6';
+
+const DEFAULT_TARGET = 'aarch64-apple-darwin';
+const DEFAULT_ARCH = 'aarch64';
+
+export const NOT_IN_HOST_MESSAGE = 'The update check needs the Verbolt desktop program';
+
+/**
+ * The service address for `version`; `metadata` (the host's window metadata,
+ * when it supplies any) replaces the default target and architecture.
+ */
+export function updateUrlFor(version, metadata = null) {
+  const target = metadata?.target || DEFAULT_TARGET;
+  const arch = metadata?.arch || DEFAULT_ARCH;
+  return (
+    `${UPDATE_CHECK_URL}?current_version=${encodeURIComponent(version)}` +
+    `&target=${encodeURIComponent(target)}&arch=${encodeURIComponent(arch)}`
+  );
+}
+
+// A part that is not a plain number ("", "3a", "-1", " 2") counts as 0.
+function versionPart(text, index) {
+  const part = text.split('.')[index];
+  return part !== undefined && /^\d+$/.test(part) ? Number(part) : 0;
+}
+
+/** 1 when version `a` is newer than `b`, -1 when older, 0 when equal; only three parts count. */
+export function compareVersions(a, b) {
+  for (let index = 0; index < 3; index += 1) {
+    const left = versionPart(String(a), index);
+    const right = versionPart(String(b), index);
+    if (left > right) return 1;
+    if (left < right) return -1;
+  }
+  return 0;
+}
+
+export function noUpdateRecord() {
+  return { available: false };
+}
+
+/** The update form; fields without a value are left out rather than stored empty. */
+export function updateRecord({ version, url, notes, rid }) {
+  const record = { available: true, version: typeof version === 'string' ? version : '' };
+  if (typeof url === 'string' && url !== '') record.url = url;
+  if (typeof notes === 'string') record.notes = notes;
+  if (rid !== undefined && rid !== null) record.rid = rid;
+  return record;
+}
+
+export function failureRecord(message, details) {
+  const record = { error: true, message };
+  if (details !== undefined) record.details = details;
+  return record;
+}
+
+/** An error's message, or its text form when it has none. */
+export function errorMessage(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
+// An Error's own fields are not enumerable, so its JSON form would be "{}".
+function errorJson(error) {
+  const value = error instanceof Error ? { name: error.name, message: error.message } : error;
+  try {
+    return JSON.stringify(value) ?? String(error);
+  } catch {
+    return String(error);
+  }
+}
+
+/** The record when the host's updater and the service both failed; `hostError` is the first failure. */
+export function bothFailedRecord(hostError) {
+  return failureRecord(errorMessage(hostError), errorJson(hostError));
+}
+
+/** The record for the host updater's answer: any object is an update, anything else none. */
+export function recordFromHostCheck(answer) {
+  if (answer === null || typeof answer !== 'object') return noUpdateRecord();
+  return updateRecord({ version: answer.version, notes: answer.body, rid: answer.rid });
+}
+
+/**
+ * The record for the service's answer `body` (JSON text) when running
+ * `currentVersion`. Throws when the text is not a JSON object or its version
+ * is not a text.
+ */
+export function recordFromService(body, currentVersion) {
+  const answer = JSON.parse(body);
+  if (answer === null || typeof answer !== 'object' || Array.isArray(answer)) {
+    throw new TypeError('the update service did not answer an object');
+  }
+  const { version } = answer;
+  if (version === undefined || version === null || version === '') return noUpdateRecord();
+  if (typeof version !== 'string') throw new TypeError('the offered version is not a text');
+  if (compareVersions(version, currentVersion) !== 1) return noUpdateRecord();
+  return updateRecord({ version, url: answer.url, notes: answer.notes });
+}
+
+const WEB_ADDRESS = /^https?:\/\//i;
+const ANY_SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+
+/**
+ * The download address `url` made absolute on the vendor's site; null for an
+ * address with a scheme other than http(s) (javascript:, file:, ...), which
+ * the server must not be able to hand to the browser.
+ */
+export function resolveUrl(url) {
+  if (typeof url !== 'string' || url === '') return null;
+  if (WEB_ADDRESS.test(url)) return url;
+  if (ANY_SCHEME.test(url)) return null;
+  return url.startsWith('/') ? `${VENDOR_SITE}${url}` : `${VENDOR_SITE}/${url}`;
+}
