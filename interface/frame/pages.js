@@ -3,6 +3,23 @@
 
 export const PAGE_IDS = Object.freeze(['page-decks', 'page-trainer', 'page-stats', 'page-settings']);
 
+/** The route of each page's screen. */
+export const PAGE_ROUTES = Object.freeze({
+  'page-decks': 'decks',
+  'page-trainer': 'trainer',
+  'page-stats': 'stats',
+  'page-settings': 'settings',
+});
+
+const ROUTES = new Set(Object.values(PAGE_ROUTES));
+
+// The screen for a route (the fragment without "#"). The query after the
+// first "?" belongs to the screen; unknown paths fall back to the deck list.
+export function routeFor(route) {
+  const path = route.split('?', 1)[0];
+  return ROUTES.has(path) ? path : 'decks';
+}
+
 export function navigate(path) {
   window.location.hash = `#${path}`;
 }

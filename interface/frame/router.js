@@ -2,7 +2,7 @@
 // menus in step with the interface language. The only module that imports
 // the screens; they switch pages and navigate through pages.js.
 import { getLang, setLang, __ } from './i18n.js';
-import { currentRoute, visiblePageId } from './pages.js';
+import { PAGE_ROUTES, currentRoute, routeFor, visiblePageId } from './pages.js';
 import { showDecks } from '../content/deck-list.js';
 import { showTrainer } from '../trainer/session.js';
 import { showStats } from '../progress/stats.js';
@@ -15,22 +15,7 @@ const SCREENS = {
   settings: () => showSettings(),
 };
 
-const PAGE_SCREENS = {
-  'page-decks': 'decks',
-  'page-trainer': 'trainer',
-  'page-stats': 'stats',
-  'page-settings': 'settings',
-};
-
 let _routing = false;
-
-// The screen for a route (the fragment without "#"). The query after the
-// first "?" belongs to the screen; unknown paths fall back to the deck list.
-export function routeFor(route) {
-  if (route === '' || route === 'decks') return 'decks';
-  const path = route.split('?', 1)[0];
-  return Object.hasOwn(SCREENS, path) ? path : 'decks';
-}
 
 export function handleRoute() {
   if (_routing) return;
@@ -77,7 +62,7 @@ export function reRenderCurrentPage() {
   updateAccountMenu();
   updateLangMenu();
   const visible = visiblePageId();
-  if (visible) SCREENS[PAGE_SCREENS[visible]]();
+  if (visible) SCREENS[PAGE_ROUTES[visible]]();
 }
 
 function langDropdown() {

@@ -2,13 +2,11 @@
 // boxes and the level chart; it only reads, nothing on it changes a record.
 
 import { escapeHtml } from '../frame/escape.js';
-import { __, getLang } from '../frame/i18n.js';
+import { __ } from '../frame/i18n.js';
 import { navigate, routeParams, showPage } from '../frame/pages.js';
-import { buildCustomItems, isCustomDeck } from '../content/custom-deck.js';
-import { deckTitle, fetchDeck } from '../content/decks.js';
-import { loadAllWordProgress, loadCustomList } from '../store/store.js';
 import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
-import { mergeProgress, nowSeconds } from '../trainer/model.js';
+import { loadDeckData } from '../trainer/deck-loader.js';
+import { nowSeconds } from '../trainer/model.js';
 import { LEVEL_COLORS, barWidth, statsFigures } from './stats-figures.js';
 
 export { LEVEL_COLORS };
@@ -57,11 +55,8 @@ async function loadStats(deckId, mode, drawId) {
   if (!container) return;
   container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.stats.loading'))}</div>`;
   try {
-    const deck = await fetchDeck(deckId);
-    const title = deckTitle(deck.metadata, getLang(), deckId);
-    const items = isCustomDeck(deckId) ? await buildCustomItems(await loadCustomList()) : deck.items;
-    const merged = mergeProgress(items, await loadAllWordProgress(mode));
-    if (drawId === _drawId) renderStats(deckId, title, merged, mode);
+    const { items, title } = await loadDeckData(deckId, mode);
+    if (drawId === _drawId) renderStats(deckId, title, items, mode);
   } catch (error) {
     console.error(`[stats] deck ${deckId} could not be shown:`, error);
     if (drawId === _drawId) showError(container);
