@@ -60,8 +60,3 @@ export function visiblePageId() {
     }) ?? null
   );
 }
-
-/** Whether `pageId` is the page on screen. */
-export function isPageVisible(pageId) {
-  return visiblePageId() === pageId;
-}
