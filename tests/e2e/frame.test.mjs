@@ -410,32 +410,42 @@ describe('the page frame', () => {
       });
     });
 
-    it('answers only while the trainer page with its answer row is shown', async () => {
-      // A card and answer row left in the trainer page, as a session leaves them.
-      await inPage(() => {
-        document.getElementById('trainer-content').innerHTML =
-          '<div id="flashcard" class="flashcard"></div><div id="controls" class="controls"></div>';
+    it('hands a key to the handler of the page on screen only', async () => {
+      // Recording handlers on two pages that have no keys of their own; the trainer's keys are
+      // tested with real key presses in trainer.test.mjs.
+      await browser.executeAsync((done) => {
+        Promise.all([
+          import(new URL('frame/keyboard.js', document.baseURI).href),
+          import(new URL('frame/pages.js', document.baseURI).href),
+        ]).then(([keyboard, pages]) => {
+          window.e2eKeys = { 'page-stats': [], 'page-settings': [] };
+          for (const pageId of Object.keys(window.e2eKeys)) {
+            keyboard.registerPageKeys(pageId, (event) => window.e2eKeys[pageId].push(event.key));
+          }
+          window.e2eShowPage = pages.showPage;
+          done();
+        });
       });
-      for (const key of ['1', 'Enter', 'ArrowRight']) {
-        assert.equal(await press(key), false, `"${key}" with the trainer page hidden`);
-      }
-      // Switch pages by hand: the trainer screen itself is not under test.
+      const seen = () => inPage(() => window.e2eKeys);
+      const show = (pageId) => inPage((id) => window.e2eShowPage(id), pageId);
+
+      await show('page-stats');
+      for (const key of ['1', 'Enter', 'ArrowRight']) await press(key);
+      await show('page-settings');
+      await press('x');
+      assert.deepEqual(await seen(), { 'page-stats': ['1', 'Enter', 'ArrowRight'], 'page-settings': ['x'] });
+
       await inPage(() => {
-        for (const page of document.querySelectorAll('.page')) {
-          page.classList.toggle('hidden', page.id !== 'page-trainer');
-        }
+        const field = document.createElement('input');
+        field.id = 'e2e-field';
+        document.getElementById('settings-content').append(field);
       });
-      for (const key of ['1', 'Enter', 'ArrowRight']) {
-        assert.equal(await press(key), true, `"${key}" with the answer row shown`);
-      }
-      await inPage(() => document.getElementById('controls').classList.add('hidden'));
-      assert.equal(await press('Enter'), false, 'Enter with the answer row hidden');
-      await inPage(() => {
-        document.getElementById('trainer-content').innerHTML = '';
-        for (const page of document.querySelectorAll('.page')) {
-          page.classList.toggle('hidden', page.id !== 'page-decks');
-        }
-      });
+      await press('y', '#e2e-field');
+      await inPage(() => document.getElementById('e2e-field').remove());
+      await show('page-decks');
+      assert.equal(await press('Enter'), false, 'the deck list has no handler that takes Enter');
+      assert.deepEqual(await seen(), { 'page-stats': ['1', 'Enter', 'ArrowRight'], 'page-settings': ['x'] },
+        'no key typed into a field, and none while a page without a handler is shown');
     });
   });
 

@@ -11,8 +11,8 @@
 // (<dataHome>/com.verbolt.desktop), webViewDataDir (<dataDir>/webview), invoke(command, args)
 // -> {ok: true, value} | {ok: false, error}, openedUrls() (what the stand-in xdg-open received),
 // screenshot(name) -> path of a PNG under VERBOLT_ARTIFACTS (default build/artifacts),
-// restart() and close(), and real input: click(selector), clickAt(x, y) and pressKey(keysym)
-// (see "Real input" below).
+// restart() and close(), and real input: click(selector, { index, offset }), clickAt(x, y) and
+// pressKey(...keysyms) (see "Real input" below).
 //
 // Persistence across restart(): each launch is a new process on the same XDG_DATA_HOME, so the
 // data files (app.dataDir) carry over exactly as they do for a learner. The web view's local
@@ -212,9 +212,9 @@ function realInput(browser, driverPid) {
     await xdotool('mousemove', Math.round(left + x * dpr), Math.round(top + y * dpr));
   }
 
-  async function clickPoint(x, y, selector) {
-    await browser.execute((s) => {
-      const element = s ? document.querySelector(s) : null;
+  async function clickPoint(x, y, selector, index) {
+    await browser.execute((s, i) => {
+      const element = s ? document.querySelectorAll(s)[i] : null;
       window.__e2eClick = { down: null, up: false };
       const down = (event) => {
         window.__e2eClick.down = {
@@ -230,7 +230,7 @@ function realInput(browser, driverPid) {
       };
       window.addEventListener('mousedown', down, { capture: true });
       window.addEventListener('mouseup', up, { capture: true });
-    }, selector ?? null);
+    }, selector ?? null, index);
     await moveTo(x, y);
     await xdotool('click', 1);
     await browser.waitUntil(async () => (await browser.execute(() => window.__e2eClick?.up)) === true, {
@@ -250,34 +250,36 @@ function realInput(browser, driverPid) {
     /**
      * Clicks the centre of the element (or the point `offset` {x, y} CSS pixels from its
      * top-left corner) with the real pointer, after scrolling it into view when it is not.
+     * `index` picks among several matches (default the first). Fails when the click lands on
+     * something else, such as an overlay in front of the element.
      */
-    async click(selector, { offset } = {}) {
-      const box = await browser.execute((s) => {
-        const element = document.querySelector(s);
+    async click(selector, { offset, index = 0 } = {}) {
+      const box = await browser.execute((s, i) => {
+        const element = document.querySelectorAll(s)[i];
         if (!element) return null;
         const inView = (r) => r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;
         if (!inView(element.getBoundingClientRect())) element.scrollIntoView({ block: 'center', inline: 'center' });
         const { left, top, width, height } = element.getBoundingClientRect();
         return { left, top, width, height };
-      }, selector);
-      if (!box) throw new Error(`nothing matches ${selector}`);
+      }, selector, index);
+      if (!box) throw new Error(`nothing matches ${selector}${index ? ` (match ${index})` : ''}`);
       if (box.width === 0 || box.height === 0) throw new Error(`${selector} is not displayed`);
       const x = box.left + (offset ? offset.x : box.width / 2);
       const y = box.top + (offset ? offset.y : box.height / 2);
-      await clickPoint(x, y, selector);
+      await clickPoint(x, y, selector, index);
     },
 
     /** Clicks the viewport point (x, y), in CSS pixels, whatever lies there. */
     clickAt(x, y) {
-      return clickPoint(x, y, null);
+      return clickPoint(x, y, null, 0);
     },
 
     /**
-     * Presses and releases a key, named by its X keysym ('space', 'Return', '1', 'Right', 'Down',
-     * 'Escape'), with the pointer over a quiet strip at the view's left edge (keys go to the window
-     * under the pointer).
+     * Presses and releases keys in turn, each named by its X keysym ('space', 'Return', '1',
+     * 'Right', 'Down', 'Escape'), with the pointer over a quiet strip at the view's left edge
+     * (keys go to the window under the pointer).
      */
-    async pressKey(keysym) {
+    async pressKey(...keysyms) {
       const height = await browser.execute(() => {
         window.__e2eKeyUps = 0;
         if (!window.__e2eKeyListener) {
@@ -287,10 +289,12 @@ function realInput(browser, driverPid) {
         return window.innerHeight;
       });
       await moveTo(2, Math.floor(height / 2));
-      await xdotool('key', keysym);
-      await browser.waitUntil(async () => (await browser.execute(() => window.__e2eKeyUps)) > 0, {
+      // Several keys go in one xdotool call, a few milliseconds apart, as fast as a learner's
+      // double press.
+      await xdotool('key', ...keysyms);
+      await browser.waitUntil(async () => (await browser.execute(() => window.__e2eKeyUps)) >= keysyms.length, {
         timeout: 10_000,
-        timeoutMsg: `the page saw no key release of ${keysym}`,
+        timeoutMsg: `the page did not see the release of ${keysyms.join(' ')}`,
       });
       await settle();
     },

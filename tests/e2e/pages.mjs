@@ -1,0 +1,389 @@
+// Page objects for the end-to-end tests: what a learner does on each screen, with the real
+// pointer and keyboard (app.click, app.pressKey), and what the screen shows, read from the page.
+// Every action waits until its outcome is on screen, so a test reads as a list of steps.
+//
+//   const decks = new DeckList(app);
+//   const trainer = new Trainer(app);
+//   await decks.openDeck('smalltalk');
+//   await trainer.chooseMode('flash');
+//   await trainer.chooseCount('10');
+//   await trainer.flipWithSpace();
+//   await trainer.answerRightWithEnter();
+
+const WAIT_MS = 15_000;
+
+function waitFor(browser, condition, message) {
+  return browser.waitUntil(condition, { timeout: WAIT_MS, timeoutMsg: message });
+}
+
+function pageShown(browser, pageId) {
+  return browser.execute((id) => {
+    const page = document.getElementById(id);
+    return Boolean(page) && !page.classList.contains('hidden');
+  }, pageId);
+}
+
+export class DeckList {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  isShown() {
+    return pageShown(this.browser, 'page-decks');
+  }
+
+  async waitForCards() {
+    await waitFor(this.browser, async () => (await this.isShown()) && (await this.browser.execute(
+      () => document.querySelectorAll('#deck-list .deck-card .deck-title').length > 0)),
+    'the deck list did not show its decks');
+  }
+
+  /** Clicks the title of the deck `deckId` (e.g. 'smalltalk', 'user_custom' for My Words). */
+  async openDeck(deckId) {
+    await this.waitForCards();
+    await this.app.click(`.deck-card[data-deck-id="${deckId}"] .deck-title`);
+    await waitFor(this.browser, () => pageShown(this.browser, 'page-trainer'), `the title of ${deckId} did not open the trainer`);
+  }
+
+  async openStats(deckId) {
+    await this.waitForCards();
+    await this.app.click(`.deck-card[data-deck-id="${deckId}"] .stats-btn`);
+    await waitFor(this.browser, () => pageShown(this.browser, 'page-stats'), `the statistics of ${deckId} did not open`);
+  }
+}
+
+export class Header {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  async clickLogo() {
+    await this.app.click('#main-header .logo');
+    await waitFor(this.browser, () => pageShown(this.browser, 'page-decks'), 'the logo did not lead to the deck list');
+  }
+
+  /** The number on the streak badge, or null while it shows none. */
+  streakCount() {
+    return this.browser.execute(() => {
+      const number = document.querySelector('#streak-badge .streak-num');
+      return number ? Number(number.textContent) : null;
+    });
+  }
+
+  theme() {
+    return this.browser.execute(() => document.documentElement.getAttribute('data-theme'));
+  }
+
+  /** Switches the theme with the header button and waits for the page's colours to settle. */
+  async toggleTheme() {
+    const before = await this.theme();
+    await this.app.click('#theme-btn');
+    await waitFor(this.browser, async () => (await this.theme()) !== before, 'the theme button did not switch the theme');
+    // The colours fade for a moment; a picture taken meanwhile would mix both themes.
+    await waitFor(this.browser, () => this.browser.executeAsync((done) => {
+      const running = document.getAnimations().some((animation) => animation.playState === 'running'
+        && animation.effect?.getComputedTiming().iterations !== Infinity);
+      done(!running);
+    }), 'the theme change did not finish');
+  }
+}
+
+// The trainer ignores a second answer within this time of the last one (a double press).
+// A learner reading the next card is slower; the page object waits it out before answering.
+const ANSWER_GUARD_MS = 500;
+
+const COUNT_BUTTONS = ['10', '20', '30', 'All'];
+const MODE_BUTTONS = ['flash', 'write'];
+
+export class Trainer {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+    this.lastAnswerAt = 0;
+  }
+
+  isShown() {
+    return pageShown(this.browser, 'page-trainer');
+  }
+
+  // The buttons of the setup box on screen, once it shows `count` of them.
+  async setupButtons(count, what) {
+    await waitFor(this.browser, async () => (await this.browser.execute(
+      () => document.querySelectorAll('#page-trainer:not(.hidden) #trainer-content .setup-box .session-btn').length)) === count,
+    `the ${what} was not shown`);
+    return this.browser.execute(
+      () => [...document.querySelectorAll('#trainer-content .setup-box .session-btn')].map((b) => b.textContent.trim()));
+  }
+
+  /** 'flash' (Flashcards) or 'write' (Writing exercise), the first and second button. */
+  async chooseMode(mode) {
+    const index = MODE_BUTTONS.indexOf(mode);
+    if (index < 0) throw new Error(`no study mode ${mode}`);
+    await this.setupButtons(2, 'mode choice');
+    await this.app.click('#trainer-content .setup-box .session-btn', { index });
+  }
+
+  /** '10', '20', '30' or 'All'; answers the label of the button clicked, e.g. 'Alle (50)'. */
+  async chooseCount(count) {
+    const index = COUNT_BUTTONS.indexOf(count);
+    if (index < 0) throw new Error(`no card count ${count}`);
+    const labels = await this.setupButtons(4, 'card-count choice');
+    await this.app.click('#trainer-content .setup-box .session-btn', { index });
+    return labels[index];
+  }
+
+  /**
+   * Waits for a card on screen that was not there before (a new one after an answer), and starts
+   * watching its phrase player, so that playerState() can tell whether it played.
+   */
+  async waitForCard() {
+    await waitFor(this.browser, () => this.browser.execute(() => {
+      const card = document.querySelector('#page-trainer:not(.hidden) #trainer-content #flashcard');
+      return Boolean(card) && !card.__e2eSeen && Boolean(card.querySelector('.card-front'));
+    }), 'no new card was shown');
+    await this.browser.execute(() => {
+      const card = document.getElementById('flashcard');
+      card.__e2eSeen = true;
+      const player = document.getElementById('tts-player');
+      if (player && !player.__e2e) {
+        player.__e2e = { playing: false, ended: false };
+        player.addEventListener('playing', () => { player.__e2e.playing = true; });
+        player.addEventListener('ended', () => { player.__e2e.ended = true; });
+      }
+    });
+  }
+
+  frontText() {
+    return this.browser.execute(() => document.querySelector('#flashcard .card-front')?.textContent.trim() ?? null);
+  }
+
+  /** The phrase on the back of the card (readable before it is turned, as the page holds it). */
+  backText() {
+    return this.browser.execute(() => document.querySelector('#flashcard .card-back-text')?.textContent.trim() ?? null);
+  }
+
+  /** Whether the card shows its back and the answer buttons. */
+  isFlipped() {
+    return this.browser.execute(() => {
+      const back = document.querySelector('#flashcard .card-back');
+      const controls = document.getElementById('controls');
+      return Boolean(back && controls) && !back.classList.contains('hidden') && !controls.classList.contains('hidden');
+    });
+  }
+
+  frontShown() {
+    return this.browser.execute(() => {
+      const front = document.querySelector('#flashcard .card-front');
+      return Boolean(front) && !front.classList.contains('hidden') && front.getBoundingClientRect().height > 0;
+    });
+  }
+
+  async waitFlipped(how) {
+    await waitFor(this.browser, () => this.isFlipped(), `${how} did not turn the card`);
+  }
+
+  async flipWithSpace() {
+    await this.app.pressKey('space');
+    await this.waitFlipped('Space');
+  }
+
+  async flipWithDown() {
+    await this.app.pressKey('Down');
+    await this.waitFlipped('Down arrow');
+  }
+
+  async flipByClick() {
+    await this.app.click('#flashcard .card-front');
+    await this.waitFlipped('a click on the card');
+  }
+
+  async waitOutAnswerGuard() {
+    await waitFor(this.browser, async () => Date.now() - this.lastAnswerAt > ANSWER_GUARD_MS + 50, 'answer guard');
+  }
+
+  // Answers with `act` and waits for the next view: a new card or the finished screen.
+  async answer(act, how) {
+    await this.waitOutAnswerGuard();
+    await act();
+    this.lastAnswerAt = Date.now();
+    await waitFor(this.browser, () => this.browser.execute(() => {
+      const card = document.getElementById('flashcard');
+      return Boolean(document.querySelector('#trainer-content .finished-box')) || (Boolean(card) && !card.__e2eSeen);
+    }), `${how} did not lead to the next card`);
+    if (!(await this.finished())) await this.waitForCard();
+  }
+
+  answerRightWithEnter() {
+    return this.answer(() => this.app.pressKey('Return'), 'Enter');
+  }
+
+  answerRightWithArrow() {
+    return this.answer(() => this.app.pressKey('Right'), 'Right arrow');
+  }
+
+  answerWrongWithOne() {
+    return this.answer(() => this.app.pressKey('1'), '"1"');
+  }
+
+  clickRight() {
+    return this.answer(() => this.app.click('#controls .control-btn.right'), 'the right button');
+  }
+
+  clickWrong() {
+    return this.answer(() => this.app.click('#controls .control-btn.wrong'), 'the wrong button');
+  }
+
+  /** Turns the card with Space and answers right with Enter. */
+  async flipAndAnswerRight() {
+    await this.flipWithSpace();
+    await this.answerRightWithEnter();
+  }
+
+  /** The line under the progress bar, e.g. '3 / 10 erledigt'. */
+  progressLine() {
+    return this.browser.execute(
+      () => document.querySelector('#trainer-content .progress-bar')?.nextElementSibling?.textContent.trim() ?? null);
+  }
+
+  /** Done and total of the progress line, e.g. [3, 10]. */
+  async progress() {
+    const line = await this.progressLine();
+    const match = line?.match(/^(\d+) \/ (\d+) /);
+    return match ? [Number(match[1]), Number(match[2])] : null;
+  }
+
+  progressFillPercent() {
+    return this.browser.execute(() => {
+      const fill = document.querySelector('#trainer-content .progress-fill');
+      return fill ? Number.parseFloat(fill.style.width) : null;
+    });
+  }
+
+  async waitForProgress(done, total) {
+    await waitFor(this.browser, async () => JSON.stringify(await this.progress()) === JSON.stringify([done, total]),
+      `the progress line did not show ${done} / ${total}; it shows ${await this.progressLine()}`);
+  }
+
+  async abortAndConfirm() {
+    await this.app.click('#trainer-content .abort-btn');
+    await waitFor(this.browser, () => this.browser.execute(() => Boolean(document.getElementById('confirm-ok'))), 'no confirm dialog');
+    await this.app.click('#confirm-ok');
+    await waitFor(this.browser, () => pageShown(this.browser, 'page-decks'), 'confirming the abort did not lead to the deck list');
+  }
+
+  async abortAndCancel() {
+    await this.app.click('#trainer-content .abort-btn');
+    await waitFor(this.browser, () => this.browser.execute(() => Boolean(document.getElementById('confirm-cancel'))), 'no confirm dialog');
+    await this.app.click('#confirm-cancel');
+    await waitFor(this.browser, () => this.browser.execute(() => !document.getElementById('confirm-overlay')), 'the dialog stayed open');
+  }
+
+  finished() {
+    return this.browser.execute(() => Boolean(document.querySelector('#page-trainer:not(.hidden) #trainer-content .finished-box')));
+  }
+
+  async waitForFinished() {
+    await waitFor(this.browser, () => this.finished(), 'the finished screen was not shown');
+  }
+
+  /** 'add', 'remove' or null: the personal word list button on the card. */
+  listButton() {
+    return this.browser.execute(() => {
+      const button = document.querySelector('#flashcard .bookmark-btn');
+      if (!button) return null;
+      return button.classList.contains('remove-btn') ? 'remove' : 'add';
+    });
+  }
+
+  async addToMyWords() {
+    await this.app.click('#flashcard .bookmark-btn:not(.remove-btn)');
+    await waitFor(this.browser, async () => (await this.listButton()) === null, 'the add button stayed on the card');
+  }
+
+  /** Removes the phrase on screen from My Words; the next card or the finished screen follows. */
+  removeFromMyWords() {
+    return this.answer(() => this.app.click('#flashcard .bookmark-btn.remove-btn'), 'the remove button');
+  }
+
+  /** Whether the card shows the play and slow buttons. */
+  audioButtonsShown() {
+    return this.browser.execute(() => ['play-btn', 'slow-btn'].every((id) => {
+      const button = document.getElementById(id);
+      return Boolean(button) && button.getBoundingClientRect().width > 0;
+    }));
+  }
+
+  /** The card's phrase player: null without one; else paused, ended, currentTime and reached ('playing', 'ended' or null). */
+  playerState() {
+    return this.browser.execute(() => {
+      const player = document.getElementById('tts-player');
+      if (!player) return null;
+      const seen = player.__e2e ?? { playing: false, ended: false };
+      return {
+        paused: player.paused,
+        ended: player.ended,
+        currentTime: player.currentTime,
+        reached: seen.ended ? 'ended' : seen.playing ? 'playing' : null,
+      };
+    });
+  }
+
+  /** The marked verbs on the card: [{ text, index }] with the verb's index in the verb table. */
+  markedVerbs() {
+    return this.browser.execute(() => [...document.querySelectorAll('#flashcard .card-back-text .verb-highlight')]
+      .map((mark) => ({ text: mark.textContent, index: Number(mark.dataset.verbIdx) })));
+  }
+
+  async clickVerb(n = 0) {
+    await this.app.click('#flashcard .card-back-text .verb-highlight', { index: n });
+    await waitFor(this.browser, () => this.popupShown(), 'the marked verb opened no conjugation window');
+  }
+
+  popupShown() {
+    return this.browser.execute(() => Boolean(document.querySelector('.verb-popup-overlay .verb-popup')));
+  }
+
+  popupInfinitive() {
+    return this.browser.execute(() => document.querySelector('.verb-popup-overlay .vp-infin')?.textContent.trim() ?? null);
+  }
+
+  /** Clicks the dimmed backdrop beside the window (its top-left corner). */
+  async closePopupByBackdrop() {
+    await this.app.click('.verb-popup-overlay', { offset: { x: 12, y: 12 } });
+    await waitFor(this.browser, async () => !(await this.popupShown()), 'a click on the backdrop left the window open');
+  }
+}
+
+/** What the program has stored, read through the interface's own store in turn with its writes. */
+export class Stored {
+  constructor(app) {
+    this.browser = app.browser;
+  }
+
+  #call(name, args) {
+    return this.browser.executeAsync((fn, fnArgs, done) => {
+      import(new URL('store/store.js', document.baseURI).href)
+        .then((store) => store[fn](...fnArgs))
+        .then((value) => done({ value: value ?? null }), (error) => done({ failure: String(error) }));
+    }, name, args).then((answer) => {
+      if ('failure' in answer) throw new Error(`${name}: ${answer.failure}`);
+      return answer.value;
+    });
+  }
+
+  /** Phrase key -> { lvl, next } of the mode's progress records. */
+  wordProgress(mode = 'flash') {
+    return this.#call('loadAllWordProgress', [mode]);
+  }
+
+  /** The saved session record of the deck, card count and mode, or null. */
+  session(deckId, limit, mode = 'flash') {
+    return this.#call('loadSession', [deckId, limit, mode]);
+  }
+
+  customList() {
+    return this.#call('loadCustomList', []);
+  }
+}
