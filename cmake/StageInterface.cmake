@@ -33,9 +33,9 @@ foreach(_file IN LISTS _interface_files)
   endif()
 endforeach()
 
-# The one place the vendor's address is spelled for the interface.
+# The one place the vendor's address and the program's version are spelled for the interface.
 file(GENERATE OUTPUT ${VERBOLT_WWW_DIR}/frame/site.js
-  CONTENT "export const VENDOR_SITE = \"${VERBOLT_SITE}\";\n")
+  CONTENT "export const VENDOR_SITE = \"${VERBOLT_SITE}\";\nexport const APP_VERSION = \"${PROJECT_VERSION}\";\n")
 list(APPEND VERBOLT_WWW_FILES frame/site.js)
 
 if("scss/main.scss" IN_LIST _interface_files)

@@ -8,6 +8,7 @@ PACKAGES=(
   # build
   g++ cmake ninja-build pkg-config
   libwebkitgtk-6.0-dev libbrotli-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
+  libarchive-dev
   ca-certificates
   # program: mp3 and wav playback in the web view
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
@@ -15,8 +16,9 @@ PACKAGES=(
   fonts-noto-color-emoji
   # a system font for text outside the interface's own faces (monospace, window title)
   fonts-dejavu-core
-  # unit tests; the install check validates the desktop entry
-  libgtest-dev libgmock-dev desktop-file-utils
+  # unit tests; the install check validates the desktop entry; the update tests sign packages
+  # with throwaway minisign keys (also what tools/release-package.sh signs with)
+  libgtest-dev libgmock-dev desktop-file-utils minisign
   # end-to-end tests: a display, a session bus, the WebDriver server, and X11 tools to find and
   # close the window
   xvfb xauth dbus webkit2gtk-driver x11-utils python3

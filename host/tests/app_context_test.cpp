@@ -26,7 +26,8 @@ TEST(EmbeddedAssets, ServeTheStagedStartPageAndGeneratedSiteModule) {
   const auto site = resolve_file_request(embedded_assets(), "/frame/site.js", ignore);
   ASSERT_TRUE(site.has_value());
   EXPECT_EQ(site->content_type, "text/javascript");
-  EXPECT_EQ(site->body, std::string("export const VENDOR_SITE = \"") + VERBOLT_SITE + "\";\n");
+  EXPECT_EQ(site->body, std::string("export const VENDOR_SITE = \"") + VERBOLT_SITE +
+                            "\";\nexport const APP_VERSION = \"1.0.6\";\n");
 }
 
 TEST(EmbeddedCaBundle, HoldsPemCertificates) {

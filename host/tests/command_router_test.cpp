@@ -70,7 +70,8 @@ class CommandRouterTest : public ::testing::Test {
     return *result;
   }
 
-  AppContext context_{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr};
+  AppContext context_{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app",
+                      nullptr,   {}};
   QueuedMainThread main_thread_;
   RecordingWindow window_;
   CommandRouter router_{context_, main_thread_, window_};
@@ -234,7 +235,7 @@ TEST(CommandRouterLifetime, AWorkerFinishingAfterTheRouterIsGonePostsNothing) {
     released.wait();
     return testing::HttpResponse{200, "", "late"};
   });
-  AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr};
+  AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr, {}};
   QueuedMainThread main_thread;
   RecordingWindow window;
   auto reply_alive = std::make_shared<int>(0);
@@ -255,7 +256,7 @@ TEST(CommandRouterLifetime, AWorkerFinishingAfterTheRouterIsGonePostsNothing) {
 
 TEST(CommandRouterLifetime, QueuedDataFileWorkFinishesWithoutRepliesAfterTheRouterIsGone) {
   ScopedDataHome data_home;
-  AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr};
+  AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr, {}};
   QueuedMainThread main_thread;
   RecordingWindow window;
   constexpr int kWrites = 20;

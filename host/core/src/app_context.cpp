@@ -1,23 +1,30 @@
 #include "verbolt/app_context.hpp"
 
-#ifndef VERBOLT_SITE
-#error "VERBOLT_SITE must be defined by the build"
-#endif
+#include "verbolt/build_settings.hpp"
 
 namespace verbolt {
 
 std::expected<AppContext, std::string> build_app_context() {
+  return build_app_context_for_site(build::kVendorSite);
+}
+
+std::expected<AppContext, std::string> build_app_context_for_site(std::string_view vendor_site) {
   const AssetTable& assets = embedded_assets();
   if (!assets.find_compressed("/index.html")) {
     return std::unexpected("the embedded asset table has no start page \"/index.html\"");
   }
-  return AppContext{
+  AppContext context{
       .product_name = "Verbolt",
-      .version = "1.0.6",
-      .identifier = "com.verbolt.desktop",
-      .vendor_site = VERBOLT_SITE,
+      .version = std::string(build::kVersion),
+      .identifier = std::string(build::kIdentifier),
+      .vendor_site = std::string(vendor_site),
       .assets = &assets,
+      .updater = updater_settings_from_build(vendor_site),
   };
+  if (auto endpoints = check_update_endpoints(context.updater); !endpoints) {
+    return std::unexpected(endpoints.error());
+  }
+  return context;
 }
 
 }  // namespace verbolt

@@ -3,41 +3,46 @@
 #include <pthread.h>
 
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
-#include "verbolt/data_files.hpp"
-#include "verbolt/http_client.hpp"
-#include "verbolt/launcher.hpp"
+#include "commands/command_table.hpp"
+#include "verbolt/updater.hpp"
 
 namespace verbolt {
 namespace {
 
-// Where a command runs; the disk and the network must never hold up the window.
-enum class RunOn {
-  main_thread,
-  data_file_queue,  // serial, so reads and writes take effect in the order they were asked
-  own_thread,
-};
+using commands::CommandSpec;
+using commands::Emit;
+using commands::RunOn;
+using commands::Task;
 
-// A command whose arguments have been checked, ready to run.
-struct Invocation {
-  RunOn where;
-  std::function<CommandResult()> run;
-};
+// Every command by name, gathered once from the groups.
+const CommandSpec* find_command(std::string_view name) {
+  static const auto table = [] {
+    std::unordered_map<std::string_view, const CommandSpec*> by_name;
+    for (const auto group : {commands::data_file_commands(), commands::network_commands(),
+                             commands::window_commands(), commands::updater_commands()}) {
+      for (const CommandSpec& spec : group) by_name.emplace(spec.name, &spec);
+    }
+    return by_name;
+  }();
+  const auto it = table.find(name);
+  return it == table.end() ? nullptr : it->second;
+}
 
 std::string thread_error(const std::system_error& error) {
   return std::string("cannot start a worker thread: ") + error.what();
 }
 
 // An exception on a worker thread would end the program; it becomes the command's error instead.
-CommandResult run_guarded(const std::function<CommandResult()>& run) {
+CommandResult run_guarded(const Task& run, const Emit& emit) {
   try {
-    return run();
+    return run(emit);
   } catch (const std::exception& error) {
     return std::unexpected(std::string("internal error: ") + error.what());
   } catch (...) {
@@ -45,141 +50,27 @@ CommandResult run_guarded(const std::function<CommandResult()>& run) {
   }
 }
 
-std::string argument_error(std::string_view command, std::string_view key,
-                           std::string_view problem) {
-  return "invalid args \"" + std::string(key) + "\" for command \"" + std::string(command) +
-         "\": " + std::string(problem);
-}
-
-std::string json_kind(const Json& value) {
-  if (value.is_number_float()) return "a fractional number";
-  if (value.is_number()) return "a number";
-  if (value.is_string()) return "text";
-  if (value.is_boolean()) return "a boolean";
-  if (value.is_null()) return "null";
-  if (value.is_array()) return "an array";
-  return "an object";
-}
-
-class Arguments {
- public:
-  Arguments(std::string_view command, const Json& args) : command_(command), args_(args) {}
-
-  std::expected<std::string, std::string> text(std::string_view key) const {
-    auto value = find(key);
-    if (!value) return std::unexpected(value.error());
-    if (!(*value)->is_string()) {
-      return std::unexpected(
-          argument_error(command_, key, "expected text, found " + json_kind(**value)));
-    }
-    return (*value)->get<std::string>();
-  }
-
-  std::expected<std::uint32_t, std::string> u32(std::string_view key) const {
-    auto value = find(key);
-    if (!value) return std::unexpected(value.error());
-    const Json& number = **value;
-    const bool fits = number.is_number_unsigned()
-                          ? number.get<std::uint64_t>() <= UINT32_MAX
-                          : number.is_number_integer() && number.get<std::int64_t>() >= 0;
-    if (!fits) {
-      const std::string found = number.is_number() ? number.dump() : json_kind(number);
-      return std::unexpected(argument_error(
-          command_, key, "expected a whole number from 0 to 4294967295, found " + found));
-    }
-    return static_cast<std::uint32_t>(number.get<std::uint64_t>());
-  }
-
- private:
-  std::expected<const Json*, std::string> find(std::string_view key) const {
-    if (args_.is_object()) {
-      if (const auto it = args_.find(key); it != args_.end()) return &*it;
-    }
-    return std::unexpected(argument_error(command_, key, "missing required key"));
-  }
-
-  std::string_view command_;
-  const Json& args_;
-};
-
-CommandResult to_result(std::expected<std::string, std::string> text) {
-  if (!text) return std::unexpected(std::move(text.error()));
-  return Json(std::move(*text));
-}
-
-CommandResult to_result(std::expected<void, std::string> done) {
-  if (!done) return std::unexpected(std::move(done.error()));
-  return Json(nullptr);
-}
-
-std::expected<Invocation, std::string> prepare(std::string_view command, const Json& json_args,
-                                               const AppContext& context, WindowControl& window) {
-  const Arguments args(command, json_args);
-  if (command == "read_data_file") {
-    auto filename = args.text("filename");
-    if (!filename) return std::unexpected(filename.error());
-    return Invocation{RunOn::data_file_queue, [identifier = context.identifier, name = *filename] {
-                        return to_result(read_data_file(identifier, name));
-                      }};
-  }
-  if (command == "write_data_file") {
-    auto filename = args.text("filename");
-    if (!filename) return std::unexpected(filename.error());
-    auto contents = args.text("contents");
-    if (!contents) return std::unexpected(contents.error());
-    return Invocation{RunOn::data_file_queue,
-                      [identifier = context.identifier, name = *filename, text = *contents] {
-                        return to_result(write_data_file(identifier, name, text));
-                      }};
-  }
-  if (command == "http_get") {
-    auto url = args.text("url");
-    if (!url) return std::unexpected(url.error());
-    return Invocation{RunOn::own_thread, [address = *url] { return to_result(http_get(address)); }};
-  }
-  if (command == "http_post") {
-    auto url = args.text("url");
-    if (!url) return std::unexpected(url.error());
-    auto body = args.text("body");
-    if (!body) return std::unexpected(body.error());
-    return Invocation{RunOn::own_thread, [address = *url, payload = *body] {
-                        return to_result(http_post(address, payload));
-                      }};
-  }
-  if (command == "open_url") {
-    auto url = args.text("url");
-    if (!url) return std::unexpected(url.error());
-    return Invocation{RunOn::own_thread, [address = *url] { return to_result(open_url(address)); }};
-  }
-  if (command == "get_app_version") {
-    return Invocation{RunOn::main_thread,
-                      [version = context.version] { return CommandResult(version); }};
-  }
-  if (command == "resize_window") {
-    auto width = args.u32("width");
-    if (!width) return std::unexpected(width.error());
-    auto height = args.u32("height");
-    if (!height) return std::unexpected(height.error());
-    return Invocation{RunOn::main_thread, [&window, w = *width, h = *height] {
-                        return to_result(window.resize_main_window(w, h));
-                      }};
-  }
-  return std::unexpected("command " + std::string(command) + " not found");
-}
-
 }  // namespace
 
 struct CommandRouter::ReplyRoute {
   explicit ReplyRoute(MainThread* target) : main_thread(target) {}
 
-  // Runs on a worker thread. The reply travels into the posted task so its last copy is dropped
-  // on the main thread, or here when the router is already gone.
-  static void run_and_post(const std::shared_ptr<ReplyRoute>& route,
-                           const std::function<CommandResult()>& run, Reply reply) {
-    auto result = run_guarded(run);
-    std::lock_guard lock(route->mutex);
-    if (route->main_thread == nullptr) return;
-    route->main_thread->post([reply = std::move(reply), result = std::move(result)]() mutable {
+  // Posts to the main thread while the router lives; afterwards the task is dropped here.
+  void post(std::function<void()> task) {
+    std::lock_guard lock(mutex);
+    if (main_thread != nullptr) main_thread->post(std::move(task));
+  }
+
+  // Runs on a worker thread. Events and the reply are posted from this one thread, so they
+  // arrive in order, the reply last. The reply travels into the posted task so its last copy is
+  // dropped on the main thread, or here when the router is already gone.
+  static void run_and_post(const std::shared_ptr<ReplyRoute>& route, const Task& run, Reply reply,
+                           EventSink events) {
+    const Emit emit = [&route, &events](const Json& event) {
+      if (events) route->post([events, event] { events(event); });
+    };
+    auto result = run_guarded(run, emit);
+    route->post([reply = std::move(reply), result = std::move(result)]() mutable {
       reply(std::move(result));
     });
   }
@@ -248,9 +139,10 @@ class CommandRouter::DataFileQueue {
 };
 
 CommandRouter::CommandRouter(const AppContext& context, MainThread& main_thread,
-                             WindowControl& window)
+                             WindowControl& window, DebugLog log)
     : context_(context),
       window_(window),
+      updater_(std::make_shared<Updater>(context.updater, context.version, std::move(log))),
       reply_route_(std::make_shared<ReplyRoute>(&main_thread)),
       data_files_(std::make_unique<DataFileQueue>()) {}
 
@@ -259,33 +151,43 @@ CommandRouter::~CommandRouter() {
     std::lock_guard lock(reply_route_->mutex);
     reply_route_->main_thread = nullptr;
   }
+  updater_->shutdown();
   data_files_.reset();
 }
 
-// No command of this set streams events yet; the sink is part of the bridge for those that will.
 void CommandRouter::dispatch(std::string_view command, const Json& args, Reply reply,
-                             EventSink /*events*/) {
-  auto invocation = prepare(command, args, context_, window_);
-  if (!invocation) {
-    reply(std::unexpected(std::move(invocation.error())));
+                             EventSink events) {
+  const CommandSpec* spec = find_command(command);
+  if (spec == nullptr) {
+    reply(std::unexpected("command " + std::string(command) + " not found"));
     return;
   }
-  switch (invocation->where) {
-    case RunOn::main_thread:
-      reply(invocation->run());
+  const commands::CommandServices services{context_, window_, updater_, static_cast<bool>(events)};
+  auto task = spec->prepare(commands::Arguments(command, args), services);
+  if (!task) {
+    reply(std::unexpected(std::move(task.error())));
+    return;
+  }
+  switch (spec->where) {
+    case RunOn::main_thread: {
+      const Emit emit = [&events](const Json& event) {
+        if (events) events(event);
+      };
+      reply(run_guarded(*task, emit));
       return;
+    }
     case RunOn::data_file_queue: {
       auto queued = data_files_->push(
-          [run = std::move(invocation->run), reply, route = reply_route_]() mutable {
-            ReplyRoute::run_and_post(route, run, std::move(reply));
+          [run = std::move(*task), reply, events, route = reply_route_]() mutable {
+            ReplyRoute::run_and_post(route, run, std::move(reply), std::move(events));
           });
       if (!queued) reply(std::unexpected(std::move(queued.error())));
       return;
     }
     case RunOn::own_thread:
       try {
-        std::thread([run = std::move(invocation->run), reply, route = reply_route_]() mutable {
-          ReplyRoute::run_and_post(route, run, std::move(reply));
+        std::thread([run = std::move(*task), reply, events, route = reply_route_]() mutable {
+          ReplyRoute::run_and_post(route, run, std::move(reply), std::move(events));
         }).detach();
       } catch (const std::system_error& error) {
         reply(std::unexpected(thread_error(error)));

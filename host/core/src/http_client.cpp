@@ -1,5 +1,6 @@
 #include "verbolt/http_client.hpp"
 
+#include <exception>
 #include <optional>
 
 #include "curl_handles.hpp"
@@ -120,7 +121,166 @@ std::expected<std::string, std::string> perform(const Request& request) {
   return std::unexpected((status >= 400 ? "read body: " : "read: ") + description);
 }
 
+// State shared with the stream's C callbacks; they report failures here instead of throwing.
+struct StreamState {
+  StreamState(const StreamReceiver& receiver, CURL* handle, const std::atomic<bool>* stop)
+      : receiver(receiver), handle(handle), stop(stop) {}
+
+  const StreamReceiver& receiver;
+  CURL* handle;
+  const std::atomic<bool>* stop;
+  bool announced = false;
+  bool cancelled = false;
+  std::optional<std::string> error;
+
+  bool stopping() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
+  bool announce() noexcept {
+    announced = true;
+    StreamResponse response;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0) {
+      response.content_length = static_cast<std::uint64_t>(length);
+    }
+    return deliver([&] { return receiver.on_response(response); });
+  }
+
+  template <typename Call>
+  bool deliver(const Call& call) noexcept {
+    try {
+      if (auto result = call(); !result) {
+        error = std::move(result.error());
+        return false;
+      }
+      return true;
+    } catch (const std::exception& exception) {
+      error = std::string("internal error: ") + exception.what();
+    } catch (...) {
+      error = "internal error";
+    }
+    return false;
+  }
+};
+
+// Redirect bodies never reach this callback, so its first call belongs to the final response.
+std::size_t stream_body(char* data, std::size_t size, std::size_t count, void* user_data) noexcept {
+  auto* state = static_cast<StreamState*>(user_data);
+  const std::size_t length = size * count;
+  if (state->stopping()) {
+    state->cancelled = true;
+    return length == 0 ? 1 : 0;
+  }
+  if (!state->announced && !state->announce()) return length == 0 ? 1 : 0;
+  if (length == 0) return 0;
+  const bool taken =
+      state->deliver([&] { return state->receiver.on_body(std::span<const char>(data, length)); });
+  return taken ? length : 0;
+}
+
+// Also called while no data flows, so a stalled transfer still notices the stop flag.
+int stream_progress(void* user_data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  auto* state = static_cast<StreamState*>(user_data);
+  if (!state->stopping()) return 0;
+  state->cancelled = true;
+  return 1;
+}
+
+std::expected<CurlSlist, std::string> header_list(const std::vector<HttpHeader>& headers) {
+  CurlSlist list;
+  for (const auto& header : headers) {
+    const auto forbidden = [](const std::string& text) {
+      return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+    };
+    if (header.name.empty() || forbidden(header.name) || forbidden(header.value) ||
+        header.name.find(':') != std::string::npos) {
+      return std::unexpected("request: invalid header \"" + header.name + "\"");
+    }
+    // "Name:" alone would remove the header; "Name;" sends it empty.
+    const std::string line =
+        header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+    curl_slist* appended = curl_slist_append(list.get(), line.c_str());
+    if (appended == nullptr) return std::unexpected("request: out of memory");
+    list.release();
+    list.reset(appended);
+  }
+  return list;
+}
+
 }  // namespace
+
+std::expected<StreamResponse, std::string> http_stream(const StreamRequest& request,
+                                                       const StreamReceiver& receiver) {
+  if (!curl_ready()) return std::unexpected("request: the HTTP client could not be initialised");
+
+  CurlUrl url(curl_url());
+  if (!url) return std::unexpected("request: out of memory");
+  if (const auto rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0);
+      rc != CURLUE_OK) {
+    return std::unexpected(std::string("request: ") + curl_url_strerror(rc));
+  }
+  auto headers = header_list(request.headers);
+  if (!headers) return std::unexpected(headers.error());
+
+  // As in perform: everything the handle points at outlives it.
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  const auto ca_bundle = embedded_ca_bundle();
+  curl_blob ca_blob{const_cast<std::uint8_t*>(ca_bundle.data()), ca_bundle.size(),
+                    CURL_BLOB_NOCOPY};
+  const char* protocols = request.https_only ? "https" : "http,https";
+
+  CurlEasy easy(curl_easy_init());
+  if (!easy) return std::unexpected("request: out of memory");
+  CURL* handle = easy.get();
+  StreamState state(receiver, handle, request.stop);
+
+  curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
+  if (request.timeout) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+  }
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy ? request.proxy->c_str() : "");
+  curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &ca_blob);
+  curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO_BLOB, &ca_blob);
+  curl_easy_setopt(handle, CURLOPT_PROXY_CAPATH, nullptr);
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 128L * 1024);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, stream_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stream_progress);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &state);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+
+  const CURLcode code = curl_easy_perform(handle);
+  if (state.cancelled) return std::unexpected(std::string(kTransferCancelled));
+  if (state.error) return std::unexpected(std::move(*state.error));
+  if (code != CURLE_OK) {
+    const std::string description =
+        error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+    return std::unexpected((state.announced ? "read: " : "request: ") + description);
+  }
+  // A response without a body never reached the write callback.
+  if (!state.announced && !state.announce()) return std::unexpected(std::move(*state.error));
+
+  StreamResponse response;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+      length >= 0) {
+    response.content_length = static_cast<std::uint64_t>(length);
+  }
+  return response;
+}
 
 std::expected<std::string, std::string> http_get(const std::string& url) {
   return perform(Request{url, std::nullopt});

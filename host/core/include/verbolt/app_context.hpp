@@ -2,8 +2,10 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "verbolt/asset_table.hpp"
+#include "verbolt/updater_settings.hpp"
 
 namespace verbolt {
 
@@ -13,9 +15,14 @@ struct AppContext {
   std::string identifier;
   std::string vendor_site;
   const AssetTable* assets;
+  UpdaterSettings updater;
 };
 
-// Fails when the embedded table lacks the start page: such a build cannot show anything.
+// Version, identifier, site and updater settings come from the build (build_settings.hpp).
+// Fails when the embedded table lacks the start page (such a build cannot show anything) and
+// when an update endpoint is not an https address.
 std::expected<AppContext, std::string> build_app_context();
+// The same with another vendor site in place of the build's.
+std::expected<AppContext, std::string> build_app_context_for_site(std::string_view vendor_site);
 
 }  // namespace verbolt

@@ -13,18 +13,28 @@
 
 namespace verbolt {
 
+class Updater;
+
 using Json = nlohmann::json;
 using CommandResult = std::expected<Json, std::string>;  // success value or the error text
 using Reply = std::function<void(CommandResult)>;        // called exactly once, on the main thread
-using EventSink = std::function<void(const Json& event)>;  // progress events of streaming commands
+// The caller's channel for progress events of a streaming command; called on the main thread,
+// in order, and always before the command's reply. Empty when the caller gave no channel.
+using EventSink = std::function<void(const Json& event)>;
+using DebugLog = std::function<void(std::string_view line)>;
 
+// Routes host commands by name through a table (one source file per group under
+// src/commands/): each entry checks the arguments, binds them into a task and says where it runs.
 class CommandRouter {
  public:
   // All three must outlive the router. A worker still running when the router goes away
-  // drops its reply instead of posting it.
-  CommandRouter(const AppContext& context, MainThread& main_thread, WindowControl& window);
-  // Finishes the data-file commands already queued (their replies are dropped) so a save asked
-  // for just before the window closed still lands, then joins the data-file thread.
+  // drops its reply and events instead of posting them. `log` takes the updater's debug lines,
+  // from any thread.
+  CommandRouter(const AppContext& context, MainThread& main_thread, WindowControl& window,
+                DebugLog log = {});
+  // Stops update downloads and unpacking, waits for a replacement of the executable that has
+  // begun, then finishes the data-file commands already queued (their replies are dropped) so a
+  // save asked for just before the window closed still lands, and joins the data-file thread.
   ~CommandRouter();
   CommandRouter(const CommandRouter&) = delete;
   CommandRouter& operator=(const CommandRouter&) = delete;
@@ -34,14 +44,15 @@ class CommandRouter {
   // - get_app_version, resize_window: right here, before dispatch returns;
   // - read_data_file, write_data_file: on the router's one data-file thread, one after another
   //   in dispatch order, replying through MainThread::post in that same order;
-  // - http_get, http_post, open_url: each on a thread of its own, replying through
-  //   MainThread::post in whatever order they finish.
+  // - http_get, http_post, open_url and the plugin:updater| commands: each on a thread of its
+  //   own, posting events and reply through MainThread::post in whatever order they finish.
   // A worker thread that cannot be started makes the command's error.
   void dispatch(std::string_view command, const Json& args, Reply reply, EventSink events);
 
  private:
   const AppContext& context_;
   WindowControl& window_;
+  std::shared_ptr<Updater> updater_;  // shared with the workers running its commands
   struct ReplyRoute;  // shared with the workers: the main thread while the router lives
   std::shared_ptr<ReplyRoute> reply_route_;
   class DataFileQueue;  // started by the first data-file command

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace verbolt {
 
@@ -13,5 +20,44 @@ inline constexpr std::size_t kMaxResponseBody = 10 * 1024 * 1024;
 // Errors start with "request: ", "read: " or "read body: " (status 400 and above).
 std::expected<std::string, std::string> http_get(const std::string& url);
 std::expected<std::string, std::string> http_post(const std::string& url, const std::string& body);
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+// A GET whose body is handed over piece by piece as it arrives. Same client settings as
+// http_get (HTTP/1.1, compiled-in roots, 30-second connection time-out, at most 5 redirects).
+struct StreamRequest {
+  std::string url;
+  std::vector<HttpHeader> headers;  // a header given here replaces the client's own
+  std::string user_agent;
+  std::optional<std::chrono::milliseconds> timeout;  // for the whole transfer; none by default
+  std::optional<std::string> proxy;                  // none: no proxy at all
+  bool https_only = true;                            // for redirects too
+  // Checked while the transfer runs; once set, the transfer ends with kTransferCancelled.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+inline constexpr std::string_view kTransferCancelled = "cancelled: the program is closing";
+
+struct StreamResponse {
+  long status = 0;
+  std::optional<std::uint64_t> content_length;  // as announced by the response
+};
+
+// Both run on the calling thread, inside the transfer. An error ends the transfer and becomes
+// its result. Exceptions are caught and end the transfer too.
+struct StreamReceiver {
+  // Once, for the final response, before any of its body.
+  std::function<std::expected<void, std::string>(const StreamResponse&)> on_response;
+  // For each piece of the body, in order.
+  std::function<std::expected<void, std::string>(std::span<const char>)> on_body;
+};
+
+// Errors: "request: " when no response arrived, "read: " when its body broke off, the
+// receiver's own error, or kTransferCancelled.
+std::expected<StreamResponse, std::string> http_stream(const StreamRequest& request,
+                                                       const StreamReceiver& receiver);
 
 }  // namespace verbolt

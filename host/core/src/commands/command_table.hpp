@@ -1,0 +1,64 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "arguments.hpp"
+#include "verbolt/app_context.hpp"
+#include "verbolt/command_router.hpp"
+#include "verbolt/updater.hpp"
+#include "verbolt/window_control.hpp"
+
+namespace verbolt::commands {
+
+// Where a command runs; the disk and the network must never hold up the window.
+enum class RunOn {
+  main_thread,
+  data_file_queue,  // serial, so reads and writes take effect in the order they were asked
+  own_thread,       // a detached worker of its own
+};
+
+// Hands a progress event of the running command to the caller's channel, in order.
+using Emit = std::function<void(const Json& event)>;
+
+// A command with its checked arguments bound in. A task that runs off the main thread may
+// outlive the router, so it owns copies of everything it uses.
+using Task = std::function<CommandResult(const Emit& emit)>;
+
+// What a command may use besides its arguments.
+struct CommandServices {
+  const AppContext& context;
+  WindowControl& window;
+  const std::shared_ptr<Updater>& updater;
+  bool has_event_channel;  // the caller gave a channel for progress events
+};
+
+struct CommandSpec {
+  std::string_view name;
+  RunOn where;
+  // Checks the arguments (the handler never sees bad ones) and binds them into the task.
+  std::expected<Task, std::string> (*prepare)(const Arguments& args,
+                                              const CommandServices& services);
+};
+
+// One group per source file.
+std::span<const CommandSpec> data_file_commands();
+std::span<const CommandSpec> network_commands();
+std::span<const CommandSpec> window_commands();
+std::span<const CommandSpec> updater_commands();
+
+inline CommandResult to_result(std::expected<std::string, std::string> text) {
+  if (!text) return std::unexpected(std::move(text.error()));
+  return Json(std::move(*text));
+}
+
+inline CommandResult to_result(std::expected<void, std::string> done) {
+  if (!done) return std::unexpected(std::move(done.error()));
+  return Json(nullptr);
+}
+
+}  // namespace verbolt::commands

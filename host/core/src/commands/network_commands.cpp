@@ -1,0 +1,44 @@
+// http_get, http_post, open_url: each blocks a worker of its own, never the window.
+
+#include "command_table.hpp"
+#include "verbolt/http_client.hpp"
+#include "verbolt/launcher.hpp"
+
+namespace verbolt::commands {
+namespace {
+
+std::expected<Task, std::string> prepare_get(const Arguments& args, const CommandServices&) {
+  auto url = args.text("url");
+  if (!url) return std::unexpected(url.error());
+  return [address = *url](const Emit&) { return to_result(http_get(address)); };
+}
+
+std::expected<Task, std::string> prepare_post(const Arguments& args, const CommandServices&) {
+  auto url = args.text("url");
+  if (!url) return std::unexpected(url.error());
+  auto body = args.text("body");
+  if (!body) return std::unexpected(body.error());
+  return [address = *url, payload = *body](const Emit&) {
+    return to_result(http_post(address, payload));
+  };
+}
+
+std::expected<Task, std::string> prepare_open(const Arguments& args, const CommandServices&) {
+  auto url = args.text("url");
+  if (!url) return std::unexpected(url.error());
+  return [address = *url](const Emit&) { return to_result(open_url(address)); };
+}
+
+constexpr CommandSpec kCommands[] = {
+    {"http_get", RunOn::own_thread, prepare_get},
+    {"http_post", RunOn::own_thread, prepare_post},
+    {"open_url", RunOn::own_thread, prepare_open},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> network_commands() {
+  return kCommands;
+}
+
+}  // namespace verbolt::commands

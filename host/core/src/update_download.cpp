@@ -1,0 +1,68 @@
+#include "verbolt/update_download.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "unique_fd.hpp"
+#include "verbolt/text.hpp"
+
+namespace verbolt {
+namespace {
+
+std::string too_big(std::uint64_t max_bytes) {
+  return "the update package is larger than the limit of " + std::to_string(max_bytes) + " bytes";
+}
+
+std::expected<void, std::string> write_all(int fd, std::span<const char> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return std::unexpected("write: " + os_error_text(errno));
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> download_to_file(const StreamRequest& request,
+                                                  const std::filesystem::path& file,
+                                                  const DownloadProgress& progress,
+                                                  std::uint64_t max_bytes) {
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return std::unexpected("create: " + os_error_text(errno));
+
+  std::uint64_t received = 0;
+  const StreamReceiver receiver{
+      .on_response = [&](const StreamResponse& response) -> std::expected<void, std::string> {
+        if (response.status < 200 || response.status > 299) {
+          return std::unexpected("Download request failed with status: " +
+                                 std::to_string(response.status));
+        }
+        if (response.content_length && *response.content_length > max_bytes) {
+          return std::unexpected(too_big(max_bytes));
+        }
+        if (progress.started) progress.started(response.content_length);
+        return {};
+      },
+      .on_body = [&](std::span<const char> piece) -> std::expected<void, std::string> {
+        if (piece.size() > max_bytes - received) return std::unexpected(too_big(max_bytes));
+        if (auto written = write_all(fd.get(), piece); !written) return written;
+        received += piece.size();
+        if (progress.chunk) progress.chunk(piece.size());
+        return {};
+      },
+  };
+  if (auto response = http_stream(request, receiver); !response) {
+    return std::unexpected(std::move(response.error()));
+  }
+  if (::fsync(fd.get()) != 0 || fd.close() != 0) {
+    return std::unexpected("write: " + os_error_text(errno));
+  }
+  if (progress.finished) progress.finished();
+  return {};
+}
+
+}  // namespace verbolt

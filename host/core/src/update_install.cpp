@@ -1,0 +1,287 @@
+#include "verbolt/update_install.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "temp_dir.hpp"
+#include "unique_fd.hpp"
+#include "verbolt/text.hpp"
+
+namespace verbolt {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ArchiveReadDeleter {
+  void operator()(archive* reader) const { archive_read_free(reader); }
+};
+using ArchiveReader = std::unique_ptr<archive, ArchiveReadDeleter>;
+
+std::string archive_error(archive* reader) {
+  const char* text = archive_error_string(reader);
+  return text != nullptr ? std::string(text) : std::string("unknown archive error");
+}
+
+std::string refused(std::string_view path, std::string_view why) {
+  return "the update package was refused: \"" + std::string(path) + "\" " + std::string(why);
+}
+
+// The entry's path relative to the destination, or an error for one that could leave it.
+std::expected<fs::path, std::string> safe_relative_path(const char* raw) {
+  if (raw == nullptr || *raw == '\0') return std::unexpected(refused("", "has no usable name"));
+  const std::string_view name(raw);
+  if (name.front() == '/') return std::unexpected(refused(name, "is an absolute path"));
+  fs::path relative;
+  std::string_view rest = name;
+  while (!rest.empty()) {
+    const auto slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (part == "..")
+      return std::unexpected(refused(name, "climbs out of the package with \"..\""));
+    if (!part.empty() && part != ".") relative /= std::string(part);
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return relative;
+}
+
+std::expected<void, std::string> write_at(int fd, const void* data, std::size_t size,
+                                          std::int64_t offset) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, bytes, size, offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return std::unexpected("unpack: write: " + os_error_text(errno));
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+    offset += written;
+  }
+  return {};
+}
+
+bool stopping(const std::atomic<bool>* stop) {
+  return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
+std::expected<void, std::string> extract_file(archive* reader, const fs::path& target, mode_t mode,
+                                              std::uint64_t& unpacked,
+                                              const std::atomic<bool>* stop) {
+  UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!fd)
+    return std::unexpected("unpack: create " + target.string() + ": " + os_error_text(errno));
+  for (;;) {
+    if (stopping(stop)) return std::unexpected(std::string("cancelled: the program is closing"));
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int status = archive_read_data_block(reader, &block, &size, &offset);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) return std::unexpected("unpack: " + archive_error(reader));
+    // Counted by the end of each block, so sparse holes cannot hide a huge file either.
+    const auto end = static_cast<std::uint64_t>(offset) + size;
+    if (offset < 0 || end > kMaxUnpackedBytes - unpacked) {
+      return std::unexpected("the update package unpacks to more than " +
+                             std::to_string(kMaxUnpackedBytes) + " bytes");
+    }
+    if (auto written = write_at(fd.get(), block, size, offset); !written) return written;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected("unpack: " + os_error_text(errno));
+  unpacked += static_cast<std::uint64_t>(info.st_size);
+  if (fd.close() != 0) return std::unexpected("unpack: write: " + os_error_text(errno));
+  return {};
+}
+
+std::expected<void, std::string> make_directory(const fs::path& directory) {
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error)
+    return std::unexpected("unpack: create " + directory.string() + ": " + error.message());
+  return {};
+}
+
+bool is_under_usr(const fs::path& executable) {
+  const fs::path normal = executable.lexically_normal();
+  auto it = normal.begin();
+  return it != normal.end() && *it == "/" && ++it != normal.end() && *it == "usr";
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> running_executable() {
+  std::error_code error;
+  std::string path = fs::read_symlink("/proc/self/exe", error).string();
+  if (error) return std::unexpected("cannot find the running program: " + error.message());
+  // After an update in this run the old file is gone, and its path now names the new one.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+  return fs::path(path);
+}
+
+std::expected<void, std::string> check_install_location(const fs::path& executable) {
+  if (is_under_usr(executable)) {
+    return std::unexpected(
+        "this copy of Verbolt was installed by the system's package manager (" +
+        executable.string() +
+        "); update it through the package manager or download the new version from the web "
+        "site");
+  }
+  std::error_code error;
+  const auto status = fs::symlink_status(executable, error);
+  if (error || !fs::is_regular_file(status)) {
+    return std::unexpected("cannot update in place: the program " + executable.string() +
+                           " is not a regular file");
+  }
+  const fs::path directory = executable.parent_path();
+  if (::access(directory.c_str(), W_OK) != 0) {
+    return std::unexpected("cannot update in place: the program's directory " + directory.string() +
+                           " is not writable by this user; download the new version from the "
+                           "web site");
+  }
+  return {};
+}
+
+std::expected<void, std::string> extract_update_package(const fs::path& package,
+                                                        const fs::path& destination,
+                                                        const std::atomic<bool>* stop) {
+  ArchiveReader reader(archive_read_new());
+  if (!reader) return std::unexpected(std::string("unpack: out of memory"));
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  if (archive_read_open_filename(reader.get(), package.c_str(), 1 << 16) != ARCHIVE_OK) {
+    return std::unexpected("unpack: " + archive_error(reader.get()));
+  }
+
+  std::uint64_t unpacked = 0;
+  std::size_t entries = 0;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) return std::unexpected("unpack: " + archive_error(reader.get()));
+    if (entries == 0 && (archive_filter_count(reader.get()) != 2 ||
+                         archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP)) {
+      return std::unexpected(
+          std::string("the update package is not a gzip-compressed tar archive"));
+    }
+    if (++entries > kMaxPackageEntries) {
+      return std::unexpected("the update package holds more than " +
+                             std::to_string(kMaxPackageEntries) + " entries");
+    }
+    if (stopping(stop)) return std::unexpected(std::string("cancelled: the program is closing"));
+
+    const char* name = archive_entry_pathname(entry);
+    auto relative = safe_relative_path(name);
+    if (!relative) return std::unexpected(relative.error());
+    if (archive_entry_hardlink(entry) != nullptr) {
+      return std::unexpected(refused(name, "is a hard link"));
+    }
+    const auto type = archive_entry_filetype(entry);
+    if (type == AE_IFLNK) return std::unexpected(refused(name, "is a symbolic link"));
+    if (type != AE_IFREG && type != AE_IFDIR) {
+      return std::unexpected(refused(name, "is neither a regular file nor a directory"));
+    }
+    if (relative->empty()) continue;  // the archive's own "./"
+
+    const fs::path target = destination / *relative;
+    if (type == AE_IFDIR) {
+      if (auto made = make_directory(target); !made) return made;
+      continue;
+    }
+    if (auto made = make_directory(target.parent_path()); !made) return made;
+    // Only the owner may write; no set-id or sticky bits come from a download.
+    const mode_t mode = (archive_entry_perm(entry) & 0755) | 0600;
+    if (auto written = extract_file(reader.get(), target, mode, unpacked, stop); !written) {
+      return written;
+    }
+  }
+  if (entries == 0) return std::unexpected(std::string("the update package is empty"));
+  return {};
+}
+
+std::expected<fs::path, std::string> find_package_executable(const fs::path& unpacked) {
+  const auto regular = [](const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(fs::symlink_status(path, error));
+  };
+  const fs::path at_root = unpacked / kPackageExecutable;
+  if (regular(at_root)) return at_root;
+
+  std::error_code error;
+  std::vector<fs::path> top;
+  for (const auto& item : fs::directory_iterator(unpacked, error)) top.push_back(item.path());
+  if (!error && top.size() == 1 && fs::is_directory(fs::symlink_status(top.front(), error))) {
+    const fs::path nested = top.front() / kPackageExecutable;
+    if (regular(nested)) return nested;
+  }
+  return std::unexpected("the update package holds no program \"" +
+                         std::string(kPackageExecutable) +
+                         "\" at its root or in one top directory");
+}
+
+std::expected<void, std::string> install_update_package(const fs::path& package,
+                                                        const fs::path& executable,
+                                                        const std::atomic<bool>* stop,
+                                                        const InstallHooks& hooks) {
+  if (auto allowed = check_install_location(executable); !allowed) return allowed;
+  const fs::path directory = executable.parent_path();
+  const std::string name = executable.filename().string();
+
+  // Beside the executable, so the new one is renamed into place on the same file system.
+  auto staging = TempDir::create(directory / ("." + name + ".update-"));
+  if (!staging) return std::unexpected(staging.error());
+  if (auto extracted = extract_update_package(package, staging->path(), stop); !extracted) {
+    return extracted;
+  }
+  auto fresh = find_package_executable(staging->path());
+  if (!fresh) return std::unexpected(fresh.error());
+
+  struct stat old_info {};
+  if (::stat(executable.c_str(), &old_info) != 0) {
+    return std::unexpected("cannot read the program's permissions: " + os_error_text(errno));
+  }
+  // The old file's permission bits, and at least the owner may read and run it.
+  const mode_t mode = (old_info.st_mode & 0777) | S_IRUSR | S_IXUSR;
+  if (::chmod(fresh->c_str(), mode) != 0) {
+    return std::unexpected("cannot set the new program's permissions: " + os_error_text(errno));
+  }
+
+  // A placeholder reserves an unused name for the old executable.
+  std::string backup = (directory / ("." + name + ".old-XXXXXX")).string();
+  UniqueFd placeholder(::mkstemp(backup.data()));
+  if (!placeholder) {
+    return std::unexpected("cannot make room for the old program: " + os_error_text(errno));
+  }
+  placeholder.reset();
+  if (stopping(stop)) {
+    ::unlink(backup.c_str());
+    return std::unexpected(std::string("cancelled: the program is closing"));
+  }
+
+  if (hooks.rename(executable.c_str(), backup.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(backup.c_str());
+    return std::unexpected("Failed to move the old app aside: " + os_error_text(error));
+  }
+  if (hooks.rename(fresh->c_str(), executable.c_str()) != 0) {
+    const int error = errno;
+    if (hooks.rename(backup.c_str(), executable.c_str()) != 0) {
+      return std::unexpected(std::string(kFailedToMoveIntoPlace) + " (" + os_error_text(error) +
+                             "), and the old app could not be restored; it is kept at " + backup);
+    }
+    return std::unexpected(std::string(kFailedToMoveIntoPlace));
+  }
+  // The running process keeps its own copy open; the name is no longer needed.
+  ::unlink(backup.c_str());
+  return {};
+}
+
+}  // namespace verbolt
