@@ -21,10 +21,8 @@ extern char** environ;
 #endif
 
 namespace verbolt::testing {
-namespace {
 
-// Runs a program without a shell, its input and output /dev/null, and throws when it fails.
-void run(const std::vector<std::string>& command) {
+void run_command(const std::vector<std::string>& command) {
   std::vector<char*> argv;
   for (const auto& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -40,9 +38,11 @@ void run(const std::vector<std::string>& command) {
   if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::string line;
     for (const auto& argument : command) line += argument + " ";
-    throw std::runtime_error("command failed (is Debian's minisign installed?): " + line);
+    throw std::runtime_error("command failed: " + line);
   }
 }
+
+namespace {
 
 struct ArchiveWriteDeleter {
   void operator()(archive* writer) const { archive_write_free(writer); }
@@ -89,8 +89,8 @@ std::string base64(std::string_view bytes) {
 
 MinisignKeys make_minisign_keys(const std::filesystem::path& directory) {
   MinisignKeys keys{directory / "update.pub", directory / "update.key", ""};
-  run({VERBOLT_TEST_MINISIGN, "-G", "-f", "-W", "-p", keys.public_key_file.string(), "-s",
-       keys.secret_key_file.string()});
+  run_command({VERBOLT_TEST_MINISIGN, "-G", "-f", "-W", "-p", keys.public_key_file.string(), "-s",
+               keys.secret_key_file.string()});
   keys.public_key_text = read_file(keys.public_key_file);
   return keys;
 }
@@ -103,7 +103,7 @@ std::string minisign_sign(const MinisignKeys& keys, const std::filesystem::path&
   command.insert(command.end(),
                  {"-s", keys.secret_key_file.string(), "-x", signature_file, "-m", file.string()});
   if (!trusted_comment.empty()) command.insert(command.end(), {"-t", std::string(trusted_comment)});
-  run(command);
+  run_command(command);
   return read_file(signature_file);
 }
 

@@ -22,6 +22,10 @@ class TempDirectory {
   std::filesystem::path path_;
 };
 
+// Runs a program (an absolute path) without a shell, its input and output /dev/null; throws when
+// it cannot be started or exits with another status than 0.
+void run_command(const std::vector<std::string>& command);
+
 std::string read_file(const std::filesystem::path& file);
 void write_file(const std::filesystem::path& file, std::string_view contents);
 std::string base64(std::string_view bytes);
