@@ -123,11 +123,9 @@ std::strong_ordering compare_precedence(const SemVer& a, const SemVer& b) {
   if (auto order = a.major <=> b.major; order != 0) return order;
   if (auto order = a.minor <=> b.minor; order != 0) return order;
   if (auto order = a.patch <=> b.patch; order != 0) return order;
-  if (a.pre_release.empty() || b.pre_release.empty()) {
-    // A release ranks above any of its pre-releases.
-    return b.pre_release.size() == 0 && a.pre_release.size() == 0 ? std::strong_ordering::equal
-           : a.pre_release.empty()                                ? std::strong_ordering::greater
-                                                                  : std::strong_ordering::less;
+  // A release ranks above any of its pre-releases.
+  if (a.pre_release.empty() != b.pre_release.empty()) {
+    return a.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   }
   const std::size_t common = std::min(a.pre_release.size(), b.pre_release.size());
   for (std::size_t index = 0; index < common; ++index) {
