@@ -76,7 +76,7 @@ async function runCheck() {
     if (_lastUpdateCheck.available) showUpdateBanner(_lastUpdateCheck.version);
     return;
   }
-  _lastUpdateCheck = recordFromHostCheck(answer);
+  _lastUpdateCheck = recordFromHostCheck(answer, globalThis.verboltHost?.metadata);
   if (_lastUpdateCheck.available) showUpdateBanner(_lastUpdateCheck.version);
   console.log('[updater] plugin check result:', JSON.stringify(answer));
 }

@@ -82,9 +82,28 @@ export function bothFailedRecord(hostError) {
 }
 
 /** The record for the host updater's answer: any object is an update, anything else none. */
-export function recordFromHostCheck(answer) {
+export function recordFromHostCheck(answer, metadata = null) {
   if (answer === null || typeof answer !== 'object') return noUpdateRecord();
-  return updateRecord({ version: answer.version, notes: answer.body, rid: answer.rid });
+  return updateRecord({
+    version: answer.version,
+    notes: answer.body,
+    rid: answer.rid,
+    url: packageUrlOf(answer.rawJson, metadata),
+  });
+}
+
+/**
+ * The package address in the manifest the host's updater received: the
+ * entry of this platform ("linux-" and the processor), else the top-level
+ * one. It serves as the browser download when the host cannot install (a
+ * build that a package manager updates, or a copy it cannot replace).
+ */
+function packageUrlOf(manifest, metadata = null) {
+  if (manifest === null || typeof manifest !== 'object') return undefined;
+  const arch = metadata?.arch;
+  const entry = arch ? manifest.platforms?.[`linux-${arch}`] : undefined;
+  const url = entry?.url ?? manifest.url;
+  return typeof url === 'string' && url !== '' ? url : undefined;
 }
 
 /**

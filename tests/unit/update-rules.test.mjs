@@ -118,6 +118,26 @@ test('the host updater: any object answered is an update, anything else none', (
   }
 });
 
+test('the manifest from the host updater gives the browser download of this platform', () => {
+  const answer = (rawJson) => ({ rid: 1, version: '2.0.0', body: null, rawJson });
+  const linux = { arch: 'x86_64', target: 'x86_64-unknown-linux-gnu' };
+  const platforms = {
+    'linux-aarch64': { url: 'https://dl/arm.tar.gz', signature: 's' },
+    'linux-x86_64': { url: 'https://dl/x86.tar.gz', signature: 's' },
+  };
+  const cases = [
+    [{ platforms }, linux, 'https://dl/x86.tar.gz'],
+    [{ platforms, url: 'https://dl/any' }, { arch: 'riscv64' }, 'https://dl/any'],
+    [{ url: 'https://dl/top.tar.gz', signature: 's' }, linux, 'https://dl/top.tar.gz'],
+    [{ platforms }, null, undefined],
+    [{ url: '' }, linux, undefined],
+    [null, linux, undefined],
+  ];
+  for (const [rawJson, metadata, url] of cases) {
+    assert.equal(recordFromHostCheck(answer(rawJson), metadata).url, url, JSON.stringify([rawJson, metadata]));
+  }
+});
+
 test('the update service: newer in the first three parts is an update; errors throw', () => {
   const body = (value) => JSON.stringify(value);
   assert.deepEqual(
