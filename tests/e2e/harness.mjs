@@ -11,8 +11,8 @@
 // (<dataHome>/com.verbolt.desktop), webViewDataDir (<dataDir>/webview), invoke(command, args)
 // -> {ok: true, value} | {ok: false, error}, openedUrls() (what the stand-in xdg-open received),
 // screenshot(name) -> path of a PNG under VERBOLT_ARTIFACTS (default build/artifacts),
-// restart() and close(), and real input: click(selector, { index, offset }), clickAt(x, y) and
-// pressKey(...keysyms) (see "Real input" below).
+// restart() and close(), and real input: click(selector, { index, offset }), clickAt(x, y),
+// pressKey(...keysyms) and typeText(text) (see "Real input" below).
 //
 // Persistence across restart(): each launch is a new process on the same XDG_DATA_HOME, so the
 // data files (app.dataDir) carry over exactly as they do for a learner. The web view's local
@@ -27,7 +27,7 @@
 
 import { execFile, spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdir, mkdtemp, readFile, writeFile, chmod } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile, chmod } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -121,6 +121,43 @@ async function xdotool(...args) {
   return stdout.trim();
 }
 
+// Letters missing from the display's US keyboard map are typed by xdotool on a spare key that it
+// maps to the letter just for the press and unmaps right after. GTK reads the changed map
+// asynchronously, and under Xvfb such letters were measured to arrive dropped, in the wrong case
+// or as the previous remapped letter. So the Portuguese letters get keys of their own in the
+// display's map (keycodes without symbols in Xvfb's default map), uploaded once with xkbcomp;
+// xdotool then finds them in the map like any other letter. The last key carries F20, a key the
+// page can see without typing anything, to tell when the program has read the new map.
+const ACCENTED_KEYS = [
+  ['I120', 'aacute', 'Aacute'], ['I149', 'agrave', 'Agrave'], ['I154', 'acircumflex', 'Acircumflex'],
+  ['I168', 'atilde', 'Atilde'], ['I178', 'eacute', 'Eacute'], ['I183', 'ecircumflex', 'Ecircumflex'],
+  ['I184', 'iacute', 'Iacute'], ['I217', 'oacute', 'Oacute'], ['I219', 'ocircumflex', 'Ocircumflex'],
+  ['I222', 'otilde', 'Otilde'], ['I230', 'uacute', 'Uacute'], ['I248', 'ccedilla', 'Ccedilla'],
+  ['FK19', 'udiaeresis', 'Udiaeresis'],
+];
+const MAP_SENTINEL = ['FK24', 'F20'];
+
+async function accentedKeymap() {
+  const dir = await mkdtemp(path.join(tmpdir(), 'verbolt-keymap-'));
+  try {
+    const current = path.join(dir, 'current.xkb');
+    await run('xkbcomp', ['-w', '0', '-xkb', process.env.DISPLAY, current]);
+    const keymap = await readFile(current, 'utf8');
+    const [sentinelKey, sentinelSymbol] = MAP_SENTINEL;
+    if (new RegExp(`key <${sentinelKey}>\\s*\\{\\s*\\[\\s*${sentinelSymbol}\\s*\\]`).test(keymap)) return;
+    const symbols = keymap.match(/xkb_symbols\s+"[^"]*"\s*\{\n/);
+    if (!symbols) throw new Error('the display\'s keyboard map has no symbols section');
+    const keys = ACCENTED_KEYS.map(([key, lower, upper]) => `    key <${key}> { type= "ALPHABETIC", [ ${lower}, ${upper} ] };\n`)
+      .join('') + `    key <${sentinelKey}> { [ ${sentinelSymbol} ] };\n`;
+    const at = symbols.index + symbols[0].length;
+    const changed = path.join(dir, 'accented.xkb');
+    await writeFile(changed, keymap.slice(0, at) + keys + keymap.slice(at));
+    await run('xkbcomp', ['-w', '0', changed, process.env.DISPLAY]);
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
 // The process ids under `pid` (the program runs as a child of WebKitWebDriver).
 async function descendants(pid) {
   const found = [];
@@ -204,6 +241,28 @@ function realInput(browser, driverPid) {
 
   async function viewOrigin() {
     return origin ?? measureOrigin();
+  }
+
+  let accentsReady = false;
+  // The accented keys in the display's map, and the program reading them: F20 presses until the
+  // page sees one as F20 (a program still on the old map sees a key without a symbol).
+  async function accentKeys() {
+    if (accentsReady) return;
+    await accentedKeymap();
+    const height = await browser.execute(() => {
+      window.__e2eSentinel = false;
+      if (!window.__e2eSentinelListener) {
+        window.__e2eSentinelListener = true;
+        window.addEventListener('keydown', (event) => { if (event.key === 'F20') window.__e2eSentinel = true; }, { capture: true });
+      }
+      return window.innerHeight;
+    });
+    await moveTo(2, Math.floor(height / 2));
+    await browser.waitUntil(async () => {
+      await xdotool('key', MAP_SENTINEL[1]);
+      return browser.execute(() => window.__e2eSentinel);
+    }, { timeout: 10_000, interval: 200, timeoutMsg: 'the program did not take the accented keys into its keyboard map' });
+    accentsReady = true;
   }
 
   // Moves the real pointer to the page point (x, y) in CSS pixels of the viewport.
@@ -296,6 +355,37 @@ function realInput(browser, driverPid) {
         timeout: 10_000,
         timeoutMsg: `the page did not see the release of ${keysyms.join(' ')}`,
       });
+      await settle();
+    },
+
+    /**
+     * Types `text` with real key presses into whatever has the keyboard focus in the page (the
+     * pointer goes to the same quiet strip as for pressKey), and checks that the page saw each
+     * character's key. Portuguese letters (á, ç, ã, É, ...) have keys of their own (see
+     * ACCENTED_KEYS).
+     */
+    async typeText(text) {
+      await accentKeys();
+      const height = await browser.execute(() => {
+        window.__e2eTyped = [];
+        if (!window.__e2eTypedListener) {
+          window.__e2eTypedListener = true;
+          window.addEventListener('keydown', (event) => window.__e2eTyped?.push(event.key), { capture: true });
+        }
+        return window.innerHeight;
+      });
+      await moveTo(2, Math.floor(height / 2));
+      await xdotool('type', '--', text);
+      const expected = [...text].map((character) => (character === '\n' ? 'Enter' : character));
+      const typed = () => browser.execute(() => window.__e2eTyped.filter((key) => key !== 'Shift'));
+      await browser.waitUntil(async () => (await typed()).length >= expected.length, {
+        timeout: 10_000,
+        timeoutMsg: `the page did not see the keys of "${text}"`,
+      });
+      const seen = await typed();
+      if (seen.join('\u0000') !== expected.join('\u0000')) {
+        throw new Error(`typed "${text}", the page saw the keys ${JSON.stringify(seen)}`);
+      }
       await settle();
     },
   };
