@@ -1,0 +1,113 @@
+// The smallest program the start-up benchmark compares Verbolt with: the same start-up thread and
+// core library, one GTK 4 window of the same size with a WebKitGTK 6.0 view on a persistent
+// network session, showing a small page (one style sheet, one module that draws seven cards)
+// from a custom scheme. Anything Verbolt takes beyond this is the interface's and the shell's own.
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit/webkit.h>
+
+#include <string>
+#include <string_view>
+
+#include "verbolt/startup_thread.hpp"
+
+namespace {
+
+constexpr const char* kIdentifier = "com.verbolt.bench-minimal";
+
+constexpr std::string_view kIndex = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+  <meta charset="utf-8">
+  <title>Minimal</title>
+  <link rel="stylesheet" href="style.css">
+  <script type="module" src="main.js"></script>
+</head>
+<body><h1>Decks</h1><div id="list"></div></body>
+</html>
+)";
+
+constexpr std::string_view kStyle = R"(body { font-family: sans-serif; background: #1e1e2e; color: #eee; }
+#list { max-width: 720px; margin: 0 auto; }
+.card { padding: 14px; border-top: 1px solid #444; font-size: 18px; }
+)";
+
+constexpr std::string_view kModule = R"(const list = document.getElementById('list');
+for (let i = 1; i <= 7; i += 1) {
+  const card = document.createElement('div');
+  card.className = 'card';
+  card.textContent = `Deck ${i}`;
+  list.append(card);
+}
+)";
+
+struct File {
+  std::string_view body;
+  const char* type;
+};
+
+File file_for(std::string_view path) {
+  if (path == "/index.html") return {kIndex, "text/html"};
+  if (path == "/style.css") return {kStyle, "text/css"};
+  if (path == "/main.js") return {kModule, "text/javascript"};
+  return {{}, nullptr};
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+  const File file = file_for(webkit_uri_scheme_request_get_path(request));
+  if (file.type == nullptr) {
+    GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR,
+                                        WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_data(file.body.data(),
+                                                             static_cast<gssize>(file.body.size()),
+                                                             nullptr);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(file.body.size()));
+  webkit_uri_scheme_response_set_status(response, SOUP_STATUS_OK, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", file.type);
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void activate(GtkApplication* application, gpointer) {
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "verbolt", serve, nullptr, nullptr);
+  // The same layout of web data and cache as the program's, under an identifier of its own.
+  gchar* data = g_build_filename(g_get_user_data_dir(), kIdentifier, "webview", nullptr);
+  gchar* cache = g_build_filename(g_get_user_cache_dir(), kIdentifier, nullptr);
+  WebKitNetworkSession* session = webkit_network_session_new(data, cache);
+  g_free(data);
+  g_free(cache);
+
+  GtkWidget* window = gtk_application_window_new(application);
+  gtk_window_set_title(GTK_WINDOW(window), "Verbolt minimal");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 900);
+  gtk_window_maximize(GTK_WINDOW(window));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "network-session", session, nullptr));
+  g_object_unref(session);
+  g_object_unref(context);
+  gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, "verbolt://localhost/index.html");
+  gtk_window_present(GTK_WINDOW(window));
+}
+
+}  // namespace
+
+int main() {
+  return verbolt::run_with_startup_context([](const verbolt::AppContext&) {
+    GtkApplication* application = gtk_application_new(kIdentifier, G_APPLICATION_NON_UNIQUE);
+    g_signal_connect(application, "activate", G_CALLBACK(activate), nullptr);
+    const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
+    g_object_unref(application);
+    return status;
+  });
+}
