@@ -6,6 +6,9 @@
 #     --secret-key ~/keys/verbolt-update.key --base-url https://verbolt.app/downloads \
 #     [--notes "text" | --notes-file FILE] [--arch x86_64|aarch64] [--out dist] \
 #     [--public-key FILE] [--pub-date 2024-05-01T12:00:00Z]
+#   tools/release-package.sh --unsigned --version 1.0.7 --executable build/package/host/verbolt \
+#     [--arch x86_64|aarch64] [--out dist]
+#       only the package, without signature or manifest: a portable tarball to unpack and run
 #   tools/release-package.sh --key-setting FILE.pub
 #       prints the value for -DVERBOLT_UPDATE_PUBLIC_KEY (the .pub file, base64 in one line)
 #
@@ -30,12 +33,13 @@ die() {
 }
 
 version="" executable="" secret_key="${VERBOLT_UPDATE_SECRET_KEY:-}" base_url="" notes=""
-notes_file="" arch="" out_dir="dist" public_key="" pub_date="" key_setting=""
+notes_file="" arch="" out_dir="dist" public_key="" pub_date="" key_setting="" unsigned=0
+secret_key_given=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --version) version="$2"; shift 2 ;;
     --executable) executable="$2"; shift 2 ;;
-    --secret-key) secret_key="$2"; shift 2 ;;
+    --secret-key) secret_key="$2"; secret_key_given=1; shift 2 ;;
     --base-url) base_url="$2"; shift 2 ;;
     --notes) notes="$2"; shift 2 ;;
     --notes-file) notes_file="$2"; shift 2 ;;
@@ -44,7 +48,8 @@ while [ $# -gt 0 ]; do
     --public-key) public_key="$2"; shift 2 ;;
     --pub-date) pub_date="$2"; shift 2 ;;
     --key-setting) key_setting="$2"; shift 2 ;;
-    -h|--help) sed -n '2,27p' "$0"; exit 0 ;;
+    --unsigned) unsigned=1; shift ;;
+    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
     *) die "unknown argument: $1 (see --help)" ;;
   esac
 done
@@ -57,19 +62,25 @@ if [ -n "$key_setting" ]; then
   exit 0
 fi
 
-command -v minisign >/dev/null || die "minisign is not installed (Debian package minisign)"
-command -v node >/dev/null || die "node is needed to write the manifest"
 [ -n "$version" ] || die "--version is required"
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$ ]] ||
   die "--version must be a semantic version such as 1.0.7"
 [ -n "$executable" ] && [ -f "$executable" ] && [ -x "$executable" ] ||
   die "--executable must name the built program (build/release/host/verbolt)"
-[ -n "$secret_key" ] || die "--secret-key or VERBOLT_UPDATE_SECRET_KEY is required"
-[ -f "$secret_key" ] || die "no secret key file $secret_key"
-case "$(realpath "$secret_key")/" in
-  "$repo_root"/*) die "the secret key lies inside the repository; keep it elsewhere" ;;
-esac
-[[ "$base_url" =~ ^https://[^[:space:]]+$ ]] || die "--base-url must be an https address"
+if [ "$unsigned" -eq 1 ]; then
+  # Asked for explicitly, so a release whose key went missing fails instead of going out unsigned.
+  [ "$secret_key_given" -eq 0 ] && [ -z "$base_url$public_key" ] ||
+    die "--unsigned takes no key and no base address (they are for a signed release)"
+else
+  command -v minisign >/dev/null || die "minisign is not installed (Debian package minisign)"
+  command -v node >/dev/null || die "node is needed to write the manifest"
+  [ -n "$secret_key" ] || die "--secret-key or VERBOLT_UPDATE_SECRET_KEY is required (or --unsigned)"
+  [ -f "$secret_key" ] || die "no secret key file $secret_key"
+  case "$(realpath "$secret_key")/" in
+    "$repo_root"/*) die "the secret key lies inside the repository; keep it elsewhere" ;;
+  esac
+  [[ "$base_url" =~ ^https://[^[:space:]]+$ ]] || die "--base-url must be an https address"
+fi
 if [ -n "$notes_file" ]; then notes="$(cat "$notes_file")"; fi
 if [ -z "$arch" ]; then
   case "$(uname -m)" in
@@ -93,6 +104,12 @@ install -m 0755 "$executable" "$staging/$name/verbolt"
 # Reproducible: fixed order, owner and times; gzip without a name or time stamp.
 tar -C "$staging" --sort=name --owner=0 --group=0 --numeric-owner --format=gnu \
   --mtime="$pub_date" -cf - "$name" | gzip -n -9 > "$package"
+
+if [ "$unsigned" -eq 1 ]; then
+  rm -f "$package.minisig"  # a signature left from an earlier run would not match
+  echo "package:   $package (unsigned)"
+  exit 0
+fi
 
 rm -f "$package.minisig"
 minisign -S -s "$secret_key" -m "$package" -x "$package.minisig" \

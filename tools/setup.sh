@@ -26,6 +26,10 @@ PACKAGES=(
   xdotool
   # content tests
   sox mediainfo
+  # the Debian package (cpack: dpkg-shlibdeps, file) and its metadata check
+  dpkg-dev file appstream
+  # fuzz targets (libFuzzer); clang 16, as Debian 12's clang 14 cannot compile std::expected
+  clang-16 libclang-rt-16-dev
 )
 
 run_as_root() {
