@@ -1,8 +1,11 @@
 #include "verbolt/data_files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "scoped_environment.hpp"
+#include "verbolt/text.hpp"
 
 namespace verbolt {
 namespace {
@@ -189,6 +193,104 @@ TEST_F(DataFilesTest, ReportsOsErrorsWithTheirPrefixAndStillPrintsThePath) {
   EXPECT_EQ(write_data_file(kIdentifier, "app_data.json", "x").error(),
             "create dir: Not a directory (os error 20)");
   fs::remove(data_home_);
+}
+
+TEST_F(DataFilesTest, NamesUpTo255BytesAreWrittenAndReadBack) {
+  // 255 bytes in all, with two-byte characters across the place where a temporary name is cut.
+  std::string name;
+  while (name.size() < 250) name += "\xC3\xA7";  // ç
+  name += ".json";
+  ASSERT_EQ(name.size(), 255u);
+  ::testing::internal::CaptureStderr();
+  for (const std::string& filename : {name, std::string(255, 'n'), std::string(238, 'm')}) {
+    SCOPED_TRACE(filename.size());
+    ASSERT_TRUE(write_data_file(kIdentifier, filename, "long").has_value());
+    EXPECT_EQ(read_data_file(kIdentifier, filename).value(), "long");
+  }
+  EXPECT_EQ(write_data_file(kIdentifier, std::string(256, 'n'), "x").error(),
+            "write: File name too long (os error 36)");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(file_names_in(data_dir()).size(), 3u);  // no temporary file left behind
+}
+
+TEST(TemporaryFileName, StaysWithinNameMaxAndIsRecognised) {
+  EXPECT_EQ(temporary_file_name("app_data.json", 0xABCDEF012345),
+            ".app_data.json.abcdef012345.tmp");
+  EXPECT_EQ(temporary_file_name("a", 0xFFFF000000000001), ".a.000000000001.tmp");
+
+  std::string accented;
+  while (accented.size() < 255) accented += "\xC3\xA7";
+  accented.resize(255);
+  for (const std::string& filename : {std::string(255, 'n'), std::string(237, 'n'), accented}) {
+    const std::string temporary = temporary_file_name(filename, 42);
+    EXPECT_LE(temporary.size(), 255u);
+    EXPECT_TRUE(temporary.starts_with("." + filename.substr(0, 200)));
+    EXPECT_TRUE(is_temporary_file_name(temporary)) << temporary;
+  }
+  EXPECT_EQ(temporary_file_name(std::string(237, 'n'), 1).size(), 255u);
+  // Cut at a character boundary: no half of a two-byte character stays.
+  EXPECT_TRUE(is_valid_utf8(temporary_file_name(accented, 1)));
+
+  for (const std::string_view other :
+       {"app_data.json", ".app_data.json.tmp", "..abcdef012345.tmp", ".a.ABCDEF012345.tmp",
+        ".a.abcdef01234.tmp", ".a.abcdef012345.tmp.json", "a.abcdef012345.tmp"}) {
+    EXPECT_FALSE(is_temporary_file_name(other)) << other;
+  }
+}
+
+// Sets a file's modification time to `age` ago.
+void age_file(const fs::path& path, std::chrono::seconds age) {
+  const auto then = std::chrono::system_clock::now() - age;
+  const auto since_epoch = then.time_since_epoch();
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec =
+      std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(DataFilesTest, AWriteRemovesTemporaryFilesAbandonedByAnEarlierWrite) {
+  fs::create_directories(data_dir());
+  const std::string abandoned = temporary_file_name("app_data.json", 1);
+  const std::string abandoned_long = temporary_file_name(std::string(250, 'n'), 2);
+  const std::string fresh = temporary_file_name("app_data.json", 3);
+  const std::string in_use = temporary_file_name("user_custom.json", 4);
+  const std::vector<std::string> not_ours{".notes.tmp", ".a.ABCDEF012345.tmp", "app_data.json.bak"};
+  for (const std::string& name : {abandoned, abandoned_long, fresh, in_use}) {
+    std::ofstream(data_dir() / name) << "half a docu";
+  }
+  for (const std::string& name : not_ours) std::ofstream(data_dir() / name) << "x";
+  for (const std::string& name : {abandoned, abandoned_long, in_use, not_ours[0], not_ours[1]}) {
+    age_file(data_dir() / name, std::chrono::minutes(5));
+  }
+  // A write still running in another process holds its temporary file locked.
+  const int holder = ::open((data_dir() / in_use).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(write_data_file(kIdentifier, "app_data.json", "{}").has_value());
+  ::testing::internal::GetCapturedStderr();
+  ::close(holder);
+
+  std::vector<std::string> expected{"app_data.json", fresh, in_use};
+  expected.insert(expected.end(), not_ours.begin(), not_ours.end());
+  std::ranges::sort(expected);
+  EXPECT_EQ(file_names_in(data_dir()), expected);
+}
+
+TEST_F(DataFilesTest, RemovesOnlyAbandonedTemporaryFilesOfTheGivenAge) {
+  fs::create_directories(data_dir());
+  const std::string old_one = temporary_file_name("a.json", 1);
+  const std::string young_one = temporary_file_name("b.json", 2);
+  std::ofstream(data_dir() / old_one) << "x";
+  std::ofstream(data_dir() / young_one) << "x";
+  age_file(data_dir() / old_one, std::chrono::seconds(30));
+  age_file(data_dir() / young_one, std::chrono::seconds(5));
+
+  EXPECT_EQ(remove_stale_temporary_files(data_dir(), std::chrono::seconds(20)), 1u);
+  EXPECT_EQ(file_names_in(data_dir()), std::vector<std::string>{young_one});
+  EXPECT_EQ(remove_stale_temporary_files(data_home_ / "missing", std::chrono::seconds(0)), 0u);
 }
 
 TEST(DataDirectory, FollowsXdgDataHomeThenHome) {

@@ -1,13 +1,17 @@
 #include "verbolt/data_files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <system_error>
 
 #include "verbolt/text.hpp"
 
@@ -90,17 +94,45 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// Opens a fresh file beside the target; a random suffix keeps two writers apart.
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomDigits = 12;
+
+bool is_lower_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// A temporary file is locked by its writer from just after its creation until it has been
+// renamed, so one that can be locked (and is not brand new) was abandoned.
+bool is_abandoned(const fs::path& path, std::chrono::seconds min_age) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const auto modified = std::chrono::system_clock::time_point(
+      std::chrono::seconds(status.st_mtim.tv_sec) +
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+  if (std::chrono::system_clock::now() - modified < min_age) return false;
+
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const FileDescriptor file(fd);
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) return true;
+  // A file system without locks leaves only the age to go by.
+  return errno != EWOULDBLOCK && errno != EINTR;
+}
+
+// Opens a fresh file beside the target, locked; a random suffix keeps two writers apart.
 std::expected<std::pair<int, fs::path>, std::string> create_temporary(const fs::path& target) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
-                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    fs::path temporary = target.parent_path() / ("." + target.filename().native() + suffix);
+    fs::path temporary =
+        target.parent_path() / temporary_file_name(target.filename().native(), random());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::pair{fd, std::move(temporary)};
+    if (fd >= 0) {
+      // Without lock support the file is told apart from an abandoned one by its age alone.
+      ::flock(fd, LOCK_EX | LOCK_NB);
+      return std::pair{fd, std::move(temporary)};
+    }
     if (errno != EEXIST) return std::unexpected(errno_text());
   }
   return std::unexpected(os_error_text(EEXIST));
@@ -113,6 +145,8 @@ std::expected<void, std::string> replace_file(const fs::path& target, std::strin
   if (!created) return std::unexpected(created.error());
   FileDescriptor file(created->first);
   const fs::path& temporary = created->second;
+  // Keeps the lock after the file itself is closed, until the rename is done.
+  const FileDescriptor lock(::dup(file.get()));
 
   auto fail = [&](std::string error) -> std::expected<void, std::string> {
     ::unlink(temporary.c_str());
@@ -190,6 +224,45 @@ void append_escaped_code_point(std::string& out, std::string_view sequence, char
 
 }  // namespace
 
+std::string temporary_file_name(std::string_view filename, std::uint64_t random) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%0*llx%s", static_cast<int>(kRandomDigits),
+                static_cast<unsigned long long>(random & 0xFFFFFFFFFFFFull),
+                kTemporarySuffix.data());
+  const std::size_t suffix_length = std::char_traits<char>::length(suffix);
+  // A name of up to NAME_MAX bytes is valid, and its temporary name must be too: long names are
+  // cut, at a character boundary so the name stays readable.
+  std::size_t keep = std::min(filename.size(), std::size_t{NAME_MAX} - 1 - suffix_length);
+  if (keep < filename.size()) {
+    while (keep > 0 && (static_cast<unsigned char>(filename[keep]) & 0xC0) == 0x80) --keep;
+  }
+  std::string name = ".";
+  name.append(filename.substr(0, keep)).append(suffix);
+  return name;
+}
+
+bool is_temporary_file_name(std::string_view name) {
+  const std::size_t tail = 1 + kRandomDigits + kTemporarySuffix.size();  // ".<digits>.tmp"
+  if (name.size() < 1 + 1 + tail || name.front() != '.' || !name.ends_with(kTemporarySuffix)) {
+    return false;
+  }
+  const std::string_view digits =
+      name.substr(name.size() - kTemporarySuffix.size() - kRandomDigits, kRandomDigits);
+  return name[name.size() - tail] == '.' && std::ranges::all_of(digits, is_lower_hex);
+}
+
+std::size_t remove_stale_temporary_files(const fs::path& directory, std::chrono::seconds min_age) {
+  std::error_code error;
+  fs::directory_iterator entries(directory, error);
+  std::size_t removed = 0;
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    const fs::path& path = entries->path();
+    if (!is_temporary_file_name(path.filename().native()) || !is_abandoned(path, min_age)) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 std::expected<fs::path, std::string> application_data_dir(std::string_view identifier) {
   // Relative values are ignored, as the XDG base directory rules ask.
   const char* data_home = std::getenv("XDG_DATA_HOME");
@@ -243,6 +316,8 @@ std::expected<void, std::string> write_data_file(std::string_view identifier,
   if (auto created = make_directories(path->parent_path()); !created) {
     return std::unexpected("create dir: " + created.error());
   }
+  // What a write cut short (the program killed, the power lost) left behind.
+  remove_stale_temporary_files(path->parent_path(), kStaleTemporaryAge);
   if (auto written = replace_file(*path, contents); !written) {
     return std::unexpected("write: " + written.error());
   }

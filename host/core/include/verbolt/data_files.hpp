@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -17,6 +19,19 @@ std::expected<std::string, std::string> read_data_file(std::string_view identifi
 std::expected<void, std::string> write_data_file(std::string_view identifier,
                                                  std::string_view filename,
                                                  std::string_view contents);
+
+// A write goes to a temporary file beside the target, renamed over it once complete:
+// "." + filename + "." + 12 random hex digits + ".tmp", with the filename cut short where the
+// whole would exceed NAME_MAX bytes.
+std::string temporary_file_name(std::string_view filename, std::uint64_t random);
+bool is_temporary_file_name(std::string_view name);
+
+// Temporary files older than this that no write holds any more are removed by the next write.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
+// Removes the temporary files in the directory that were abandoned by a write cut short: those
+// at least min_age old (by modification time) that no writer holds locked. Answers how many.
+std::size_t remove_stale_temporary_files(const std::filesystem::path& directory,
+                                         std::chrono::seconds min_age);
 
 // A path as a double-quoted, escaped string, the way the path lines print it.
 std::string quoted_path(std::string_view path);
