@@ -14,6 +14,7 @@
 #include "script_bridge.hpp"
 #include "shell.hpp"
 #include "verbolt/command_router.hpp"
+#include "web_process_recovery.hpp"
 #include "web_view_environment.hpp"
 
 #ifdef VERBOLT_AUTOMATION
@@ -36,7 +37,7 @@ class GtkShell {
         application_(GObjectRef<GtkApplication>::adopt(
             gtk_application_new(context.identifier.c_str(), application_flags(options)))),
         environment_(context, options.automation),
-        bridge_(environment_.content_manager(), router_) {
+        bridge_(router_, main_thread_, options.automation) {
     connections_.emplace_back(application_.get(), "activate", G_CALLBACK(on_activate), this);
 #ifdef VERBOLT_AUTOMATION
     if (options_.automation) {
@@ -109,6 +110,7 @@ class GtkShell {
     // The view lives inside the window, so this connection cannot outlive either.
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
     bridge_.attach_view(view);
+    WebProcessRecovery::attach(GTK_WINDOW(window), view);
 
     if (window_control_.main_window() == nullptr) {
       gtk_widget_set_name(window, kMainWindowLabel);

@@ -48,8 +48,6 @@ gboolean keep_to_interface_pages(WebKitWebView*, WebKitPolicyDecision* decision,
 WebViewEnvironment::WebViewEnvironment(const AppContext& context, bool automation)
     : web_context_(GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new())),
       network_session_(make_network_session(context)),
-      content_manager_(
-          GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new())),
       // Recordings start when a card is turned, not only on a click.
       website_policies_(GObjectRef<WebKitWebsitePolicies>::adopt(
           webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr))) {
@@ -60,9 +58,13 @@ WebViewEnvironment::WebViewEnvironment(const AppContext& context, bool automatio
 WebKitWebView* WebViewEnvironment::create_view(bool controlled_by_automation) const {
   // WebKitGTK 6.0 binds no zoom keys of its own (zooming is left to the embedding program, and
   // only a touchpad pinch magnifies), so leaving the zoom level alone keeps zoom shortcuts off.
+  // Each view has a content manager of its own, so the command bridge can tell which view a
+  // message came from.
+  const auto content_manager =
+      GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "network-session",
-      network_session_.get(), "user-content-manager", content_manager_.get(), "website-policies",
+      network_session_.get(), "user-content-manager", content_manager.get(), "website-policies",
       website_policies_.get(), "is-controlled-by-automation", controlled_by_automation, nullptr));
   // The view owns this connection: it cannot outlive the view.
   g_signal_connect(view, "decide-policy", G_CALLBACK(keep_to_interface_pages), nullptr);

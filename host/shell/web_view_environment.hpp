@@ -8,22 +8,20 @@
 namespace verbolt::shell {
 
 // What every web view of the program shares: the web context with the interface scheme, the
-// persistent network session (so local storage survives restarts), the content manager that
-// carries the command bridge, and the website policies.
+// persistent network session (so local storage survives restarts) and the website policies.
 class WebViewEnvironment {
  public:
   WebViewEnvironment(const AppContext& context, bool automation);
 
   WebKitWebContext* web_context() const { return web_context_.get(); }
-  WebKitUserContentManager* content_manager() const { return content_manager_.get(); }
 
-  // A new view on the shared environment, showing nothing yet. The caller's widget tree owns it.
+  // A new view on the shared environment with an empty user content manager of its own, showing
+  // nothing yet. The caller's widget tree owns it.
   WebKitWebView* create_view(bool controlled_by_automation) const;
 
  private:
   GObjectRef<WebKitWebContext> web_context_;
   GObjectRef<WebKitNetworkSession> network_session_;
-  GObjectRef<WebKitUserContentManager> content_manager_;
   GObjectRef<WebKitWebsitePolicies> website_policies_;
 };
 

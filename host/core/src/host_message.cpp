@@ -1,0 +1,92 @@
+#include "verbolt/host_message.hpp"
+
+#include <exception>
+
+#include "verbolt/text.hpp"
+
+namespace verbolt {
+namespace {
+
+std::unexpected<std::string> invalid(std::string_view problem) {
+  return std::unexpected("invalid host message: " + std::string(problem));
+}
+
+// The deepest nesting of arrays and objects in the text, counted without parsing; stops counting
+// once past `limit`. Brackets inside strings do not count.
+int nesting_depth(std::string_view text, int limit) {
+  int depth = 0;
+  int deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > deepest) {
+        deepest = depth;
+        if (deepest > limit) break;
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+std::string megabytes(std::size_t bytes) {
+  return std::to_string(bytes / (1024 * 1024)) + " MiB";
+}
+
+}  // namespace
+
+std::expected<HostMessage, std::string> decode_host_message(std::string_view text) {
+  if (text.size() > kMaxMessageBytes) {
+    return invalid("larger than the limit of " + megabytes(kMaxMessageBytes) + " (" +
+                   std::to_string(text.size()) + " bytes)");
+  }
+  if (!is_valid_utf8(text)) return invalid("not valid UTF-8 text");
+  // The message object is one level above args.
+  if (nesting_depth(text, kMaxArgumentNesting + 1) > kMaxArgumentNesting + 1) {
+    return invalid("args nest deeper than " + std::to_string(kMaxArgumentNesting) + " levels");
+  }
+
+  Json parsed;
+  try {
+    parsed = Json::parse(text);
+  } catch (const Json::parse_error& error) {
+    const std::string_view what = error.what();
+    // JSON escapes can still spell half of a UTF-16 surrogate pair, which is no character.
+    if (what.find("surrogate") != std::string_view::npos) {
+      return invalid("a string holds a lone surrogate (\\ud800 to \\udfff without its pair)");
+    }
+    return invalid("not JSON (error at byte " + std::to_string(error.byte) + ")");
+  }
+
+  if (!parsed.is_object()) return invalid("expected an object {command, args}");
+  const auto command = parsed.find("command");
+  if (command == parsed.end() || !command->is_string()) {
+    return invalid("expected {command, args} with the command name as text");
+  }
+  HostMessage message;
+  message.command = command->get<std::string>();
+  if (const auto args = parsed.find("args"); args != parsed.end() && !args->is_null()) {
+    message.args = std::move(*args);
+  } else {
+    message.args = Json::object();
+  }
+  if (const auto channel = parsed.find("channel"); channel != parsed.end() && !channel->is_null()) {
+    if (!channel->is_string()) return invalid("the event channel must be text");
+    message.channel = channel->get<std::string>();
+  }
+  return message;
+}
+
+}  // namespace verbolt

@@ -1,0 +1,304 @@
+// The command bridge under abuse: arguments it must refuse at once, messages from frames, large
+// documents, long file names, the build's metadata, and the page coming back after its web
+// process is killed.
+
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdir, mkdtemp, readdir, readFile, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { after, before, describe, it } from 'node:test';
+import { promisify } from 'node:util';
+
+import { launchApp } from './harness.mjs';
+
+const IDENTIFIER = 'com.verbolt.desktop';
+const run = promisify(execFile);
+
+// Calls window.verboltHost.invoke in the page with arguments the page builds itself from
+// `makeArgs` (values WebDriver cannot carry: functions, typed arrays, deep nesting), and answers
+// { ok, value } or { ok: false, message, name }, with the time the call took.
+async function invokeWith(app, command, makeArgs) {
+  return app.browser.executeAsync((name, source, done) => {
+    const args = new Function(`return (${source})();`)();
+    const started = performance.now();
+    window.verboltHost.invoke(name, args).then(
+      (value) => done({ ok: true, value: value ?? null, ms: performance.now() - started }),
+      (error) => done({ ok: false, message: String(error?.message ?? error), name: error?.name, ms: performance.now() - started }),
+    );
+  }, command, makeArgs.toString());
+}
+
+async function dataFiles(app) {
+  try {
+    return (await readdir(app.dataDir)).filter((name) => name !== 'webview').sort();
+  } catch (error) {
+    if (error.code === 'ENOENT') return [];
+    throw error;
+  }
+}
+
+async function stillAnswers(app) {
+  assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: '1.0.6' });
+}
+
+describe('the command bridge', () => {
+  let app;
+  before(async () => {
+    app = await launchApp();
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  for (const depth of [15_000, 30_000]) {
+    it(`refuses arguments nested ${depth} levels deep, naming the limit, and keeps running`, async () => {
+      const answer = await invokeWith(app, 'write_data_file', new Function(`
+        let value = 'x';
+        for (let i = 0; i < ${depth}; i += 1) value = [value];
+        return { filename: 'deep.json', contents: value };`));
+      assert.equal(answer.ok, false);
+      assert.match(answer.message, /nest deeper than 512 levels/);
+      await stillAnswers(app);
+      assert.deepEqual(await dataFiles(app), []);
+    });
+  }
+
+  it('takes arguments nested 500 levels deep', async () => {
+    const answer = await invokeWith(app, 'get_app_version', () => {
+      let value = 1;
+      for (let i = 0; i < 500; i += 1) value = [value];
+      return { value };
+    });
+    assert.deepEqual({ ok: answer.ok, value: answer.value }, { ok: true, value: '1.0.6' });
+  });
+
+  it('refuses a 10 MiB typed array at once, without sending it', async () => {
+    const answer = await invokeWith(app, 'write_data_file',
+      () => ({ filename: 'bytes.json', contents: new Uint8Array(10 * 1024 * 1024) }));
+    assert.equal(answer.ok, false);
+    assert.equal(answer.name, 'TypeError');
+    assert.match(answer.message, /args\.contents is binary data \(Uint8Array\), not plain JSON data/);
+    assert.ok(answer.ms < 1000, `took ${answer.ms} ms`);
+    await stillAnswers(app);
+    assert.deepEqual(await dataFiles(app), []);
+  });
+
+  const unsendable = [
+    { name: 'a function', makeArgs: () => ({ filename: 'f.json', contents: () => 'text' }), says: /args\.contents is a function/ },
+    { name: 'a symbol', makeArgs: () => ({ filename: 's.json', contents: Symbol('text') }), says: /args\.contents is a symbol/ },
+    { name: 'a function deep inside', makeArgs: () => ({ list: [{ ok: 1 }, { callback() {} }] }), says: /args\.list\[1\]\.callback is a function/ },
+    { name: 'an ArrayBuffer', makeArgs: () => ({ data: new ArrayBuffer(8) }), says: /args\.data is binary data \(ArrayBuffer\)/ },
+    { name: 'a Map', makeArgs: () => ({ data: new Map() }), says: /args\.data is an object of kind Map/ },
+    { name: 'a cycle', makeArgs: () => { const loop = { name: 'loop' }; loop.self = loop; return loop; }, says: /args\.self contains itself/ },
+  ];
+  for (const { name, makeArgs, says } of unsendable) {
+    it(`rejects ${name} in the arguments with an error instead of never answering`, async () => {
+      const answer = await invokeWith(app, 'write_data_file', makeArgs);
+      assert.equal(answer.ok, false);
+      assert.match(answer.message, /^cannot send write_data_file to the host: /);
+      assert.match(answer.message, says);
+      await stillAnswers(app);
+    });
+  }
+
+  it('says a lone surrogate is what is wrong', async () => {
+    const answer = await invokeWith(app, 'write_data_file', () => ({ filename: 'lone.json', contents: 'Ol\ud800' }));
+    assert.equal(answer.ok, false);
+    assert.match(answer.message, /args\.contents holds a lone surrogate \(U\+D800\), which is not text/);
+    assert.deepEqual(await dataFiles(app), []);
+  });
+
+  it('refuses messages from frames: srcdoc, data:, blob: and sandboxed frames reach no host', async () => {
+    const reports = await app.browser.executeAsync((done) => {
+      // Each frame tries the raw handler and then the top page's bridge, and reports what happened.
+      const attempt = (label) => `<script>
+        const tries = [];
+        const post = (how, send) => {
+          try {
+            const answer = send();
+            tries.push(how + ': ' + (answer && typeof answer.then === 'function' ? 'posted' : 'nothing'));
+            if (answer && typeof answer.then === 'function') answer.catch(() => {});
+          } catch (error) {
+            tries.push(how + ': ' + error.name);
+          }
+        };
+        const message = { command: 'write_data_file', args: { filename: 'from-${label}.json', contents: 'x' }, channel: null };
+        post('handler', () => window.webkit.messageHandlers.verbolt.postMessage(message));
+        if (parent !== window) {
+          let reachable = false;
+          try { reachable = typeof parent.verboltHost === 'object'; } catch (error) { tries.push('top: ' + error.name); }
+          if (reachable && '${label}' !== 'srcdoc' && '${label}' !== 'blob') {
+            post('top', () => parent.verboltHost.invoke('write_data_file', message.args));
+          }
+        }
+        parent.postMessage({ label: '${label}', tries }, '*');
+      <\/script>`;
+      const frames = {
+        srcdoc: (frame) => { frame.srcdoc = attempt('srcdoc'); },
+        data: (frame) => { frame.src = `data:text/html,${encodeURIComponent(attempt('data'))}`; },
+        blob: (frame) => { frame.src = URL.createObjectURL(new Blob([attempt('blob')], { type: 'text/html' })); },
+        sandbox: (frame) => { frame.sandbox = 'allow-scripts'; frame.srcdoc = attempt('sandbox'); },
+      };
+      const results = {};
+      window.addEventListener('message', (event) => {
+        if (!event.data || !event.data.label) return;
+        results[event.data.label] = event.data.tries;
+        if (Object.keys(results).length === Object.keys(frames).length) done(results);
+      });
+      for (const setUp of Object.values(frames)) {
+        const frame = document.createElement('iframe');
+        frame.style.display = 'none';
+        setUp(frame);
+        document.body.append(frame);
+      }
+    });
+    for (const label of ['srcdoc', 'data', 'blob', 'sandbox']) {
+      assert.deepEqual(reports[label].filter((line) => line.startsWith('handler')), ['handler: TypeError'], `${label}: ${reports[label]}`);
+      assert.ok(!reports[label].includes('top: posted'), `${label}: ${reports[label]}`);
+    }
+    for (const label of ['data', 'sandbox']) {
+      assert.deepEqual(reports[label].filter((line) => line.startsWith('top')), ['top: SecurityError'], `${label}: ${reports[label]}`);
+    }
+    // Give a message that got through time to land.
+    await stillAnswers(app);
+    assert.deepEqual((await dataFiles(app)).filter((name) => name.startsWith('from-')), []);
+  });
+
+  it('carries a 12 MiB document with characters of every width there and back unchanged', async () => {
+    const answer = await app.browser.executeAsync((done) => {
+      // Surrogate pairs and multi-byte characters at every offset, so some straddle the pieces.
+      const unit = 'Olá, pão e açúcar 😀 € \u2028 "quoted" \\ tab\t\n';
+      let contents = '';
+      while (contents.length < 12 * 1024 * 1024) contents += unit + contents.length.toString(36);
+      window.verboltHost.invoke('write_data_file', { filename: 'large.json', contents })
+        .then(() => window.verboltHost.invoke('read_data_file', { filename: 'large.json' }))
+        .then((back) => done({ same: back === contents, length: back.length }), (error) => done({ error: error.message }));
+    });
+    assert.equal(answer.error, undefined);
+    assert.equal(answer.same, true);
+    const onDisk = await readFile(path.join(app.dataDir, 'large.json'), 'utf8');
+    assert.equal(onDisk.length, answer.length);
+  });
+
+  it('writes and reads a file whose name is 255 bytes long', async () => {
+    const filename = `${'ç'.repeat(100)}${'n'.repeat(50)}.json`;
+    assert.equal(Buffer.byteLength(filename), 255);
+    assert.deepEqual(await app.invoke('write_data_file', { filename, contents: 'long' }), { ok: true, value: null });
+    assert.deepEqual(await app.invoke('read_data_file', { filename }), { ok: true, value: 'long' });
+    assert.ok((await dataFiles(app)).includes(filename));
+  });
+
+  it('tells the page the build\'s target and processor', async () => {
+    const arch = { x64: 'x86_64', arm64: 'aarch64' }[process.arch] ?? process.arch;
+    const metadata = await app.browser.execute(() => window.verboltHost.metadata);
+    assert.deepEqual(metadata, { target: `${arch}-unknown-linux-gnu`, arch });
+  });
+});
+
+// The process ids under `pid`.
+async function descendants(pid) {
+  const found = [];
+  const queue = [pid];
+  while (queue.length) {
+    const parent = queue.shift();
+    let children = '';
+    try {
+      children = await readFile(`/proc/${parent}/task/${parent}/children`, 'utf8');
+    } catch {
+      continue;
+    }
+    for (const child of children.split(/\s+/).filter(Boolean).map(Number)) {
+      found.push(child);
+      queue.push(child);
+    }
+  }
+  return found;
+}
+
+// The web processes under `pid` (the program this test started, and no other on the machine).
+async function webProcesses(pid) {
+  const found = [];
+  for (const child of await descendants(pid)) {
+    const name = await readFile(`/proc/${child}/comm`, 'utf8').catch(() => '');
+    if (name.startsWith('WebKitWebProces')) found.push(child);
+  }
+  return found;
+}
+
+// WebKitWebDriver ends its session when the page's web process crashes, so this runs the program
+// on its own (as a learner does) and follows it through its standard error; keys come from the
+// X server, as in the harness.
+describe('when the web process is killed', () => {
+  let program;
+  let root;
+  const lines = [];
+  const exited = () => program.exitCode !== null || program.signalCode !== null;
+
+  async function waitForLine(pattern, after, what) {
+    const deadline = Date.now() + 30_000;
+    for (;;) {
+      const index = lines.findIndex((line, position) => position >= after && pattern.test(line));
+      if (index >= 0) return index;
+      if (exited()) throw new Error(`the program ended while waiting for ${what}:\n${lines.join('\n')}`);
+      if (Date.now() > deadline) throw new Error(`no ${what} on standard error:\n${lines.join('\n')}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+
+  async function killWebProcesses() {
+    const victims = await webProcesses(program.pid);
+    assert.ok(victims.length > 0, 'the program has no web process');
+    for (const pid of victims) process.kill(pid, 'SIGKILL');
+  }
+
+  before(async () => {
+    root = await mkdtemp(path.join(tmpdir(), 'verbolt-e2e-crash-'));
+    await mkdir(path.join(root, 'data', IDENTIFIER), { recursive: true });
+  });
+  after(async () => {
+    if (program && !exited()) {
+      program.kill('SIGTERM');
+      await once(program, 'exit');
+    }
+  });
+
+  it('loads the start page again with the saved answers; a second end soon after shows a message instead', async () => {
+    const saved = JSON.stringify({ word_progress: { 'Bom dia': { lvl: 3, next: 0 } } });
+    const dataFile = path.join(root, 'data', IDENTIFIER, 'app_data.json');
+    await writeFile(dataFile, saved);
+
+    program = spawn(process.env.VERBOLT_BIN, [], {
+      env: { ...process.env, XDG_DATA_HOME: path.join(root, 'data'), XDG_CACHE_HOME: path.join(root, 'cache') },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    createInterface({ input: program.stderr }).on('line', (line) => lines.push(line));
+    const dataRead = /^\[read_data_file\] path: ".*\/app_data\.json"$/;
+
+    // The deck list reads the data document as it is drawn.
+    const started = await waitForLine(dataRead, 0, 'start page');
+    await killWebProcesses();
+    const reloading = await waitForLine(/^verbolt: the page's web process crashed; reloading the start page$/, started + 1, 'reload line');
+    await waitForLine(dataRead, reloading + 1, 'second start of the page');
+    assert.equal(await readFile(dataFile, 'utf8'), saved);
+
+    // Ended again within seconds: no loop of reloads, a message in the window.
+    await killWebProcesses();
+    const again = await waitForLine(/^verbolt: the page's web process crashed again within 10 s; not reloading$/, reloading + 1, 'second end line');
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    assert.equal(lines.slice(again + 1).filter((line) => dataRead.test(line)).length, 0, lines.join('\n'));
+    assert.equal(exited(), false);
+
+    // The message's button has the keyboard focus: Return tries again.
+    const windows = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(program.pid)])).stdout.split('\n').filter(Boolean);
+    assert.ok(windows.length > 0, 'no program window');
+    const geometry = (await run('xdotool', ['getwindowgeometry', '--shell', windows.at(-1)])).stdout;
+    const value = (name) => Number(geometry.match(new RegExp(`^${name}=(-?\\d+)`, 'm'))[1]);
+    await run('xdotool', ['mousemove', String(value('X') + 5), String(value('Y') + 5)]);
+    await run('xdotool', ['key', 'Return']);
+    await waitForLine(dataRead, again + 1, 'start of the page after Try again');
+    assert.equal(await readFile(dataFile, 'utf8'), saved);
+  });
+});
