@@ -155,8 +155,7 @@ CommandRouter::~CommandRouter() {
   data_files_.reset();
 }
 
-void CommandRouter::dispatch(std::string_view command, const Json& args, Reply reply,
-                             EventSink events) {
+void CommandRouter::dispatch(std::string_view command, Json args, Reply reply, EventSink events) {
   const CommandSpec* spec = find_command(command);
   if (spec == nullptr) {
     reply(std::unexpected("command " + std::string(command) + " not found"));

@@ -47,7 +47,7 @@ class CommandRouter {
   // - http_get, http_post, open_url and the plugin:updater| commands: each on a thread of its
   //   own, posting events and reply through MainThread::post in whatever order they finish.
   // A worker thread that cannot be started makes the command's error.
-  void dispatch(std::string_view command, const Json& args, Reply reply, EventSink events);
+  void dispatch(std::string_view command, Json args, Reply reply, EventSink events);
 
  private:
   const AppContext& context_;

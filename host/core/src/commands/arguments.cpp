@@ -40,14 +40,14 @@ bool Arguments::has(std::string_view key) const {
   return find_optional(key) != nullptr;
 }
 
-std::expected<const Json*, std::string> Arguments::find(std::string_view key) const {
+std::expected<Json*, std::string> Arguments::find(std::string_view key) const {
   if (args_.is_object()) {
     if (const auto it = args_.find(key); it != args_.end()) return &*it;
   }
   return std::unexpected(error(key, "missing required key"));
 }
 
-const Json* Arguments::find_optional(std::string_view key) const {
+Json* Arguments::find_optional(std::string_view key) const {
   if (!args_.is_object()) return nullptr;
   const auto it = args_.find(key);
   return it == args_.end() || it->is_null() ? nullptr : &*it;
@@ -59,7 +59,7 @@ std::expected<std::string, std::string> Arguments::text(std::string_view key) co
   if (!(*value)->is_string()) {
     return std::unexpected(error(key, "expected text, found " + json_kind(**value)));
   }
-  return (*value)->get<std::string>();
+  return std::move((*value)->get_ref<std::string&>());
 }
 
 std::expected<std::uint32_t, std::string> Arguments::u32(std::string_view key) const {
@@ -79,12 +79,12 @@ std::expected<std::uint32_t, std::string> Arguments::u32(std::string_view key) c
 
 std::expected<std::optional<std::string>, std::string> Arguments::optional_text(
     std::string_view key) const {
-  const Json* value = find_optional(key);
+  Json* value = find_optional(key);
   if (value == nullptr) return std::nullopt;
   if (!value->is_string()) {
     return std::unexpected(error(key, "expected text, found " + json_kind(*value)));
   }
-  return value->get<std::string>();
+  return std::move(value->get_ref<std::string&>());
 }
 
 std::expected<std::optional<std::uint64_t>, std::string> Arguments::optional_u64(

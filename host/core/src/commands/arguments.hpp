@@ -17,10 +17,12 @@ std::string argument_error(std::string_view command, std::string_view key,
                            std::string_view problem);
 
 // Reads a command's JSON argument object; each error names the key and the command. An
-// optional argument that is absent or null reads as nothing.
+// optional argument that is absent or null reads as nothing. Texts are moved out of the object
+// rather than copied (a document can be tens of megabytes and this runs on the window's
+// thread), so each key is read once.
 class Arguments {
  public:
-  Arguments(std::string_view command, const Json& args) : command_(command), args_(args) {}
+  Arguments(std::string_view command, Json& args) : command_(command), args_(args) {}
 
   std::string_view command() const { return command_; }
   bool has(std::string_view key) const;
@@ -39,11 +41,11 @@ class Arguments {
   }
 
  private:
-  std::expected<const Json*, std::string> find(std::string_view key) const;
-  const Json* find_optional(std::string_view key) const;
+  std::expected<Json*, std::string> find(std::string_view key) const;
+  Json* find_optional(std::string_view key) const;
 
   std::string_view command_;
-  const Json& args_;
+  Json& args_;
 };
 
 }  // namespace verbolt::commands

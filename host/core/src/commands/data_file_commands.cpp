@@ -21,8 +21,10 @@ std::expected<Task, std::string> prepare_write(const Arguments& args,
   if (!filename) return std::unexpected(filename.error());
   auto contents = args.text("contents");
   if (!contents) return std::unexpected(contents.error());
-  return [identifier = services.context.identifier, name = *filename, text = *contents](
-             const Emit&) { return to_result(write_data_file(identifier, name, text)); };
+  return [identifier = services.context.identifier, name = std::move(*filename),
+          text = std::move(*contents)](const Emit&) {
+    return to_result(write_data_file(identifier, name, text));
+  };
 }
 
 constexpr CommandSpec kCommands[] = {
