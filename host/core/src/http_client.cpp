@@ -1,6 +1,11 @@
 #include "verbolt/http_client.hpp"
 
 #include <exception>
+#ifdef VERBOLT_AUTOMATION
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#endif
 #include <optional>
 
 #include "curl_handles.hpp"
@@ -32,6 +37,28 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count,
   return length;
 }
 
+// The roots every request trusts: the compiled-in bundle, nothing from the machine.
+std::span<const std::uint8_t> trusted_roots() {
+#ifdef VERBOLT_AUTOMATION
+  // Test builds only: the end-to-end tests serve a local update service with a certificate from
+  // a throwaway CA made at test time; VERBOLT_TEST_EXTRA_CA_FILE names that CA (PEM), trusted
+  // beside the bundle. Read once, at the first request.
+  static const std::string with_test_root = [] {
+    const auto bundle = embedded_ca_bundle();
+    std::string roots(reinterpret_cast<const char*>(bundle.data()), bundle.size());
+    const char* file = std::getenv("VERBOLT_TEST_EXTRA_CA_FILE");
+    if (file == nullptr || *file == '\0') return roots;
+    std::ifstream in(file, std::ios::binary);
+    roots += '\n';
+    roots.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return roots;
+  }();
+  return {reinterpret_cast<const std::uint8_t*>(with_test_root.data()), with_test_root.size()};
+#else
+  return embedded_ca_bundle();
+#endif
+}
+
 bool curl_ready() {
   static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return ready;
@@ -61,7 +88,7 @@ std::expected<std::string, std::string> perform(const Request& request) {
   // may still use the error buffer while the handle is cleaned up.
   Transfer transfer;
   char error_buffer[CURL_ERROR_SIZE] = {};
-  const auto ca_bundle = embedded_ca_bundle();
+  const auto ca_bundle = trusted_roots();
   curl_blob ca_blob{const_cast<std::uint8_t*>(ca_bundle.data()), ca_bundle.size(),
                     CURL_BLOB_NOCOPY};
 
@@ -225,7 +252,7 @@ std::expected<StreamResponse, std::string> http_stream(const StreamRequest& requ
 
   // As in perform: everything the handle points at outlives it.
   char error_buffer[CURL_ERROR_SIZE] = {};
-  const auto ca_bundle = embedded_ca_bundle();
+  const auto ca_bundle = trusted_roots();
   curl_blob ca_blob{const_cast<std::uint8_t*>(ca_bundle.data()), ca_bundle.size(),
                     CURL_BLOB_NOCOPY};
   const char* protocols = request.https_only ? "https" : "http,https";

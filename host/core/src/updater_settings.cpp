@@ -1,6 +1,7 @@
 #include "verbolt/updater_settings.hpp"
 
 #include <cctype>
+#include <cstdlib>
 
 #include "verbolt/build_settings.hpp"
 
@@ -51,13 +52,26 @@ std::string update_endpoint_template(std::string_view vendor_site) {
 }
 
 UpdaterSettings updater_settings_from_build(std::string_view vendor_site) {
-  return UpdaterSettings{
+  UpdaterSettings settings{
       .endpoints = {update_endpoint_template(vendor_site)},
       .public_key = std::string(build::kUpdatePublicKey),
       .self_update = build::kSelfUpdate,
       .install_target = {},
       .allow_insecure_transport = false,
   };
+#ifdef VERBOLT_AUTOMATION
+  // Test builds only: the end-to-end tests point the updater at a local service and a key made
+  // at test time. The https rule still applies to the endpoint given here.
+  if (const char* endpoint = std::getenv("VERBOLT_TEST_UPDATE_ENDPOINT");
+      endpoint != nullptr && *endpoint != '\0') {
+    settings.endpoints = {endpoint};
+  }
+  if (const char* key = std::getenv("VERBOLT_TEST_UPDATE_PUBLIC_KEY");
+      key != nullptr && *key != '\0') {
+    settings.public_key = key;
+  }
+#endif
+  return settings;
 }
 
 std::expected<void, std::string> check_update_endpoints(const UpdaterSettings& settings) {

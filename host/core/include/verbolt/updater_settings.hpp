@@ -43,7 +43,8 @@ struct UpdaterSettings {
 std::string update_endpoint_template(std::string_view vendor_site);
 
 // The updater's settings from the build: the endpoint on the vendor's site, the public key and
-// the self-update switch.
+// the self-update switch. A test build (VERBOLT_AUTOMATION) lets VERBOLT_TEST_UPDATE_ENDPOINT and
+// VERBOLT_TEST_UPDATE_PUBLIC_KEY replace the endpoint and the key.
 UpdaterSettings updater_settings_from_build(std::string_view vendor_site);
 
 // Every endpoint must be an https address (unless the tests' loopback switch is set).
