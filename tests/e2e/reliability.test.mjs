@@ -1,0 +1,303 @@
+// The learner's data under hard conditions: the program killed in the middle of a stream of
+// saves, a full disk, and a data directory that cannot be written.
+//
+// Kill rounds: VERBOLT_KILL_ROUNDS (default 20; a few hundred by hand). Each round starts the
+// program on the same data home, saves answers one after another through the page's store (as
+// the trainer does), reads which saves have resolved, then kills the program with SIGKILL at
+// once. The data document must then parse and hold every answer whose save had resolved, in
+// that round and all earlier ones.
+//
+// The full disk is a small tmpfs mounted as the data home's parent, and the read-only directory
+// a read-only bind mount (root only: the root user writes through permission bits). As another
+// user the full-disk test is skipped and the read-only one uses the directory's mode bits.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { chmod, mkdir, mkdtemp, open, readdir, readFile, readlink, realpath, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { launchApp } from './harness.mjs';
+import { DeckList } from './pages.mjs';
+
+const run = promisify(execFile);
+const DATA_FILE = 'app_data.json';
+const KILL_ROUNDS = Number(process.env.VERBOLT_KILL_ROUNDS ?? 20);
+const isRoot = process.getuid?.() === 0;
+
+// The program's own process (not WebKit's helpers), found by its executable and data home.
+async function programPid(dataHome) {
+  const binary = await realpath(process.env.VERBOLT_BIN);
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const exe = (await readlink(`/proc/${entry}/exe`)).replace(/ \(deleted\)$/, '');
+      if (exe !== binary) continue;
+      const environ = (await readFile(`/proc/${entry}/environ`, 'latin1')).split('\0');
+      if (environ.includes(`XDG_DATA_HOME=${dataHome}`)) return Number(entry);
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  throw new Error(`no verbolt process with XDG_DATA_HOME=${dataHome}`);
+}
+
+// The process ids under `pid`, children first.
+async function descendants(pid) {
+  const found = [];
+  const queue = [pid];
+  while (queue.length) {
+    const parent = queue.shift();
+    let children = '';
+    try {
+      children = await readFile(`/proc/${parent}/task/${parent}/children`, 'utf8');
+    } catch {
+      continue;
+    }
+    for (const child of children.split(/\s+/).filter(Boolean).map(Number)) {
+      found.push(child);
+      queue.push(child);
+    }
+  }
+  return found;
+}
+
+function killNow(pid) {
+  try {
+    process.kill(pid, 'SIGKILL');
+  } catch (error) {
+    if (error.code !== 'ESRCH') throw error;
+  }
+}
+
+async function readDocument(dataDir) {
+  let text;
+  try {
+    text = await readFile(path.join(dataDir, DATA_FILE), 'utf8');
+  } catch (error) {
+    if (error.code === 'ENOENT') return null;
+    throw error;
+  }
+  return JSON.parse(text); // throws on a torn or partial document
+}
+
+// Saves answers in a loop through the page's store until stopped or until one fails; the page
+// keeps the keys whose save resolved in window.__saved, in order.
+function startSaving(browser, prefix) {
+  return browser.execute((keyPrefix) => {
+    window.__saved = [];
+    window.__saveError = null;
+    window.__stopSaving = false;
+    (async () => {
+      const store = await import('./store/store.js');
+      for (let i = 0; !window.__stopSaving; i += 1) {
+        const key = `${keyPrefix}${i}`;
+        try {
+          await store.saveWordProgress(key, i % 7, 1_700_000_000_000 + i, 'flash');
+        } catch (error) {
+          window.__saveError = error instanceof Error ? error.message : String(error);
+          return;
+        }
+        window.__saved.push(key);
+      }
+    })();
+  }, prefix);
+}
+
+// One save through the store: { ok: true } or { ok: false, message }.
+function saveOnce(browser, key, level) {
+  return browser.executeAsync((k, lvl, done) => {
+    import('./store/store.js')
+      .then((store) => store.saveWordProgress(k, lvl, 1_700_000_000_000, 'flash'))
+      .then(() => done({ ok: true }), (error) => done({ ok: false, message: error instanceof Error ? error.message : String(error) }));
+  }, key, level);
+}
+
+function loadProgress(browser) {
+  return browser.executeAsync((done) => {
+    import('./store/store.js')
+      .then((store) => store.loadAllWordProgress('flash'))
+      .then((map) => done(map), (error) => done({ failed: String(error) }));
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test(`killed with SIGKILL during saves ${KILL_ROUNDS} times, the data document keeps every completed save`, { timeout: 120_000 + KILL_ROUNDS * 30_000 }, async () => {
+  const root = await mkdtemp(path.join(tmpdir(), 'verbolt-kill-'));
+  const dataHome = path.join(root, 'data');
+  const completed = new Map(); // key -> level, over all rounds
+  const perRound = [];
+  let leftoverTemporaries = 0;
+  try {
+    for (let round = 0; round < KILL_ROUNDS; round += 1) {
+      const app = await launchApp({ dataHome });
+      try {
+        await startSaving(app.browser, `kill-${round}-`);
+        // A random moment in the stream, at most a couple of seconds in.
+        await sleep(Math.floor(Math.random() * 1500));
+        const pid = await programPid(app.dataHome);
+        const helpers = await descendants(pid);
+        const { saved, error } = await app.browser.execute(() => ({ saved: window.__saved.slice(), error: window.__saveError }));
+        process.kill(pid, 'SIGKILL');
+        // WebKit's sandboxed D-Bus proxy outlives a killed program and would hold the test's
+        // output open; its other helpers end by themselves.
+        helpers.forEach(killNow);
+        assert.equal(error, null, `round ${round}: a save failed before the kill`);
+        for (const key of saved) completed.set(key, Number(key.split('-').at(-1)) % 7);
+        perRound.push(saved.length);
+      } finally {
+        await app.close();
+      }
+
+      const document = await readDocument(path.join(dataHome, 'com.verbolt.desktop'));
+      const progress = document?.word_progress ?? {};
+      for (const [key, level] of completed) {
+        assert.equal(progress[key]?.lvl, level, `round ${round}: the completed save of ${key} is missing after the kill`);
+      }
+      const names = await readdir(path.join(dataHome, 'com.verbolt.desktop')).catch(() => []);
+      assert.deepEqual(names.filter((name) => name.includes('.corrupt-')), [], `round ${round}: the store found an unreadable document`);
+      leftoverTemporaries = names.filter((name) => name.endsWith('.tmp')).length;
+    }
+    const total = perRound.reduce((a, b) => a + b, 0);
+    console.log(`kill rounds: ${KILL_ROUNDS}, completed saves checked: ${total} `
+      + `(per round min ${Math.min(...perRound)}, max ${Math.max(...perRound)}), `
+      + `temporary files left at the end: ${leftoverTemporaries}`);
+  } finally {
+    await rm(root, { recursive: true, force: true });
+  }
+});
+
+// A tmpfs of `size` mounted at `dir`; null when this process may not mount.
+async function mountTmpfs(dir, size) {
+  await mkdir(dir, { recursive: true });
+  try {
+    await run('mount', ['-t', 'tmpfs', '-o', `size=${size},mode=0755`, 'tmpfs', dir]);
+    return { unmount: () => run('umount', ['-l', dir]).catch(() => {}) };
+  } catch {
+    return null;
+  }
+}
+
+// Fills the file system of `dir` to the last block.
+async function fillUp(dir) {
+  const file = await open(path.join(dir, 'filler'), 'w');
+  try {
+    for (const size of [1 << 20, 1 << 12, 1]) {
+      const block = Buffer.alloc(size, 0x61);
+      for (;;) {
+        try {
+          const { bytesWritten } = await file.write(block);
+          if (bytesWritten < size) break;
+        } catch (error) {
+          if (error.code === 'ENOSPC') break;
+          throw error;
+        }
+      }
+    }
+  } finally {
+    await file.close();
+  }
+}
+
+// Mesa's shader cache lives in XDG_CACHE_HOME, here on the full disk as well. Measured: the web
+// process crashes within a second of the disk filling up (without any save) while Mesa's cache is
+// on, and runs on with it off. That is Mesa's and WebKit's part, not the data files', so this
+// program runs without the shader cache.
+async function launchWithoutShaderCache(options) {
+  const before = process.env.MESA_SHADER_CACHE_DISABLE;
+  process.env.MESA_SHADER_CACHE_DISABLE = 'true';
+  try {
+    return await launchApp(options);
+  } finally {
+    if (before === undefined) delete process.env.MESA_SHADER_CACHE_DISABLE;
+    else process.env.MESA_SHADER_CACHE_DISABLE = before;
+  }
+}
+
+async function checkStaysUsable(app, expected, why) {
+  // Progress reads still answer from the whole document...
+  const progress = await loadProgress(app.browser);
+  for (const key of expected) assert.ok(progress[key], `${why}: ${key} is gone from the progress the store reads`);
+  // ...and the deck list still draws.
+  await app.browser.execute(() => { location.hash = '#settings'; });
+  await app.browser.execute(() => { location.hash = '#decks'; });
+  await new DeckList(app).waitForCards();
+}
+
+test('a full disk: saves fail with the host\'s error, the data stays whole, the deck list still draws', { skip: isRoot ? false : 'needs root to mount a small tmpfs' }, async (t) => {
+  const root = await mkdtemp(path.join(tmpdir(), 'verbolt-full-'));
+  const disk = path.join(root, 'disk');
+  const mounted = await mountTmpfs(disk, '16m');
+  if (!mounted) {
+    await rm(root, { recursive: true, force: true });
+    t.skip('this machine does not allow mounting a tmpfs');
+    return;
+  }
+  let app;
+  try {
+    app = await launchWithoutShaderCache({ dataHome: path.join(disk, 'data') });
+    const before = ['full-0', 'full-1', 'full-2'];
+    for (const key of before) assert.deepEqual(await saveOnce(app.browser, key, 3), { ok: true });
+
+    await fillUp(disk);
+    const failed = await saveOnce(app.browser, 'full-lost', 4);
+    assert.equal(failed.ok, false, 'a save on a full disk succeeded');
+    assert.match(failed.message, /No space left on device \(os error 28\)/);
+
+    const document = await readDocument(app.dataDir);
+    assert.deepEqual(Object.keys(document.word_progress).sort(), before);
+    const names = await readdir(app.dataDir);
+    assert.deepEqual(names.filter((name) => name.endsWith('.tmp')), [], 'the failed write left its temporary file');
+    await checkStaysUsable(app, before, 'on a full disk');
+
+    await rm(path.join(disk, 'filler'));
+    assert.deepEqual(await saveOnce(app.browser, 'full-after', 5), { ok: true }, 'saving failed once there was room again');
+    assert.deepEqual(Object.keys((await readDocument(app.dataDir)).word_progress).sort(), [...before, 'full-after'].sort());
+  } finally {
+    await app?.close();
+    await mounted.unmount();
+    await rm(root, { recursive: true, force: true });
+  }
+});
+
+test('a read-only data directory: saves fail with the host\'s error, the data stays whole, the deck list still draws', async (t) => {
+  const app = await launchApp();
+  const { dataDir } = app;
+  let restore = null;
+  try {
+    const before = ['ro-0', 'ro-1'];
+    for (const key of before) assert.deepEqual(await saveOnce(app.browser, key, 2), { ok: true });
+
+    let expected;
+    if (isRoot) {
+      try {
+        await run('mount', ['--bind', dataDir, dataDir]);
+      } catch {
+        t.skip('this machine does not allow a bind mount');
+        return;
+      }
+      await run('mount', ['-o', 'remount,ro,bind', dataDir]);
+      restore = () => run('umount', ['-l', dataDir]);
+      expected = /Read-only file system \(os error 30\)/;
+    } else {
+      await chmod(dataDir, 0o555);
+      restore = () => chmod(dataDir, 0o755);
+      expected = /Permission denied \(os error 13\)/;
+    }
+
+    const failed = await saveOnce(app.browser, 'ro-lost', 4);
+    assert.equal(failed.ok, false, 'a save into a read-only directory succeeded');
+    assert.match(failed.message, expected);
+    assert.deepEqual(Object.keys((await readDocument(dataDir)).word_progress).sort(), before);
+    await checkStaysUsable(app, before, 'with a read-only directory');
+
+    await restore();
+    restore = null;
+    assert.deepEqual(await saveOnce(app.browser, 'ro-after', 5), { ok: true }, 'saving failed once the directory was writable again');
+  } finally {
+    if (restore) await restore();
+    await app.close();
+  }
+});
