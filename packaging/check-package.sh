@@ -28,8 +28,13 @@ done
 installed_version="$(dpkg-query -W -f='${Status} ${Version}' verbolt 2>/dev/null || true)"
 case "$installed_version" in
   "install ok installed "*)
-    fail "a verbolt package (${installed_version##* }) is already installed on this machine; " \
-      "the check installs and removes its own, so remove that one first (dpkg -r verbolt)" ;;
+    # On a CI machine it can only be one that a cut-short run of this check left behind.
+    if [ "${CI:-}" = true ]; then
+      say "replacing the verbolt package ${installed_version##* } left on this CI machine"
+    else
+      fail "a verbolt package (${installed_version##* }) is already installed on this machine;" \
+        "the check installs and removes its own, so remove that one first (dpkg -r verbolt)"
+    fi ;;
 esac
 
 grep -q 'kSelfUpdate = false' "$build_dir/host/generated/include/verbolt/build_settings.hpp" ||
