@@ -1,6 +1,7 @@
-# Sanitizer builds. Included before any target is defined, so every target of the build gets
+# Sanitizer builds. Included before any target of the program is defined, so all of them get
 # the same instrumentation (a sanitized library linked into an unsanitized program misses what
-# happens in between).
+# happens in between), but after the build-time tools: the asset embedder instrumented took six
+# times as long to compress the interface.
 #
 # -DVERBOLT_SANITIZE=ON: AddressSanitizer and UndefinedBehaviorSanitizer for the unit tests
 #   (tools/test.sh builds them in build/asan). Any finding ends the test that hit it.
