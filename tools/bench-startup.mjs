@@ -11,6 +11,9 @@
 //
 //   xvfb-run -a -s '-screen 0 1280x1024x24' dbus-run-session -- node tools/bench-startup.mjs [options]
 //
+// On a machine shared with other work, `nice -n -15` in front (as root) keeps that work from
+// taking the CPU in the middle of a start; the load average is printed either way.
+//
 //   --runs N            rounds (default 11); each round runs every program once per kind, in a
 //                       rotated order, so load on the machine falls on all of them alike
 //   --build-dir DIR     default build/startup, configured and built here with
@@ -32,6 +35,10 @@
 // process (both wall-clock milliseconds on one machine).
 // Memory: the sum of Pss in /proc/<pid>/smaps_rollup over the program and all its descendants
 // (web, network, GPU, zygote and bubblewrap processes), --settle seconds after drawn.
+// Also printed: the page's time origin (when the navigation to the start page began),
+// DOMContentLoaded and the cards in the DOM, all from process start; and the CPU time (user and
+// system, in clock ticks) of the process tree when drawn was reported, which the machine's load
+// disturbs less than the wall-clock times.
 // Figures are printed, never checked: a run on one machine says nothing about another.
 //
 // Chromium is Debian's package (apt-get install chromium). It is started as
@@ -140,7 +147,7 @@ function probeScript(selector, count) {
     marks.cards = performance.now();
     requestAnimationFrame(() => requestAnimationFrame(() => {
       marks.drawn = performance.now();
-      post({ ...marks, epoch: Date.now(), now: performance.now() });
+      post({ ...marks, epoch: Date.now(), now: performance.now(), origin: performance.timeOrigin });
     }));
   });
   observer.observe(document, { childList: true, subtree: true });
@@ -291,12 +298,27 @@ function descendants(pid) {
   return found;
 }
 
-function pssKiB(pid) {
+// CPU time (user + system, all threads) of a process in milliseconds; 0 once it is gone.
+const TICK_MS = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+function cpuMs(pid) {
   try {
-    const match = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-    return match ? Number(match[1]) : 0;
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return (Number(fields[11]) + Number(fields[12])) * TICK_MS;
   } catch {
     return 0;
+  }
+}
+
+// Pss and Uss (private pages only, which other programs' use of the same libraries does not
+// change) of a process in KiB.
+function memoryKiB(pid) {
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
+    return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty') };
+  } catch {
+    return { pss: 0, uss: 0 };
   }
 }
 
@@ -335,19 +357,25 @@ async function runOnce(program, kind) {
   const timeout = sleep(60_000).then(() => null);
   const marks = await Promise.race([probed, exited, timeout]);
   beaconWaiter = null;
+  const cpu = marks ? [child.pid, ...descendants(child.pid)].reduce((sum, pid) => sum + cpuMs(pid), 0) : NaN;
   if (!marks) {
     await stopTree(child, descendants(child.pid));
     throw new Error(`${program.name} (${kind}) never reported drawn; exit ${child.exitCode}; stderr:\n${stderr}`);
   }
   const pageEpoch = (mark) => marks.epoch - (marks.now - mark);
   const result = {
+    // The page's time origin: when the navigation to the start page began.
+    navigation: marks.origin - t0,
     drawn: pageEpoch(marks.drawn) - t0,
     dcl: marks.dcl === undefined ? NaN : pageEpoch(marks.dcl) - t0,
     cards: pageEpoch(marks.cards) - t0,
+    cpu,
   };
   await sleep(options.settle * 1000);
   const pids = [child.pid, ...descendants(child.pid)];
-  result.pss = pids.reduce((sum, pid) => sum + pssKiB(pid), 0) / 1024;
+  const memory = pids.map(memoryKiB);
+  result.pss = memory.reduce((sum, m) => sum + m.pss, 0) / 1024;
+  result.uss = memory.reduce((sum, m) => sum + m.uss, 0) / 1024;
   result.processes = pids.length;
   await stopTree(child, pids);
   return result;
@@ -386,28 +414,33 @@ console.log(`load average at end: ${loadavg().map((v) => v.toFixed(2)).join(' ')
 
 const summary = new Map();
 console.log('\nmedians (ms from process start; PSS of the process tree)');
-console.log(`  ${'program'.padEnd(22)} ${'DOMContentLoaded'.padStart(16)} ${'cards in DOM'.padStart(13)} ${'drawn'.padStart(8)} ${'drawn min-max'.padStart(14)} ${'PSS MB'.padStart(8)} ${'processes'.padStart(9)}`);
+console.log(`  ${'program'.padEnd(22)} ${'navigation'.padStart(10)} ${'DOMContentLoaded'.padStart(16)} ${'cards in DOM'.padStart(13)} ${'drawn'.padStart(8)} ${'drawn min-max'.padStart(14)} ${'CPU ms'.padStart(7)} ${'PSS MB'.padStart(8)} ${'USS MB'.padStart(8)} ${'processes'.padStart(9)}`);
 for (const [key, list] of results) {
   const m = {
+    navigation: median(list.map((r) => r.navigation)),
     dcl: median(list.map((r) => r.dcl)), cards: median(list.map((r) => r.cards)),
-    drawn: median(list.map((r) => r.drawn)), pss: median(list.map((r) => r.pss)),
-    processes: median(list.map((r) => r.processes)),
+    drawn: median(list.map((r) => r.drawn)), pss: median(list.map((r) => r.pss)), uss: median(list.map((r) => r.uss)),
+    processes: median(list.map((r) => r.processes)), cpu: median(list.map((r) => r.cpu)),
   };
   summary.set(key, m);
   const drawnValues = list.map((r) => r.drawn);
-  console.log(`  ${key.padEnd(22)} ${m.dcl.toFixed(0).padStart(16)} ${m.cards.toFixed(0).padStart(13)} ${m.drawn.toFixed(0).padStart(8)} ${`${Math.min(...drawnValues).toFixed(0)}-${Math.max(...drawnValues).toFixed(0)}`.padStart(14)} ${m.pss.toFixed(1).padStart(8)} ${String(m.processes).padStart(9)}`);
+  console.log(`  ${key.padEnd(22)} ${m.navigation.toFixed(0).padStart(10)} ${m.dcl.toFixed(0).padStart(16)} ${m.cards.toFixed(0).padStart(13)} ${m.drawn.toFixed(0).padStart(8)} ${`${Math.min(...drawnValues).toFixed(0)}-${Math.max(...drawnValues).toFixed(0)}`.padStart(14)} ${m.cpu.toFixed(0).padStart(7)} ${m.pss.toFixed(1).padStart(8)} ${m.uss.toFixed(1).padStart(8)} ${String(m.processes).padStart(9)}`);
 }
 
+// The median over rounds of the ratio within each round, whose runs were close in time and so
+// under much the same load; steadier than the ratio of the medians when the load changes.
 const ratio = (a, b, field) => {
-  const x = summary.get(a)?.[field];
-  const y = summary.get(b)?.[field];
-  return Number.isFinite(x) && Number.isFinite(y) ? (x / y).toFixed(2) : 'n/a';
+  const x = results.get(a);
+  const y = results.get(b);
+  if (!x || !y) return 'n/a';
+  const value = median(x.map((r, round) => r[field] / y[round][field]));
+  return Number.isFinite(value) ? value.toFixed(2) : 'n/a';
 };
-console.log('\nratios of medians');
+console.log('\nratios (median over rounds of the ratio within a round)');
 for (const program of programs.filter((p) => p.name !== 'minimal' && p.name !== 'chromium')) {
   const v = program.name;
   console.log(`  ${v}: drawn warm / minimal ${ratio(`${v}/warm`, 'minimal/warm', 'drawn')} (goal <= 1.15), / chromium ${ratio(`${v}/warm`, 'chromium/warm', 'drawn')} (goal <= 0.8); ` +
-    `PSS warm / minimal ${ratio(`${v}/warm`, 'minimal/warm', 'pss')} (goal <= 1.05); first / warm ${ratio(`${v}/first`, `${v}/warm`, 'drawn')} (goal <= 1.5)`);
+    `PSS warm / minimal ${ratio(`${v}/warm`, 'minimal/warm', 'pss')} (goal <= 1.05), USS ${ratio(`${v}/warm`, 'minimal/warm', 'uss')}; first / warm ${ratio(`${v}/first`, `${v}/warm`, 'drawn')} (goal <= 1.5)`);
 }
 for (const name of ['minimal', 'chromium']) {
   if (summary.has(`${name}/first`)) console.log(`  ${name}: first / warm ${ratio(`${name}/first`, `${name}/warm`, 'drawn')}`);
