@@ -39,16 +39,7 @@ struct Services {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Services services;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::expected<verbolt::HostMessage, std::string> message;
-  try {
-    message = verbolt::decode_host_message(text);
-  } catch (const nlohmann::json::out_of_range& error) {
-    // Known: a number past the range of a double (1e400) escapes the decoder as nlohmann's
-    // out_of_range 406 instead of an error text. JSON.stringify never writes one, so the page's
-    // bridge cannot send it; let the run go on to find anything else.
-    if (error.id == 406) return 0;
-    throw;
-  }
+  const auto message = verbolt::decode_host_message(text);
   if (!message) {
     require(message.error().starts_with("invalid host message: "));
     return 0;

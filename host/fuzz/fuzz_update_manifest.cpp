@@ -19,13 +19,12 @@ void require(bool condition) {
 }
 
 void check_manifest(const std::string& body) {
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(body);
-  } catch (const nlohmann::json::exception&) {
+  const auto json = verbolt::parse_update_body(body);
+  if (!json) {
+    require(json.error().starts_with("error decoding response body: "));
     return;
   }
-  const auto manifest = verbolt::parse_update_manifest(json);
+  const auto manifest = verbolt::parse_update_manifest(*json);
   if (!manifest) return;
   require(!manifest->version_text.starts_with('v'));
   const std::array<std::string, 2> keys{"linux-x86_64", "linux"};

@@ -73,6 +73,8 @@ TEST(HostMessage, SaysWhatIsWrongWithTheText) {
   EXPECT_TRUE(decode_host_message(R"({"command":"x",)")
                   .error()
                   .starts_with("invalid host message: not JSON (error at byte "));
+  EXPECT_EQ(decode_host_message(R"({"command":"x","args":{"n":1e400}})").error(),
+            "invalid host message: a number is out of range");
   EXPECT_EQ(decode_host_message("[]").error(),
             "invalid host message: expected an object {command, args}");
   EXPECT_EQ(decode_host_message(R"({"command":3})").error(),

@@ -235,6 +235,12 @@ TEST_F(UpdaterTest, UnreadableManifestsFailTheCheck) {
   Updater updater(settings(), "1.0.6");
   routes_["/check"] = {200, "", "<html>not json</html>"};
   EXPECT_TRUE(updater.check({}).error().starts_with("error decoding response body: "));
+  // Nesting this deep once overflowed the stack while the manifest was copied.
+  routes_["/check"] = {
+      200, "",
+      R"({"version":"1.2.0","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"};
+  EXPECT_EQ(updater.check({}).error(),
+            "error decoding response body: nested deeper than 64 levels");
   routes_["/check"] = {200, "", R"({"version":"1.2.0","signature":"s"})"};
   EXPECT_EQ(updater.check({}).error(), "the `url` field was not set on the updater response");
   routes_["/check"] = {200, "", R"({"version":"1.2.0","url":"u"})"};

@@ -11,36 +11,6 @@ std::unexpected<std::string> invalid(std::string_view problem) {
   return std::unexpected("invalid host message: " + std::string(problem));
 }
 
-// The deepest nesting of arrays and objects in the text, counted without parsing; stops counting
-// once past `limit`. Brackets inside strings do not count.
-int nesting_depth(std::string_view text, int limit) {
-  int depth = 0;
-  int deepest = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > deepest) {
-        deepest = depth;
-        if (deepest > limit) break;
-      }
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 std::string megabytes(std::size_t bytes) {
   return std::to_string(bytes / (1024 * 1024)) + " MiB";
 }
@@ -54,7 +24,7 @@ std::expected<HostMessage, std::string> decode_host_message(std::string_view tex
   }
   if (!is_valid_utf8(text)) return invalid("not valid UTF-8 text");
   // The message object is one level above args.
-  if (nesting_depth(text, kMaxArgumentNesting + 1) > kMaxArgumentNesting + 1) {
+  if (json_nesting_depth(text, kMaxArgumentNesting + 1) > kMaxArgumentNesting + 1) {
     return invalid("args nest deeper than " + std::to_string(kMaxArgumentNesting) + " levels");
   }
 
@@ -68,6 +38,10 @@ std::expected<HostMessage, std::string> decode_host_message(std::string_view tex
       return invalid("a string holds a lone surrogate (\\ud800 to \\udfff without its pair)");
     }
     return invalid("not JSON (error at byte " + std::to_string(error.byte) + ")");
+  } catch (const Json::exception&) {
+    // The text is JSON but a number in it is past what a double holds (1e400): nlohmann throws
+    // out_of_range for that, which must not leave the bridge worker.
+    return invalid("a number is out of range");
   }
 
   if (!parsed.is_object()) return invalid("expected an object {command, args}");

@@ -1,6 +1,7 @@
 #include "verbolt/update_manifest.hpp"
 
 #include "verbolt/rfc3339.hpp"
+#include "verbolt/text.hpp"
 
 namespace verbolt {
 namespace {
@@ -45,7 +46,23 @@ std::expected<PlatformEntry, std::string> read_platform_entry(const std::string&
   return result;
 }
 
+// Deep enough for any manifest; a deeper one would overflow the stack when the parsed document
+// is copied into the check's result.
+constexpr int kMaxManifestNesting = 64;
+
 }  // namespace
+
+std::expected<Json, std::string> parse_update_body(std::string_view body) {
+  if (json_nesting_depth(body, kMaxManifestNesting) > kMaxManifestNesting) {
+    return std::unexpected("error decoding response body: nested deeper than " +
+                           std::to_string(kMaxManifestNesting) + " levels");
+  }
+  try {
+    return Json::parse(body);
+  } catch (const Json::exception& error) {
+    return std::unexpected("error decoding response body: " + std::string(error.what()));
+  }
+}
 
 std::expected<UpdateManifest, std::string> parse_update_manifest(const Json& json) {
   if (!json.is_object()) {

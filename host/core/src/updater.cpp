@@ -41,14 +41,6 @@ bool is_https(std::string_view url) {
   return check_update_endpoints(only_https).has_value();
 }
 
-std::expected<Json, std::string> parse_body(const std::string& body) {
-  try {
-    return Json::parse(body);
-  } catch (const Json::exception& error) {
-    return std::unexpected("error decoding response body: " + std::string(error.what()));
-  }
-}
-
 }  // namespace
 
 struct Updater::DownloadedPackage {
@@ -134,7 +126,7 @@ std::expected<Json, std::string> Updater::check(const UpdateCheckOptions& option
       log("update endpoint did not respond with a successful status code");
       continue;
     }
-    const auto json = parse_body(body);
+    const auto json = parse_update_body(body);
     if (!json) return std::unexpected(json.error());
     auto parsed = parse_update_manifest(*json);
     if (!parsed) {

@@ -29,6 +29,9 @@ struct UpdateManifest {
   nlohmann::json raw;  // the object as received, unknown members included
 };
 
+// The service's answer text as JSON; the error starts "error decoding response body: ".
+std::expected<nlohmann::json, std::string> parse_update_body(std::string_view body);
+
 // Unknown members are ignored and null counts as absent. Errors are the texts the updater
 // answers ("the `url` field was not set on the updater response", ...).
 std::expected<UpdateManifest, std::string> parse_update_manifest(const nlohmann::json& json);
