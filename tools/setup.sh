@@ -22,8 +22,9 @@ PACKAGES=(
   # end-to-end tests: a display, a session bus, the WebDriver server, and X11 tools to find and
   # close the window
   xvfb xauth dbus webkit2gtk-driver x11-utils python3
-  # real key presses and clicks into the window (WebKitWebDriver refuses input actions)
-  xdotool
+  # real key presses and clicks into the window (WebKitWebDriver refuses input actions); window
+  # screenshots read from the display (xwd) and saved as PNG (netpbm)
+  xdotool x11-apps netpbm
   # content tests
   sox mediainfo
   # the Debian package (cpack: dpkg-shlibdeps, file) and its metadata check

@@ -54,10 +54,10 @@ function failedSummary(deckId, position, fallbackTitle) {
   return { deckId, position, title: fallbackTitle || deckId, sort: DEFAULT_SORT, percent: 0, custom: false, info: '' };
 }
 
-async function buildSummary(deckId, position, context) {
-  const { progress, customList, lang, fromCatalogue, fallbackTitle } = context;
+async function buildSummary(deckId, position, sharedState, context) {
+  const { lang, fromCatalogue, fallbackTitle } = context;
   try {
-    const { metadata, items } = await fetchDeck(deckId);
+    const [{ metadata, items }, { progress, customList }] = await Promise.all([fetchDeck(deckId), sharedState]);
     const custom = fromCatalogue && isCustomDeck(deckId);
     // My Words takes its phrases from the learner's list; only their records count.
     const phrases = custom ? customList : Object.keys(items);
@@ -88,13 +88,16 @@ export async function renderDecksFromIndex(catalogue, drawId = ++_drawId) {
   const entries = (Array.isArray(catalogue?.decks) ? catalogue.decks : [])
     .filter((entry) => typeof entry?.file === 'string');
   list.innerHTML = '';
-  const shared = await loadSharedState();
+  // The data files and the deck files are requested together rather than one after another;
+  // with a large data document each read of it is a long round trip.
+  const shared = loadSharedState();
+  const deckOrder = loadDeckOrder();
   const lang = getLang();
   const summaries = await Promise.all(entries.map((entry, position) => buildSummary(
-    deckIdFromFile(entry.file), position,
-    { ...shared, lang, fromCatalogue: true, fallbackTitle: typeof entry.title === 'string' ? entry.title : '' },
+    deckIdFromFile(entry.file), position, shared,
+    { lang, fromCatalogue: true, fallbackTitle: typeof entry.title === 'string' ? entry.title : '' },
   )));
-  const order = await loadDeckOrder();
+  const order = await deckOrder;
   if (drawId !== _drawId) return;
   list.innerHTML = '';
   _infoByDeck.clear();
@@ -124,12 +127,13 @@ export async function renderDecksFromGlob(drawId = ++_drawId) {
       showOnlyLine(list, escapeHtml(__('page.decks.empty')));
       return;
     }
-    const shared = await loadSharedState();
+    const shared = loadSharedState();
+    const deckOrder = loadDeckOrder();
     const lang = getLang();
     const summaries = await Promise.all(deckIds.map((deckId, position) => buildSummary(
-      deckId, position, { ...shared, lang, fromCatalogue: false, fallbackTitle: '' },
+      deckId, position, shared, { lang, fromCatalogue: false, fallbackTitle: '' },
     )));
-    const order = await loadDeckOrder();
+    const order = await deckOrder;
     if (drawId !== _drawId) return;
     list.innerHTML = '';
     _infoByDeck.clear();

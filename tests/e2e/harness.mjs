@@ -178,7 +178,7 @@ async function descendants(pid) {
   return found;
 }
 
-// The program's visible top-level window: { x, y, width, height } on the X screen.
+// The program's visible top-level window: { id, x, y, width, height } on the X screen.
 async function programWindow(driverPid) {
   let ids = [];
   for (const pid of await descendants(driverPid)) {
@@ -190,7 +190,7 @@ async function programWindow(driverPid) {
   for (const id of ids.reverse()) {
     const shell = await xdotool('getwindowgeometry', '--shell', id);
     const value = (name) => Number(shell.match(new RegExp(`^${name}=(-?\\d+)`, 'm'))?.[1]);
-    const geometry = { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+    const geometry = { id, x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
     if (geometry.width > 1 && geometry.height > 1) return geometry;
   }
   throw new Error('the program has no visible window on the X display');
@@ -472,7 +472,11 @@ export async function launchApp({ dataHome } = {}) {
       // Let the page paint what the test just changed: right after start-up the snapshot can
       // otherwise still show the first frame.
       await browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
-      await browser.saveScreenshot(file);
+      // Read from the X display, as a person sees the window: WebDriver's screenshot asks the view
+      // for a snapshot, which never answers while the view draws without compositing mode (what
+      // the program chooses on a display without a GPU, like Xvfb).
+      const { id } = await programWindow(driver.pid);
+      await run('sh', ['-c', 'xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtopng > "$2"', 'screenshot', id, file]);
       return file;
     },
 
