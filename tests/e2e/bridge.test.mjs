@@ -12,7 +12,7 @@ import { createInterface } from 'node:readline';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 
-import { launchApp } from './harness.mjs';
+import { descendants, launchApp } from './harness.mjs';
 
 const IDENTIFIER = 'com.verbolt.desktop';
 const run = promisify(execFile);
@@ -197,26 +197,6 @@ describe('the command bridge', () => {
     assert.deepEqual(metadata, { target: `${arch}-unknown-linux-gnu`, arch });
   });
 });
-
-// The process ids under `pid`.
-async function descendants(pid) {
-  const found = [];
-  const queue = [pid];
-  while (queue.length) {
-    const parent = queue.shift();
-    let children = '';
-    try {
-      children = await readFile(`/proc/${parent}/task/${parent}/children`, 'utf8');
-    } catch {
-      continue;
-    }
-    for (const child of children.split(/\s+/).filter(Boolean).map(Number)) {
-      found.push(child);
-      queue.push(child);
-    }
-  }
-  return found;
-}
 
 // The web processes under `pid` (the program this test started, and no other on the machine).
 async function webProcesses(pid) {

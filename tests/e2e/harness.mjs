@@ -158,8 +158,8 @@ async function accentedKeymap() {
   }
 }
 
-// The process ids under `pid` (the program runs as a child of WebKitWebDriver).
-async function descendants(pid) {
+// The process ids under `pid`, nearest first (the program runs as a child of WebKitWebDriver).
+export async function descendants(pid) {
   const found = [];
   const queue = [pid];
   while (queue.length) {

@@ -18,7 +18,7 @@ import { chmod, mkdir, mkdtemp, open, readdir, readFile, readlink, realpath, rm 
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { launchApp } from './harness.mjs';
+import { descendants, launchApp } from './harness.mjs';
 import { DeckList } from './pages.mjs';
 
 const run = promisify(execFile);
@@ -41,26 +41,6 @@ async function programPid(dataHome) {
     }
   }
   throw new Error(`no verbolt process with XDG_DATA_HOME=${dataHome}`);
-}
-
-// The process ids under `pid`, children first.
-async function descendants(pid) {
-  const found = [];
-  const queue = [pid];
-  while (queue.length) {
-    const parent = queue.shift();
-    let children = '';
-    try {
-      children = await readFile(`/proc/${parent}/task/${parent}/children`, 'utf8');
-    } catch {
-      continue;
-    }
-    for (const child of children.split(/\s+/).filter(Boolean).map(Number)) {
-      found.push(child);
-      queue.push(child);
-    }
-  }
-  return found;
 }
 
 function killNow(pid) {
