@@ -1,7 +1,8 @@
 // The deck list: the start screen. One card per deck with its mastery ring,
 // order arrows, description and statistics buttons.
 
-import { escapeHtml } from '../frame/escape.js';
+import { spokenText } from '../frame/accessible-names.js';
+import { escapeAttr, escapeHtml } from '../frame/escape.js';
 import { __, getLang } from '../frame/i18n.js';
 import { navigate, showPage } from '../frame/pages.js';
 import { loadAllWordProgress, loadCustomList, loadDeckOrder, saveDeckOrder } from '../store/store.js';
@@ -177,12 +178,28 @@ export function appendDeckCard({ deckId, title, percent, custom, info }) {
   </div>`;
   // Set as text: deck titles are data, never markup.
   card.querySelector('.deck-title').textContent = title;
-  // Tooltips set as properties, since escapeHtml leaves quotes that would end an attribute.
+  // Tooltips and names set as properties: no markup is built from the title.
   const infoBtn = card.querySelector('.info-btn');
   if (infoBtn) infoBtn.title = __('page.decks.info_btn');
   card.querySelector('.stats-btn').title = __('page.decks.stats_btn');
+  nameDeckButtons(card, title);
   if (hasInfo(info)) _infoByDeck.set(deckId, info);
   list.append(card);
+}
+
+// Symbols and tooltips say what a button does but not to which deck; a
+// screen reader moving through the buttons alone hears both.
+const DECK_BUTTON_NAMES = [
+  ['.sort-up', 'deckUp'],
+  ['.sort-down', 'deckDown'],
+  ['.info-btn', 'deckInfo'],
+  ['.stats-btn', 'deckStats'],
+];
+
+function nameDeckButtons(card, title) {
+  for (const [selector, which] of DECK_BUTTON_NAMES) {
+    card.querySelector(selector)?.setAttribute('aria-label', spokenText(which, { deck: title }));
+  }
 }
 
 function movableCards() {
@@ -218,9 +235,14 @@ export async function persistDeckOrder() {
 
 export function updateArrowStates() {
   const cards = movableCards();
+  const dim = (button, atEnd) => {
+    button.style.opacity = atEnd ? '0.3' : '1';
+    // Still focusable, so a keyboard learner does not lose the place; it only does nothing.
+    button.setAttribute('aria-disabled', String(atEnd));
+  };
   cards.forEach((card, index) => {
-    card.querySelector('.sort-up').style.opacity = index === 0 ? '0.3' : '1';
-    card.querySelector('.sort-down').style.opacity = index === cards.length - 1 ? '0.3' : '1';
+    dim(card.querySelector('.sort-up'), index === 0);
+    dim(card.querySelector('.sort-down'), index === cards.length - 1);
   });
 }
 
@@ -234,7 +256,7 @@ export function showDeckInfoPopup(infoHtml) {
   overlay.className = 'deck-info-overlay';
   // Deck descriptions are shipped HTML: paragraphs, lists and bold text.
   overlay.innerHTML = `<div class="deck-info-popup">
-    <button type="button" class="deck-info-close" aria-label="Close">\u00D7</button>
+    <button type="button" class="deck-info-close" aria-label="${escapeAttr(spokenText('close'))}">\u00D7</button>
     <div class="deck-info-content">${infoHtml}</div>
   </div>`;
   document.body.append(overlay);

@@ -1,6 +1,7 @@
 // Verb help on the card: the verb table, loaded once per run, and the
-// conjugation window. The caller's delegated click handler passes the index
-// of a clicked `.verb-highlight` mark to showVerbPopup.
+// conjugation window. The caller's delegated click and key handlers pass the
+// index of a clicked or pressed `.verb-highlight` mark to showVerbPopup.
+import { spokenText } from '../frame/accessible-names.js';
 import { getLang } from '../frame/i18n.js';
 import { buildVerbLookup, highlightVerbs as markVerbs, verbPopupMarkup } from './verbs.js';
 
@@ -38,20 +39,58 @@ export function highlightVerbs(phrase) {
   return markVerbs(phrase, _verbs.verbLookup);
 }
 
+// The element that had the focus when the window opened, given it back on closing.
+let _returnFocus = null;
+
 /** Opens the conjugation window of verb `idx` in place of any open one. */
 export function showVerbPopup(idx, event) {
-  // The click that opens the window must not also reach the card.
+  // The click or key that opens the window must not also reach the card.
   event.stopPropagation();
   const verb = _verbs.verbData[Number(idx)];
   if (!verb) return;
-  document.querySelector(`.${OVERLAY_CLASS}`)?.remove();
+  const opener = event.target?.closest?.('.verb-highlight') ?? document.activeElement;
+  removeOverlay({ restoreFocus: false });
+  _returnFocus = opener instanceof HTMLElement ? opener : null;
   const overlay = document.createElement('div');
   overlay.className = OVERLAY_CLASS;
-  overlay.innerHTML = `<div class="verb-popup">${verbPopupMarkup(verb, getLang())}</div>`;
+  const popup = document.createElement('div');
+  popup.className = 'verb-popup';
+  popup.setAttribute('role', 'dialog');
+  popup.setAttribute('aria-modal', 'true');
+  popup.setAttribute('aria-label', spokenText('verbPopup', { verb: verb.infinitiv }));
+  // Focusable itself, so a click on the tables keeps the focus inside the window.
+  popup.tabIndex = -1;
+  popup.innerHTML = verbPopupMarkup(verb, getLang(), spokenText('close'));
+  overlay.append(popup);
+  overlay.addEventListener('keydown', onPopupKeyDown);
   document.body.appendChild(overlay);
+  popup.querySelector('.vp-close')?.focus();
   if (!_closeListenerBound) {
     document.addEventListener('click', closeVerbPopup);
     _closeListenerBound = true;
+  }
+}
+
+function removeOverlay({ restoreFocus }) {
+  const overlay = document.querySelector(`.${OVERLAY_CLASS}`);
+  if (!overlay) return;
+  overlay.remove();
+  const target = _returnFocus;
+  _returnFocus = null;
+  if (restoreFocus && target?.isConnected) target.focus();
+}
+
+// While the window is open its keys are its own: Escape closes it, Tab stays
+// on its one button, and no key reaches the card below (Enter on the close
+// button would otherwise also grade the card).
+function onPopupKeyDown(event) {
+  event.stopPropagation();
+  if (event.key === 'Escape') {
+    event.preventDefault();
+    removeOverlay({ restoreFocus: true });
+  } else if (event.key === 'Tab') {
+    event.preventDefault();
+    event.currentTarget.querySelector('.vp-close')?.focus();
   }
 }
 
@@ -60,5 +99,5 @@ export function closeVerbPopup(event) {
   const overlay = document.querySelector(`.${OVERLAY_CLASS}`);
   if (!overlay) return;
   const closeButton = event.target.closest?.('.vp-close');
-  if (event.target === overlay || (closeButton && overlay.contains(closeButton))) overlay.remove();
+  if (event.target === overlay || (closeButton && overlay.contains(closeButton))) removeOverlay({ restoreFocus: true });
 }

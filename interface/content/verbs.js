@@ -1,7 +1,7 @@
 // Irregular verbs: the lookup of word forms built from the verb table, the
 // marking of verb forms in a phrase, and the conjugation window's markup.
 // No DOM here; verb-help.js loads the table and shows the window.
-import { escapeHtml } from '../frame/escape.js';
+import { escapeAttr, escapeHtml } from '../frame/escape.js';
 import { isPlainObject } from '../store/json-values.js';
 
 // Person keys in display order, with the label shown for each.
@@ -81,13 +81,18 @@ function verbIndexOf(piece, verbLookup) {
   return key !== '' && verbLookup.has(key) ? verbLookup.get(key)[0] : null;
 }
 
+// A mark is a button in the keyboard order that opens the conjugation window; a
+// span keeps it in the line of text, looking like the rest of the phrase.
+const markMarkup = (index, text) =>
+  `<span class="verb-highlight" data-verb-idx="${index}" role="button" tabindex="0" aria-haspopup="dialog">${text}</span>`;
+
 /** The phrase as markup, each whole-piece verb form wrapped in a clickable mark. */
 export function highlightVerbs(phrase, verbLookup) {
   return splitPhrase(phrase)
     .map((piece) => {
       const index = verbIndexOf(piece, verbLookup);
       const text = escapeHtml(piece);
-      return index === null ? text : `<span class="verb-highlight" data-verb-idx="${index}">${text}</span>`;
+      return index === null ? text : markMarkup(index, text);
     })
     .join('');
 }
@@ -109,9 +114,9 @@ function tenseTable(forms, caption) {
 /**
  * The inside of the conjugation window: infinitive and translation (in
  * `lang`, else English, else none), one table per tense the verb has, and
- * the close button.
+ * the close button, named `closeName` for assistive technology.
  */
-export function verbPopupMarkup(verb, lang) {
+export function verbPopupMarkup(verb, lang, closeName) {
   const translation = translationOf(verb, lang);
   const header =
     '<div class="vp-header">' +
@@ -121,5 +126,5 @@ export function verbPopupMarkup(verb, lang) {
   const tables = TENSES.filter(([tense]) => verb[tense] !== undefined)
     .map(([tense, caption]) => tenseTable(verb[tense], caption))
     .join('');
-  return `${header}${tables}<button type="button" class="vp-close">×</button>`;
+  return `${header}${tables}<button type="button" class="vp-close" aria-label="${escapeAttr(closeName)}">×</button>`;
 }

@@ -2,7 +2,8 @@
 // manual update check, and the reset of all data. It keeps no state: every
 // drawing starts from the stored records.
 import { showConfirm } from './confirm.js';
-import { escapeHtml } from './escape.js';
+import { spokenText } from './accessible-names.js';
+import { escapeAttr, escapeHtml } from './escape.js';
 import { __ } from './i18n.js';
 import { navigate, showPage } from './pages.js';
 import { loadSettings, saveSettings } from './settings-record.js';
@@ -40,7 +41,7 @@ function renderSettings(container) {
   // The streak row is a testing aid and stays German in every language.
   const streakField = `<input type="number" id="streak-input" class="settings-select" min="0" max="999" value="${count}" aria-labelledby="settings-streak-label">`;
   container.innerHTML = `<div class="settings-header">
-      <button type="button" class="back-btn" aria-label="Back">\u2039</button>
+      <button type="button" class="back-btn" aria-label="${escapeAttr(spokenText('back'))}">\u2039</button>
       <h1>${escapeHtml(__('page.settings.title'))}</h1>
     </div>
     <div class="settings-container">

@@ -97,6 +97,19 @@ const en = {
   'update.available': 'Update {version} available!',
   'update.download_btn': 'Download & Install',
   'update.downloading': 'Downloading…',
+
+  // Accessible names and announcements: read by assistive technology, never shown.
+  'a11y.deck_stats': 'Statistics: {deck}',
+  'a11y.deck_info': 'Deck info: {deck}',
+  'a11y.deck_up': 'Move {deck} up',
+  'a11y.deck_down': 'Move {deck} down',
+  'a11y.play': 'Play or pause the recording',
+  'a11y.play_slow': 'Play the recording slowly',
+  'a11y.close': 'Close',
+  'a11y.verb_popup': 'Conjugation of {verb}',
+  'a11y.answer_right': 'Correct.',
+  'a11y.answer_wrong': 'Wrong.',
+  'a11y.card_prompt': '{label}: {prompt}',
 };
 
 const de = {
@@ -193,6 +206,18 @@ const de = {
   'update.available': 'Update {version} verfügbar!',
   'update.download_btn': 'Herunterladen & Installieren',
   'update.downloading': 'Wird heruntergeladen…',
+
+  'a11y.deck_stats': 'Statistik: {deck}',
+  'a11y.deck_info': 'Deck-Info: {deck}',
+  'a11y.deck_up': '{deck} nach oben verschieben',
+  'a11y.deck_down': '{deck} nach unten verschieben',
+  'a11y.play': 'Aufnahme abspielen oder anhalten',
+  'a11y.play_slow': 'Aufnahme langsam abspielen',
+  'a11y.close': 'Schließen',
+  'a11y.verb_popup': 'Konjugation von {verb}',
+  'a11y.answer_right': 'Richtig.',
+  'a11y.answer_wrong': 'Falsch.',
+  'a11y.card_prompt': '{label}: {prompt}',
 };
 
 const fr = {
@@ -289,6 +314,18 @@ const fr = {
   'update.available': 'Mise à jour {version} disponible !',
   'update.download_btn': 'Télécharger & Installer',
   'update.downloading': 'Téléchargement…',
+
+  'a11y.deck_stats': 'Statistiques : {deck}',
+  'a11y.deck_info': 'Infos sur le paquet : {deck}',
+  'a11y.deck_up': 'Monter {deck}',
+  'a11y.deck_down': 'Descendre {deck}',
+  'a11y.play': 'Lire ou mettre en pause l’enregistrement',
+  'a11y.play_slow': 'Lire l’enregistrement lentement',
+  'a11y.close': 'Fermer',
+  'a11y.verb_popup': 'Conjugaison de {verb}',
+  'a11y.answer_right': 'Juste.',
+  'a11y.answer_wrong': 'Faux.',
+  'a11y.card_prompt': '{label} : {prompt}',
 };
 
 const it = {
@@ -385,6 +422,18 @@ const it = {
   'update.available': 'Aggiornamento {version} disponibile!',
   'update.download_btn': 'Scarica & Installa',
   'update.downloading': 'Download in corso…',
+
+  'a11y.deck_stats': 'Statistiche: {deck}',
+  'a11y.deck_info': 'Info sul mazzo: {deck}',
+  'a11y.deck_up': 'Sposta {deck} in alto',
+  'a11y.deck_down': 'Sposta {deck} in basso',
+  'a11y.play': 'Riproduci o metti in pausa la registrazione',
+  'a11y.play_slow': 'Riproduci la registrazione lentamente',
+  'a11y.close': 'Chiudi',
+  'a11y.verb_popup': 'Coniugazione di {verb}',
+  'a11y.answer_right': 'Giusto.',
+  'a11y.answer_wrong': 'Sbagliato.',
+  'a11y.card_prompt': '{label}: {prompt}',
 };
 
 export const TRANSLATIONS = { en, de, fr, it };

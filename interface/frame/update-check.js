@@ -1,7 +1,8 @@
 // Update check of the interface: the host's updater first, the vendor's
 // update service over the host's HTTP command when that fails; the banner
 // that offers a newer version, and its installation.
-import { escapeHtml } from './escape.js';
+import { spokenText } from './accessible-names.js';
+import { escapeAttr, escapeHtml } from './escape.js';
 import { __ } from './i18n.js';
 import { visiblePageId } from './pages.js';
 import { RUNTIME_NATIVE, getRuntime } from '../store/runtime.js';
@@ -122,7 +123,7 @@ export function showUpdateBanner(version) {
     '<span class="update-icon" aria-hidden="true">\u{1F504}</span> ' +
     `<span class="update-text">${escapeHtml(text)}</span> ` +
     `<button type="button" class="update-btn">${escapeHtml(__('update.download_btn'))}</button> ` +
-    '<button type="button" class="update-close" aria-label="Close">\u00D7</button>' +
+    `<button type="button" class="update-close" aria-label="${escapeAttr(spokenText('close'))}">\u00D7</button>` +
     '</div>';
   banner.addEventListener('click', onBannerClick);
   before.parentNode.insertBefore(banner, before);

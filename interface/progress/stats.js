@@ -1,7 +1,8 @@
 // Statistics screen: one deck in one study mode. Header, mode tabs, summary
 // boxes and the level chart; it only reads, nothing on it changes a record.
 
-import { escapeHtml } from '../frame/escape.js';
+import { spokenText } from '../frame/accessible-names.js';
+import { escapeAttr, escapeHtml } from '../frame/escape.js';
 import { __ } from '../frame/i18n.js';
 import { navigate, routeParams, showPage } from '../frame/pages.js';
 import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
@@ -97,7 +98,7 @@ export function renderStats(deckId, title, items, mode) {
     .join('');
   container.innerHTML = `<div class="stats-container">
     <div class="stats-header">
-      <button type="button" class="back-btn" aria-label="Back">\u2039</button>
+      <button type="button" class="back-btn" aria-label="${escapeAttr(spokenText('back'))}">\u2039</button>
       <h1 class="stats-title"></h1>
     </div>
     <div class="stats-mode-tabs">

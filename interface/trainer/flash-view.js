@@ -1,7 +1,8 @@
 // Flip cards: drawing a card, turning it, grading the answer, and the keys
 // that do both.
 
-import { escapeHtml } from '../frame/escape.js';
+import { spokenText } from '../frame/accessible-names.js';
+import { escapeAttr, escapeHtml } from '../frame/escape.js';
 import { __, getLang } from '../frame/i18n.js';
 import { isCustomDeck } from '../content/custom-deck.js';
 import {
@@ -13,6 +14,7 @@ import { updateStreak } from '../progress/streak.js';
 import { loadCustomList, saveWordProgress } from '../store/store.js';
 import { gradeAnswer } from './model.js';
 import { cardFront, drawFlashCard, recordFlashAnswer, sessionProgress } from './session-rules.js';
+import { announce, holdResult } from './announcer.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
 import {
   getTrainerState, isCurrentView, nextViewId, saveSessionState, trainerContainer,
@@ -27,13 +29,17 @@ let _lastSubmit = 0;
 // Clicks on these parts of a card do something of their own and never turn it.
 const NO_FLIP_TARGETS = '.audio-container, #audio-container-back, .play-btn, .verb-highlight, .bookmark-btn';
 
+// The tooltip doubles as the name: the symbol alone would be read as "star" or "wastebasket".
+function listButton(classes, which, symbol) {
+  const text = escapeAttr(spokenText(which));
+  return `<button type="button" class="${classes}" title="${text}" aria-label="${text}">${symbol}</button>`;
+}
+
 function listButtonMarkup(deckId, phrase, list) {
   const listed = list.includes(phrase);
-  if (isCustomDeck(deckId) && listed) {
-    return `<button type="button" class="bookmark-btn remove-btn" title="${escapeHtml(__('page.trainer.remove_from_list'))}">\u{1F5D1}</button>`;
-  }
+  if (isCustomDeck(deckId) && listed) return listButton('bookmark-btn remove-btn', 'removeFromList', '\u{1F5D1}');
   if (listed) return '';
-  return `<button type="button" class="bookmark-btn" title="${escapeHtml(__('page.trainer.save_to_list'))}">\u2B50</button>`;
+  return listButton('bookmark-btn', 'saveToList', '\u2B50');
 }
 
 /** Draws the next flip card of the running session, or the finished screen. */
@@ -72,6 +78,7 @@ export async function renderTrainerView(container = trainerContainer()) {
       <button type="button" class="control-btn right">${escapeHtml(__('page.trainer.right_btn'))}</button>
     </div>`;
   if (hasAudio) attachPhrase(audioPath);
+  announce(spokenText('cardPrompt', { label: __(`card.label.${lang}`), prompt: cardFront(state.items[phrase], lang) }));
 }
 
 /** Turns the card on screen; clicks on its buttons and marked verbs do not. */
@@ -102,6 +109,7 @@ export async function submitAnswer(correct) {
     Object.assign(state.items[phrase], record);
     recordFlashAnswer(state, phrase, correct);
     playSound(correct ? 'correct' : 'wrong');
+    holdResult(spokenText(correct ? 'answerRight' : 'answerWrong'));
     await saveWordProgress(phrase, record.lvl, record.next, state.mode);
     // An abort meanwhile deleted the session record; it must not come back.
     if (getTrainerState() !== state) return;

@@ -6,6 +6,7 @@ import { __ } from '../frame/i18n.js';
 import { playSound } from '../content/sound-effects.js';
 import { releasePhrase } from '../content/phrase-audio.js';
 import { clearSession } from '../store/store.js';
+import { announce } from './announcer.js';
 
 /** Progress bar, progress line and the abort button above a card. */
 export function progressHeadMarkup({ done, total, percent }) {
@@ -29,4 +30,5 @@ export function showFinishedScreen(container, state) {
     <button type="button" class="session-btn" data-action="overview">${escapeHtml(__('page.trainer.back_to_overview'))}</button>
     <button type="button" class="session-btn" data-action="again">${escapeHtml(__('page.trainer.again'))}</button>
   </div>`;
+  announce(`${__('page.trainer.session_finished')} ${__('page.trainer.session_done_msg')}`);
 }

@@ -11,6 +11,7 @@ import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-a
 import { showVerbPopup } from '../content/verb-help.js';
 import { clearSession, loadSession } from '../store/store.js';
 import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
+import { resetAnnouncer } from './announcer.js';
 import { loadDeckData } from './deck-loader.js';
 import { flipCard, handleFlashKey, renderTrainerView, submitAnswer } from './flash-view.js';
 import { rankForStudy } from './model.js';
@@ -45,6 +46,7 @@ export async function showTrainer() {
   if (!container) return;
   // A load still running for an earlier address must not draw over this one.
   clearTrainerState();
+  resetAnnouncer();
   const viewId = nextViewId();
   container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.trainer.loading'))}</div>`;
   try {
@@ -159,13 +161,32 @@ function onTrainerClick(event) {
   }
 }
 
+function focusedVerbMark(event) {
+  return event.target.closest?.('.verb-highlight') ?? null;
+}
+
 function onTrainerKeyDown(event) {
   // Enter in the answer field checks it and goes no further.
   if (event.key === 'Enter' && event.target.closest?.('#write-input')) {
     event.preventDefault();
     event.stopPropagation();
     checkWritingAnswer(event);
+    return;
   }
+  // Enter on a marked verb opens its window instead of grading the card
+  // (showVerbPopup keeps the key from the page's shortcuts).
+  const mark = focusedVerbMark(event);
+  if (event.key === 'Enter' && mark) {
+    event.preventDefault();
+    showVerbPopup(Number(mark.dataset.verbIdx), event);
+  }
+}
+
+// Space presses a button when released; opening on the press would put the
+// focus on the window's close button just in time for the release to press it.
+function onTrainerKeyUp(event) {
+  const mark = focusedVerbMark(event);
+  if (event.key === ' ' && mark) showVerbPopup(Number(mark.dataset.verbIdx), event);
 }
 
 function onPageKey(event) {
@@ -179,6 +200,7 @@ function bindListeners() {
   if (!container) return;
   container.addEventListener('click', onTrainerClick);
   container.addEventListener('keydown', onTrainerKeyDown);
+  container.addEventListener('keyup', onTrainerKeyUp);
   registerPageKeys(PAGE_ID, onPageKey);
   // Leaving the page keeps the session (it resumes), but nothing may keep playing or wait for Enter.
   onPageShown((pageId) => {

@@ -1,7 +1,8 @@
 // The writing exercise: the card that asks for the Portuguese phrase, the
 // check of the typed answer, and what follows a right or a wrong answer.
 
-import { escapeHtml } from '../frame/escape.js';
+import { spokenText } from '../frame/accessible-names.js';
+import { escapeAttr, escapeHtml } from '../frame/escape.js';
 import { __, getLang } from '../frame/i18n.js';
 import {
   attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, releasePhrase,
@@ -12,6 +13,7 @@ import { saveWordProgress } from '../store/store.js';
 import { isRightAnswer } from './answer-check.js';
 import { gradeAnswer } from './model.js';
 import { cardFront, drawWritingCard, recordWritingAnswer, sessionProgress } from './session-rules.js';
+import { announce } from './announcer.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
 import {
   getTrainerState, isCurrentView, nextViewId, saveSessionState, trainerContainer,
@@ -61,11 +63,12 @@ export function renderWritingView(container = trainerContainer()) {
       <div class="card-front">${escapeHtml(cardFront(state.items[phrase], lang))}</div>
       <div class="write-area">
         <input id="write-input" class="write-input" type="text" autocomplete="off" autocorrect="off"
-          autocapitalize="off" spellcheck="false" placeholder="${escapeHtml(__('page.trainer.write_placeholder'))}">
+          autocapitalize="off" spellcheck="false" placeholder="${escapeAttr(__('page.trainer.write_placeholder'))}">
         <button type="button" class="session-btn write-submit">${escapeHtml(__('page.trainer.check_btn'))}</button>
       </div>
       <div id="write-result" class="write-result"></div>
     </div>`;
+  announce(spokenText('cardPrompt', { label: __(`card.label.${lang}`), prompt: cardFront(state.items[phrase], lang) }));
   setTimeout(() => {
     if (isCurrentView(viewId, state)) container.querySelector('#write-input')?.focus();
   }, FOCUS_DELAY_MS);
@@ -116,6 +119,8 @@ export async function checkWritingAnswer(event) {
     field.classList.add('write-input-disabled');
     container.querySelector('.write-submit')?.remove();
   }
+  // The result line as it reads, right away: the next card may be a while off.
+  announce(result.textContent);
 
   try {
     const hasAudio = audioFileExists(audioPath);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { escapeHtml } from '../../interface/frame/escape.js';
+import { escapeAttr, escapeHtml } from '../../interface/frame/escape.js';
 
 test('escapeHtml replaces exactly the four text-node characters', () => {
   const cases = [
@@ -28,4 +28,20 @@ test('escapeHtml writes other values in their ordinary text form', () => {
   assert.equal(escapeHtml(-1.5), '-1.5');
   assert.equal(escapeHtml(false), 'false');
   assert.equal(escapeHtml(['<a>', 'b']), '&lt;a&gt;,b');
+});
+
+// Reads an attribute value back as the browser does for the entities escapeAttr writes.
+const decodeAttr = (text) => text.replace(/&(amp|lt|gt|quot|#39|nbsp);/g, (whole, name) => (
+  { amp: '&', lt: '<', gt: '>', quot: '"', '#39': "'", nbsp: '\u00a0' }[name]));
+
+test('escapeAttr: a value cannot end either quoted attribute, and reads back as it was', () => {
+  const values = [
+    'Smalltalk', 'say "hi"', "l'ami", '"><img src=x onerror=alert(1)>', 'a & b', '&quot; literal',
+    'no\u00a0break', 'Ça va? É', '', 42, null, undefined,
+  ];
+  for (const value of values) {
+    const escaped = escapeAttr(value);
+    assert.doesNotMatch(escaped, /["'<>]/, `input ${JSON.stringify(value)}`);
+    assert.equal(decodeAttr(escaped), value === null || value === undefined ? '' : String(value), `input ${JSON.stringify(value)}`);
+  }
 });

@@ -4,15 +4,17 @@ import { SUPPORTED_LANGS, TRANSLATIONS } from '../../interface/frame/i18n.js';
 
 const NBSP = '\u00A0';
 const english = TRANSLATIONS.en;
-const keys = Object.keys(english).sort();
+// The texts on screen; the group 'a11y.' (read by assistive technology only) has its own test.
+const keys = Object.keys(english).filter((key) => !key.startsWith('a11y.')).sort();
 
 test('every language has exactly the English keys, each with a non-empty text', () => {
   assert.deepEqual(Object.keys(TRANSLATIONS).sort(), [...SUPPORTED_LANGS].sort());
   assert.equal(keys.length, 81);
+  const allKeys = Object.keys(english).sort();
   for (const lang of SUPPORTED_LANGS) {
     const table = TRANSLATIONS[lang];
-    assert.deepEqual(Object.keys(table).sort(), keys, lang);
-    for (const key of keys) {
+    assert.deepEqual(Object.keys(table).sort(), allKeys, lang);
+    for (const key of allKeys) {
       assert.equal(typeof table[key], 'string', `${lang} ${key}`);
       assert.notEqual(table[key].trim(), '', `${lang} ${key}`);
     }

@@ -8,7 +8,8 @@ import {
 const shipped = JSON.parse(readFileSync(new URL('../../interface/data/verbs.json', import.meta.url), 'utf8'));
 const { verbData, verbLookup } = buildVerbLookup(shipped);
 
-const mark = (index, text) => `<span class="verb-highlight" data-verb-idx="${index}">${text}</span>`;
+const mark = (index, text) =>
+  `<span class="verb-highlight" data-verb-idx="${index}" role="button" tabindex="0" aria-haspopup="dialog">${text}</span>`;
 
 test('the shipped table gives 102 forms, shared ones listing every verb in file order', () => {
   assert.equal(verbData, shipped.irregular_verbs);
@@ -74,11 +75,13 @@ test('highlightVerbs marks whole pieces by their first verb, keeping their spell
 
 test('popup: infinitive, translation with an English fallback, one table per tense', () => {
   const ser = verbData[0];
-  const italian = verbPopupMarkup(ser, 'it');
+  const italian = verbPopupMarkup(ser, 'it', 'Chiudi');
   assert.match(italian, /^<div class="vp-header"><span class="vp-infin">ser<\/span><span class="vp-trans">essere \(permanente\)<\/span><\/div>/);
   assert.match(italian, /<h4>Presente<\/h4><table class="vp-table"><tr><td class="vp-person">eu<\/td><td class="vp-form">sou<\/td><\/tr>/);
   assert.match(italian, /<h4>Pretérito Perfeito<\/h4><table class="vp-table">/);
-  assert.match(italian, /<button type="button" class="vp-close">×<\/button>$/);
+  assert.match(italian, /<button type="button" class="vp-close" aria-label="Chiudi">×<\/button>$/);
+  assert.match(verbPopupMarkup(ser, 'it', 'say "x" & <y>'), /aria-label="say &quot;x&quot; &amp; &lt;y&gt;">×</,
+    'the close name cannot end its attribute');
   const persons = [...italian.matchAll(/class="vp-person">([^<]*)</g)].map((m) => m[1]);
   assert.deepEqual(persons, ['eu', 'tu', 'ele/ela/você', 'nós', 'vocês/eles/elas', 'eu', 'tu', 'ele/ela/você', 'nós', 'vocês/eles/elas']);
 
