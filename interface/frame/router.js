@@ -54,7 +54,11 @@ export function updateAccountMenu() {
 export function updateLangMenu() {
   const lang = getLang();
   for (const item of document.querySelectorAll('#lang-menu .dropdown-item')) {
-    item.classList.toggle('active', item.dataset.lang === lang);
+    const active = item.dataset.lang === lang;
+    item.classList.toggle('active', active);
+    // The check mark is drawn only; this is what a screen reader says instead.
+    if (active) item.setAttribute('aria-current', 'true');
+    else item.removeAttribute('aria-current');
   }
 }
 

@@ -62,10 +62,17 @@ test('both themes set every colour token to its value', async () => {
     assert.equal(light[`--color-${token}`], lightValue, `light --color-${token}`);
     assert.equal(dark[`--color-${token}`], darkValue, `dark --color-${token}`);
   }
-  // The only colour beyond the table: the update banner's accent, defined in both themes.
+  // Beyond the table: the update banner's accent, defined in both themes, and the colours fixed
+  // in both themes, held in tokens so that the high-contrast variants can change them.
+  const FIXED = { 'on-fill': '#fff', danger: '#e53935', 'danger-hover': '#c62828', 'in-progress': '#ffa726', logo: '#0f3b99' };
   const extra = (set) => Object.keys(set).filter((name) => name.startsWith('--color-') && !(name.slice(8) in COLOR_TOKENS));
-  assert.deepEqual(extra(light), ['--color-accent']);
-  assert.deepEqual(extra(dark), ['--color-accent']);
+  const expectedExtra = ['--color-accent', ...Object.keys(FIXED).map((name) => `--color-${name}`)];
+  assert.deepEqual(extra(light), expectedExtra);
+  assert.deepEqual(extra(dark), expectedExtra);
+  for (const [token, value] of Object.entries(FIXED)) {
+    assert.equal(light[`--color-${token}`], value, `light --color-${token}`);
+    assert.equal(dark[`--color-${token}`], value, `dark --color-${token}`);
+  }
 });
 
 test('shape and family tokens', async () => {
