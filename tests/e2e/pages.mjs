@@ -51,6 +51,43 @@ export class DeckList {
     await this.app.click(`.deck-card[data-deck-id="${deckId}"] .stats-btn`);
     await waitFor(this.browser, () => pageShown(this.browser, 'page-stats'), `the statistics of ${deckId} did not open`);
   }
+
+  /** The title shown for the deck `deckId`. */
+  title(deckId) {
+    return this.browser.execute(
+      (id) => document.querySelector(`.deck-card[data-deck-id="${id}"] .deck-title`)?.textContent ?? null, deckId);
+  }
+
+  /**
+   * The accessible names of the row's buttons, as a screen reader gets them:
+   * { up, down, info, stats }, null for a button the row does not have.
+   */
+  async rowButtonNames(deckId) {
+    await this.waitForCards();
+    const names = {};
+    for (const [name, button] of Object.entries({ up: '.sort-up', down: '.sort-down', info: '.info-btn', stats: '.stats-btn' })) {
+      names[name] = await accessibleName(this.browser, `.deck-card[data-deck-id="${deckId}"] ${button}`);
+    }
+    return names;
+  }
+}
+
+// The accessible name of the first element matching `selector` (null without one): the
+// browser's own computation where the driver offers it, else the name the markup gives
+// (aria-label, aria-labelledby, then the text), which is what that computation starts from.
+async function accessibleName(browser, selector) {
+  const element = await browser.$(selector);
+  if (!(await element.isExisting())) return null;
+  try {
+    return await element.getComputedLabel();
+  } catch {
+    return browser.execute((target) => {
+      const labelledBy = target.getAttribute('aria-labelledby');
+      if (target.hasAttribute('aria-label')) return target.getAttribute('aria-label');
+      if (labelledBy) return labelledBy.split(/\s+/).map((id) => document.getElementById(id)?.textContent ?? '').join(' ');
+      return target.textContent.trim();
+    }, element);
+  }
 }
 
 export class Header {
@@ -74,6 +111,16 @@ export class Header {
 
   theme() {
     return this.browser.execute(() => document.documentElement.getAttribute('data-theme'));
+  }
+
+  /** Picks the interface language `code` ('en', 'de', 'fr', 'it') from the language menu. */
+  async chooseLanguage(code) {
+    await this.app.click('#lang-trigger');
+    await waitFor(this.browser, () => this.browser.execute(
+      () => getComputedStyle(document.getElementById('lang-menu')).visibility === 'visible'), 'the language menu did not open');
+    await this.app.click(`#lang-menu .dropdown-item[data-lang="${code}"]`);
+    await waitFor(this.browser, () => this.browser.execute((lang) => document.documentElement.lang === lang, code),
+      `the interface did not switch to ${code}`);
   }
 
   /** Switches the theme with the header button and waits for the page's colours to settle. */
@@ -354,6 +401,64 @@ export class Trainer {
     await this.app.click('.verb-popup-overlay', { offset: { x: 12, y: 12 } });
     await waitFor(this.browser, async () => !(await this.popupShown()), 'a click on the backdrop left the window open');
   }
+
+  /** The element with the keyboard focus: { tag, classes, text, inPopup }. */
+  focused() {
+    return this.browser.execute(() => {
+      const element = document.activeElement;
+      return {
+        tag: element?.tagName.toLowerCase() ?? null,
+        classes: [...(element?.classList ?? [])],
+        text: element?.textContent.trim() ?? null,
+        inPopup: Boolean(element?.closest('.verb-popup-overlay')),
+      };
+    });
+  }
+
+  /** Presses Tab until a marked verb has the focus; answers its text. */
+  async tabToVerb() {
+    for (let presses = 0; presses < 30; presses += 1) {
+      await this.app.pressKey('Tab');
+      const focused = await this.focused();
+      if (focused.classes.includes('verb-highlight')) return focused.text;
+    }
+    throw new Error('Tab never reached a marked verb');
+  }
+
+  async openFocusedVerbWithEnter() {
+    await this.app.pressKey('Return');
+    await waitFor(this.browser, () => this.popupShown(), 'Enter on the marked verb opened no conjugation window');
+  }
+
+  async closePopupWithEscape() {
+    await this.app.pressKey('Escape');
+    await waitFor(this.browser, async () => !(await this.popupShown()), 'Escape left the conjugation window open');
+  }
+
+  /** The conjugation window's role and accessible name. */
+  async popupDialog() {
+    return {
+      role: await this.browser.execute(() => document.querySelector('.verb-popup')?.getAttribute('role') ?? null),
+      name: await accessibleName(this.browser, '.verb-popup'),
+    };
+  }
+
+  /** The trainer page's polite live regions: what each one says now. */
+  liveRegions() {
+    return this.browser.execute(() => [...document.querySelectorAll('#page-trainer [aria-live="polite"]')]
+      .map((region) => region.textContent));
+  }
+
+  /** Waits until the trainer's live region says something `accept` takes; answers it. */
+  async waitForAnnouncement(accept, what) {
+    let said = null;
+    await waitFor(this.browser, async () => {
+      const regions = await this.liveRegions();
+      said = regions.length === 1 ? regions[0] : null;
+      return said !== null && accept(said);
+    }, `the live region did not announce ${what}; it says ${JSON.stringify(said)}`);
+    return said;
+  }
 }
 
 /**
@@ -586,4 +691,59 @@ export class Stored {
   customList() {
     return this.#call('loadCustomList', []);
   }
+}
+
+/**
+ * Draws the page as under the system setting "more contrast" (prefers-contrast: more), which
+ * WebDriver cannot set: every style rule for that setting is made to apply unconditionally.
+ */
+export async function preferMoreContrast(app) {
+  const switched = await app.browser.execute(() => {
+    let count = 0;
+    const visit = (rules) => {
+      for (const rule of rules) {
+        if (rule instanceof CSSMediaRule && /prefers-contrast:\s*more/.test(rule.conditionText)) {
+          rule.media.appendMedium('all');
+          count += 1;
+        }
+        if (rule.cssRules) visit(rule.cssRules);
+      }
+    };
+    for (const sheet of document.styleSheets) visit(sheet.cssRules);
+    return count;
+  });
+  if (switched === 0) throw new Error('the style sheet has no rule for more contrast');
+  // Let the colour transitions finish before anything is measured or photographed.
+  await waitFor(app.browser, () => app.browser.executeAsync((done) => {
+    const running = document.getAnimations().some((animation) => animation.playState === 'running'
+      && animation.effect?.getComputedTiming().iterations !== Infinity);
+    done(!running);
+  }), 'the page did not settle after switching to more contrast');
+}
+
+/**
+ * The contrast ratio (WCAG 2) the engine draws between the colour `fg` ([selector, property]),
+ * taken with its element's opacity, and the opaque colour `bg`, from computed styles.
+ */
+export function drawnContrast(app, fg, bg) {
+  return app.browser.execute(([fgSelector, fgProperty], [bgSelector, bgProperty]) => {
+    const rgba = (text) => {
+      const [r, g, b, a = 1] = text.match(/[\d.]+/g).map(Number);
+      return { r, g, b, a };
+    };
+    const style = (selector) => getComputedStyle(document.querySelector(selector));
+    const ground = rgba(style(bgSelector)[bgProperty]);
+    const top = rgba(style(fgSelector)[fgProperty]);
+    const alpha = top.a * Number(style(fgSelector).opacity);
+    const drawn = ['r', 'g', 'b'].map((c) => top[c] * alpha + ground[c] * (1 - alpha));
+    const luminance = (channels) => {
+      const [r, g, b] = channels.map((c) => {
+        const s = c / 255;
+        return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const [high, low] = [luminance(drawn), luminance([ground.r, ground.g, ground.b])].sort((x, y) => y - x);
+    return (high + 0.05) / (low + 0.05);
+  }, fg, bg);
 }
