@@ -83,7 +83,9 @@ test('a marked verb opens its window with Enter, Escape closes it and the focus 
   assert.equal((await trainer.focused()).text, first.text, 'the focus is back on the verb');
 
   await trainer.openFocusedVerbWithEnter();
+  await trainer.app.screenshot('verb-popup-from-keyboard');
   await trainer.closePopupWithEscape();
+  await trainer.app.screenshot('verb-focused-after-escape');
   const back = await trainer.focused();
   assert.ok(back.classes.includes('verb-highlight'), 'the focus is back on a marked verb');
   assert.equal(back.text, first.text);
