@@ -19,6 +19,7 @@ import {
   clearTrainerState, getTrainerState, isCurrentView, nextViewId, saveSessionState, setTrainerState, trainerContainer,
 } from './trainer-state.js';
 import { addToCustomList, removeFromCustomList } from './word-list.js';
+import { insertAccent, keepFieldFocus } from './accent-keys.js';
 import {
   checkWritingAnswer, endWritingBindings, focusWritingField, goToNextWord, handleWritingKey,
   renderWritingView,
@@ -133,6 +134,7 @@ const CLICK_ACTIONS = [
   ['.bookmark-btn', (event) => addToCustomList(event)],
   ['.write-submit', (event) => checkWritingAnswer(event)],
   ['.write-next', () => goToNextWord()],
+  ['.accent-key', (event, target) => insertAccent(target)],
   ['.writing-card', () => focusWritingField()],
   ['#flashcard', (event) => flipCard(event)],
   ['.control-btn.wrong', () => submitAnswer(false)],
@@ -179,6 +181,7 @@ function bindListeners() {
   if (!container) return;
   container.addEventListener('click', onTrainerClick);
   container.addEventListener('keydown', onTrainerKeyDown);
+  container.addEventListener('mousedown', keepFieldFocus);
   registerPageKeys(PAGE_ID, onPageKey);
   // Leaving the page keeps the session (it resumes), but nothing may keep playing or wait for Enter.
   onPageShown((pageId) => {

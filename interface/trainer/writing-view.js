@@ -9,6 +9,7 @@ import {
 import { playSound } from '../content/sound-effects.js';
 import { updateStreak } from '../progress/streak.js';
 import { saveWordProgress } from '../store/store.js';
+import { accentKeysMarkup } from './accent-keys.js';
 import { isRightAnswer } from './answer-check.js';
 import { gradeAnswer } from './model.js';
 import { cardFront, drawWritingCard, recordWritingAnswer, sessionProgress } from './session-rules.js';
@@ -62,6 +63,7 @@ export function renderWritingView(container = trainerContainer()) {
       <div class="write-area">
         <input id="write-input" class="write-input" type="text" autocomplete="off" autocorrect="off"
           autocapitalize="off" spellcheck="false" placeholder="${escapeHtml(__('page.trainer.write_placeholder'))}">
+        ${accentKeysMarkup()}
         <button type="button" class="session-btn write-submit">${escapeHtml(__('page.trainer.check_btn'))}</button>
       </div>
       <div id="write-result" class="write-result"></div>

@@ -587,3 +587,94 @@ export class Stored {
     return this.#call('loadCustomList', []);
   }
 }
+
+/** The accent keys under the writing exercise's answer field. */
+export class AccentKeys {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  /** The letters of the keys on screen, in order, with their accessible names. */
+  keys() {
+    return this.browser.execute(() => [...document.querySelectorAll('#flashcard .accent-keys .accent-key')]
+      .map((key) => ({ letter: key.textContent, name: key.getAttribute('aria-label') })));
+  }
+
+  /** Clicks the key of `letter` with the real pointer; waits until the field holds one more letter. */
+  async click(letter) {
+    const before = await this.browser.execute(() => document.getElementById('write-input').value.length);
+    await this.app.click(`#flashcard .accent-key[data-letter="${letter}"]`);
+    await waitFor(this.browser, () => this.browser.execute(
+      (length) => document.getElementById('write-input').value.length > length, before), `the key ${letter} inserted nothing`);
+  }
+
+  /**
+   * Types `text` as a learner without Portuguese keys would: plain letters on the keyboard, each
+   * accented letter with its accent key (lower-case: the check ignores case).
+   */
+  async typeWithKeys(text) {
+    const letters = await this.browser.execute(() => [...document.querySelectorAll('.accent-key')].map((key) => key.dataset.letter));
+    let plain = '';
+    const flush = async () => {
+      if (plain) await this.app.typeText(plain);
+      plain = '';
+    };
+    for (const character of text) {
+      if (letters.includes(character.toLowerCase())) {
+        await flush();
+        await this.click(character.toLowerCase());
+      } else {
+        plain += character;
+      }
+    }
+    await flush();
+  }
+}
+
+/** The key overview that "?" opens. */
+export class KeyOverview {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  /** null when closed; else its title, its rows ([keys, what they do]) and what has the focus. */
+  state() {
+    return this.browser.execute(() => {
+      const overlay = document.getElementById('key-overview');
+      if (!overlay) return null;
+      const active = document.activeElement;
+      return {
+        title: overlay.querySelector('h2')?.textContent ?? null,
+        rows: [...overlay.querySelectorAll('tr')].map((row) => [
+          [...row.querySelectorAll('kbd')].map((key) => key.textContent), row.cells[1]?.textContent ?? '']),
+        focusInside: overlay.contains(active),
+        focusName: active?.textContent?.trim() ?? null,
+      };
+    });
+  }
+
+  /** What has the keyboard focus in the page: tag, id and classes. */
+  focused() {
+    return this.browser.execute(() => {
+      const active = document.activeElement;
+      return active ? { tag: active.tagName.toLowerCase(), id: active.id, classes: [...active.classList] } : null;
+    });
+  }
+
+  async openWithKey() {
+    await this.app.pressKey('question');
+    await waitFor(this.browser, async () => (await this.state()) !== null, '"?" did not open the key overview');
+  }
+
+  async closeWith(keysym) {
+    await this.app.pressKey(keysym);
+    await waitFor(this.browser, async () => (await this.state()) === null, `${keysym} did not close the key overview`);
+  }
+
+  async closeByClick() {
+    await this.app.click('#key-overview .key-overview-close');
+    await waitFor(this.browser, async () => (await this.state()) === null, 'the close button did not close the key overview');
+  }
+}
