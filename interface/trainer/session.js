@@ -20,6 +20,7 @@ import {
 } from './trainer-state.js';
 import { addToCustomList, removeFromCustomList } from './word-list.js';
 import { insertAccent, keepFieldFocus } from './accent-keys.js';
+import { showDueNote } from './due-note.js';
 import {
   checkWritingAnswer, endWritingBindings, focusWritingField, goToNextWord, handleWritingKey,
   renderWritingView,
@@ -85,6 +86,7 @@ export function showCardCountScreen(deckId, mode, title, count) {
     <p>${count} ${escapeHtml(__('page.trainer.cards_available'))}</p>
     ${buttons}
   </div>`;
+  showDueNote(container.querySelector('.setup-box'), deckId, mode);
 }
 
 export function startSession(deckId, count, mode) {

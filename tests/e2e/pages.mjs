@@ -678,3 +678,102 @@ export class KeyOverview {
     await waitFor(this.browser, async () => (await this.state()) === null, 'the close button did not close the key overview');
   }
 }
+
+/** The due figures on the deck list and the card-count screen. */
+export class DueFigures {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  /** Waits until the line above the deck list shows figures, and answers its text. */
+  async waitForToday() {
+    await waitFor(this.browser, () => this.browser.execute(() => Boolean(document.getElementById('due-today')?.textContent.trim())),
+      'the deck list showed no line of today\'s figures');
+    return this.browser.execute(() => document.getElementById('due-today').textContent);
+  }
+
+  /** The badges beside the ring of `deckId`: mode -> { figure, name }. */
+  badges(deckId) {
+    return this.browser.execute((id) => Object.fromEntries(
+      [...document.querySelectorAll(`.deck-card[data-deck-id="${id}"] .deck-progress .due-badge`)].map((badge) => [
+        badge.classList.contains('due-badge-write') ? 'write' : 'flash',
+        { figure: Number(badge.textContent), name: badge.getAttribute('aria-label') },
+      ])), deckId);
+  }
+
+  /** The note of the card-count screen once it came, or null when none came within a moment. */
+  async countScreenNote() {
+    const note = () => this.browser.execute(() => document.querySelector('#trainer-content .setup-box .due-note')?.textContent ?? null);
+    try {
+      await this.browser.waitUntil(async () => (await note()) !== null, { timeout: 3000 });
+    } catch {
+      return null;
+    }
+    return note();
+  }
+}
+
+/** The My Words list screen, opened from the My Words card. */
+export class WordListScreen {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  isShown() {
+    return pageShown(this.browser, 'page-words');
+  }
+
+  /** Clicks the list button on the My Words card and waits for the list (or its empty line). */
+  async openFromDeckList() {
+    await this.app.click('.deck-card[data-deck-id="user_custom"] .words-btn');
+    await waitFor(this.browser, async () => (await this.isShown())
+      && (await this.browser.execute(() => Boolean(document.querySelector('#words-content .words-box')))),
+    'the My Words list did not open');
+  }
+
+  /** What the screen shows: title, the count line, the rows [phrase, translation, remove button's name]. */
+  shown() {
+    return this.browser.execute(() => {
+      const box = document.querySelector('#words-content .words-box');
+      if (!box) return null;
+      return {
+        title: box.querySelector('h1').textContent,
+        count: box.querySelector('.words-count').textContent,
+        rows: [...box.querySelectorAll('.words-row')].map((row) => [
+          row.querySelector('.words-phrase').textContent,
+          row.querySelector('.words-translation').textContent,
+          row.querySelector('.words-remove').getAttribute('aria-label'),
+        ]),
+        search: box.querySelector('.words-search').value,
+        searchName: box.querySelector('.words-search').getAttribute('aria-label'),
+        focused: document.activeElement?.closest?.('.words-row')?.dataset.phrase
+          ?? (document.activeElement?.classList.contains('words-search') ? 'search' : null),
+      };
+    });
+  }
+
+  /** Clicks the search field and types `text` into it with real keys. */
+  async search(text) {
+    await this.app.click('#words-content .words-search');
+    await this.app.typeText(text);
+    await waitFor(this.browser, async () => (await this.shown()).search.endsWith(text), 'the search field did not take the text');
+  }
+
+  /** Clicks the remove button of `phrase`'s row and waits for the row to go. */
+  async removeByClick(phrase) {
+    const index = (await this.shown()).rows.findIndex(([shown]) => shown === phrase);
+    if (index < 0) throw new Error(`no row for ${phrase}`);
+    await this.app.click('#words-content .words-remove', { index });
+    await waitFor(this.browser, async () => !(await this.shown()).rows.some(([shown]) => shown === phrase), `${phrase} stayed on the list`);
+  }
+
+  /** Presses Enter on the focused remove button, and waits for its row to go. */
+  async removeFocusedWithEnter() {
+    const phrase = (await this.shown()).focused;
+    await this.app.pressKey('Return');
+    await waitFor(this.browser, async () => !(await this.shown()).rows.some(([shown]) => shown === phrase), `${phrase} stayed on the list`);
+    return phrase;
+  }
+}
