@@ -49,6 +49,11 @@ const en = {
   'tools.data.imported': 'Progress imported from {name}.',
   'tools.data.bad_file': 'Nothing was changed: {name} is not a usable progress file ({reason}).',
   'tools.data.failed': 'That did not work: {reason}',
+  'tools.data.reason_not_json': 'it is not JSON text',
+  'tools.data.reason_not_progress_file': 'it is not a Verbolt progress file',
+  'tools.data.reason_newer': 'it was made by a newer version of Verbolt',
+  'tools.data.reason_bad_value': 'unexpected value at {where}',
+  'tools.data.no_host': 'Export and import need the desktop program.',
 
   'tools.undo.button': 'Undo last answer',
 };
@@ -99,6 +104,11 @@ const de = {
   'tools.data.imported': 'Fortschritt aus {name} importiert.',
   'tools.data.bad_file': 'Nichts wurde geändert: {name} ist keine verwendbare Fortschrittsdatei ({reason}).',
   'tools.data.failed': 'Das hat nicht geklappt: {reason}',
+  'tools.data.reason_not_json': 'sie enthält keinen JSON-Text',
+  'tools.data.reason_not_progress_file': 'sie ist keine Verbolt-Fortschrittsdatei',
+  'tools.data.reason_newer': 'sie stammt aus einer neueren Verbolt-Version',
+  'tools.data.reason_bad_value': 'unerwarteter Wert bei {where}',
+  'tools.data.no_host': 'Export und Import gibt es nur im Desktop-Programm.',
 
   'tools.undo.button': 'Letzte Antwort zurücknehmen',
 };
@@ -149,6 +159,11 @@ const fr = {
   'tools.data.imported': 'Progression importée depuis {name}.',
   'tools.data.bad_file': 'Rien n’a été modifié\u00A0: {name} n’est pas un fichier de progression utilisable ({reason}).',
   'tools.data.failed': 'Cela n’a pas fonctionné\u00A0: {reason}',
+  'tools.data.reason_not_json': 'ce n’est pas du texte JSON',
+  'tools.data.reason_not_progress_file': 'ce n’est pas un fichier de progression Verbolt',
+  'tools.data.reason_newer': 'il a été créé par une version plus récente de Verbolt',
+  'tools.data.reason_bad_value': 'valeur inattendue à {where}',
+  'tools.data.no_host': 'L’export et l’import demandent le programme de bureau.',
 
   'tools.undo.button': 'Annuler la dernière réponse',
 };
@@ -199,6 +214,11 @@ const it = {
   'tools.data.imported': 'Progressi importati da {name}.',
   'tools.data.bad_file': 'Nulla è stato modificato: {name} non è un file dei progressi utilizzabile ({reason}).',
   'tools.data.failed': 'Non ha funzionato: {reason}',
+  'tools.data.reason_not_json': 'non è testo JSON',
+  'tools.data.reason_not_progress_file': 'non è un file dei progressi di Verbolt',
+  'tools.data.reason_newer': 'è stato creato da una versione più recente di Verbolt',
+  'tools.data.reason_bad_value': 'valore inatteso in {where}',
+  'tools.data.no_host': 'Esportazione e importazione richiedono il programma desktop.',
 
   'tools.undo.button': 'Annulla l’ultima risposta',
 };
