@@ -21,6 +21,7 @@ import {
 import { addToCustomList, removeFromCustomList } from './word-list.js';
 import { insertAccent, keepFieldFocus } from './accent-keys.js';
 import { showDueNote } from './due-note.js';
+import { installUndoKey, undoLastAnswer } from './undo-answer.js';
 import {
   checkWritingAnswer, endWritingBindings, focusWritingField, goToNextWord, handleWritingKey,
   renderWritingView,
@@ -142,11 +143,16 @@ const CLICK_ACTIONS = [
   ['.control-btn.wrong', () => submitAnswer(false)],
   ['.control-btn.right', () => submitAnswer(true)],
   ['.abort-btn', () => quitSession()],
+  ['.undo-btn', () => undoLastAnswer(redrawSession)],
   ['[data-mode]', (event, target) => _setup && showCardCountScreen(_setup.deckId, target.dataset.mode, _setup.title, _setup.count)],
   ['[data-count]', (event, target) => _setup && startSession(_setup.deckId, Number(target.dataset.count), _setup.mode)],
   ['[data-action="overview"]', () => navigate('')],
   ['[data-action="again"]', () => againSameSession()],
 ];
+
+function redrawSession(state) {
+  return state.mode === MODE_WRITE ? renderWritingView() : renderTrainerView();
+}
 
 function againSameSession() {
   const state = getTrainerState();
@@ -185,6 +191,7 @@ function bindListeners() {
   container.addEventListener('keydown', onTrainerKeyDown);
   container.addEventListener('mousedown', keepFieldFocus);
   registerPageKeys(PAGE_ID, onPageKey);
+  installUndoKey(redrawSession);
   // Leaving the page keeps the session (it resumes), but nothing may keep playing or wait for Enter.
   onPageShown((pageId) => {
     if (pageId === PAGE_ID) return;

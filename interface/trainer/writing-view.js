@@ -10,6 +10,7 @@ import { playSound } from '../content/sound-effects.js';
 import { updateStreak } from '../progress/streak.js';
 import { saveWordProgress } from '../store/store.js';
 import { accentKeysMarkup } from './accent-keys.js';
+import { rememberAnswer } from './undo-answer.js';
 import { isRightAnswer } from './answer-check.js';
 import { gradeAnswer } from './model.js';
 import { cardFront, drawWritingCard, recordWritingAnswer, sessionProgress } from './session-rules.js';
@@ -100,6 +101,7 @@ export async function checkWritingAnswer(event) {
   const viewId = _viewId;
   const stillShown = () => isCurrentView(viewId, state);
   const phrase = state.currentWord;
+  rememberAnswer(state, phrase);
   const card = container.querySelector('#flashcard');
   const correct = isRightAnswer(field.value, phrase);
   const audioPath = audioPathFor(phrase);

@@ -846,3 +846,44 @@ export class DataSettings {
     await waitFor(this.browser, () => pageShown(this.browser, 'page-decks'), 'the reset did not end on the deck list');
   }
 }
+
+/** "Undo last answer" on the card after an answer, and Ctrl+Z. */
+export class UndoAnswer {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  /** The undo button's text, or null while the card has none. */
+  button() {
+    return this.browser.execute(() => document.querySelector('#trainer-content .undo-btn')?.textContent.trim() ?? null);
+  }
+
+  /** The phrase on screen, as the running session holds it. */
+  phrase() {
+    return this.browser.executeAsync((done) => {
+      import(new URL('trainer/trainer-state.js', document.baseURI).href)
+        .then((module) => done(module.getTrainerState()?.currentWord ?? null), () => done(null));
+    });
+  }
+
+  async waitForButton() {
+    await waitFor(this.browser, async () => (await this.button()) !== null, 'the next card offered no undo');
+  }
+
+  async #waitForComeBack(phrase, how) {
+    await waitFor(this.browser, async () => (await this.phrase()) === phrase
+      && (await this.browser.execute(() => Boolean(document.querySelector('#trainer-content #flashcard .card-front')))),
+    `${how} did not bring back "${phrase}"`);
+  }
+
+  async click(phrase) {
+    await this.app.click('#trainer-content .undo-btn');
+    await this.#waitForComeBack(phrase, 'the undo button');
+  }
+
+  async pressCtrlZ(phrase) {
+    await this.app.pressKey('ctrl+z');
+    await this.#waitForComeBack(phrase, 'Ctrl+Z');
+  }
+}
