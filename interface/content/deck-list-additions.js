@@ -7,7 +7,7 @@ import { navigate } from '../frame/pages.js';
 import { CUSTOM_DECK_ID } from './custom-deck.js';
 import { showDueFigures } from './due-badges.js';
 
-export const WORDS_ROUTE = 'words';
+const WORDS_ROUTE = 'words';
 
 function addWordsButton(list) {
   const card = list.querySelector(`.deck-card[data-deck-id="${CUSTOM_DECK_ID}"]`);

@@ -11,7 +11,7 @@ import { loadCustomList } from '../store/store.js';
 import { rowMatches, wordRows } from './word-list-rules.js';
 import { removePhraseFromList } from './word-list-store.js';
 
-export const PAGE_ID = 'page-words';
+const PAGE_ID = 'page-words';
 let _drawId = 0;
 let _rows = [];
 let _query = '';
