@@ -284,3 +284,31 @@ TEST(CommandRouterLifetime, QueuedDataFileWorkFinishesWithoutRepliesAfterTheRout
 
 }  // namespace
 }  // namespace verbolt
+
+namespace verbolt {
+namespace {
+
+TEST_F(CommandRouterTest, BacksUpTheDataFilesBeforeAResetOrImportAndRefusesOtherReasons) {
+  ScopedDataHome data_home;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(call("write_data_file", write_args("{\"keep\":1}")).has_value());
+  ::testing::internal::GetCapturedStderr();
+  for (const std::string reason : {"reset", "import"}) {
+    const auto answer = call("backup_data_files", {{"reason", reason}});
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    const std::string folder = answer->at("folder").get<std::string>();
+    EXPECT_NE(folder.find("-before-" + reason + "-"), std::string::npos) << folder;
+    const auto copy = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / context_.identifier /
+                      "backups" / folder / "app_data.json";
+    EXPECT_TRUE(std::filesystem::is_regular_file(copy)) << copy;
+  }
+  for (const Json& args : {Json{{"reason", "daily"}}, Json{{"reason", 1}}, Json::object()}) {
+    const auto refused = call("backup_data_files", args);
+    ASSERT_FALSE(refused.has_value()) << args.dump();
+    EXPECT_TRUE(refused.error().starts_with("invalid args \"reason\" for command \"backup_data_files\""))
+        << refused.error();
+  }
+}
+
+}  // namespace
+}  // namespace verbolt

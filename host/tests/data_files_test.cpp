@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "scoped_environment.hpp"
+#include "verbolt/data_backups.hpp"
 #include "verbolt/text.hpp"
 
 namespace verbolt {
@@ -47,9 +48,12 @@ class ScopedFileSizeLimit {
   void (*saved_handler_)(int) = nullptr;
 };
 
+// The files beside the data files, leaving out the folder of backup copies (its own tests are
+// in data_backups_test.cpp).
 std::vector<std::string> file_names_in(const fs::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory)) {
+    if (entry.path().filename() == kBackupFolder) continue;
     names.push_back(entry.path().filename().string());
   }
   std::ranges::sort(names);

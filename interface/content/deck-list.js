@@ -12,6 +12,7 @@ import {
 } from './decks.js';
 import { isCustomDeck } from './custom-deck.js';
 import { masteryPercent, orderSummaries, ringDashArray } from './deck-summary.js';
+import { decorateDeckList } from './deck-list-additions.js';
 
 // Each drawing takes a number; a drawing that is no longer the latest stops
 // before it appends anything, so a language change during the first drawing
@@ -104,6 +105,7 @@ export async function renderDecksFromIndex(catalogue, drawId = ++_drawId) {
   _infoByDeck.clear();
   for (const summary of orderSummaries(summaries, order)) appendDeckCard(summary);
   updateArrowStates();
+  decorateDeckList(list);
 }
 
 function deckIdsFromListing(html) {

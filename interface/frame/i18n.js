@@ -2,6 +2,7 @@
 // with a fallback to English and then to the key itself.
 
 import { TRANSLATIONS } from './translations.js';
+import { LEARNER_TOOL_TEXTS } from './learner-tool-texts.js';
 import { LOCAL_KEYS, readLocal, writeLocal } from '../store/local-keys.js';
 
 export { TRANSLATIONS };
@@ -31,9 +32,12 @@ export function getLang() {
 }
 
 function textIn(lang, key) {
-  if (!Object.hasOwn(TRANSLATIONS, lang)) return null;
-  const table = TRANSLATIONS[lang];
-  return Object.hasOwn(table, key) ? (table[key] ?? null) : null;
+  for (const tables of [TRANSLATIONS, LEARNER_TOOL_TEXTS]) {
+    if (!Object.hasOwn(tables, lang)) continue;
+    const table = tables[lang];
+    if (Object.hasOwn(table, key)) return table[key] ?? null;
+  }
+  return null;
 }
 
 /** The text of `key` in the language in use, else in English, else the key. */

@@ -10,7 +10,7 @@ export function registerPageKeys(pageId, handler) {
   _pageKeyHandlers.set(pageId, handler);
 }
 
-function isTextField(element) {
+export function isTextField(element) {
   return element?.tagName === 'INPUT' || element?.tagName === 'TEXTAREA' || element?.isContentEditable === true;
 }
 

@@ -2,6 +2,7 @@
 // start-up sequence once the document is ready.
 import { handleFooterClick, openLegalUrl } from './legal.js';
 import { installKeyboardShortcuts } from './keyboard.js';
+import { installKeyOverview } from './key-overview.js';
 import { closeLangDropdown, handleLangMenuClick, handleRoute, toggleLangDropdown } from './router.js';
 import { navigate } from './pages.js';
 import { handleConfirmClick } from './confirm.js';
@@ -33,6 +34,7 @@ function installFrameListeners() {
   document.getElementById('app-footer')?.addEventListener('click', handleFooterClick);
   document.getElementById('theme-btn')?.addEventListener('click', toggleTheme);
   installKeyboardShortcuts();
+  installKeyOverview();
 }
 
 function startUp() {

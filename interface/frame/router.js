@@ -7,12 +7,14 @@ import { showDecks } from '../content/deck-list.js';
 import { showTrainer } from '../trainer/session.js';
 import { showStats } from '../progress/stats.js';
 import { showSettings } from './settings.js';
+import { showWordList } from '../trainer/word-list-screen.js';
 
 const SCREENS = {
   decks: () => showDecks(),
   trainer: () => showTrainer(),
   stats: () => showStats(),
   settings: () => showSettings(),
+  words: () => showWordList(),
 };
 
 let _routing = false;

@@ -11,6 +11,7 @@ import { checkForUpdate, getAppVersion, getUpdateInfo, startUpdate } from './upd
 import { errorMessage } from './update-rules.js';
 import { loadStreak, renderStreak, saveStreak, todayStr } from '../progress/streak.js';
 import { resetAllProgress } from '../store/store.js';
+import { backupBeforeReplacing, onProgressTransferClick, progressTransferMarkup } from './progress-transfer.js';
 
 let _listenersBound = false;
 
@@ -56,6 +57,7 @@ function renderSettings(container) {
         <button type="button" id="settings-check-updates-btn" class="session-btn">${escapeHtml(__('page.settings.check_updates'))}</button>
         <div id="settings-update-result"></div>
       </div>
+      ${progressTransferMarkup()}
       <div class="settings-section">
         <button type="button" class="reset-link">${escapeHtml(__('page.settings.reset_btn'))}</button>
       </div>
@@ -157,6 +159,8 @@ export function setStreak(value) {
 export async function confirmResetAll() {
   if (!(await showConfirm(__('page.settings.reset_confirm')))) return;
   try {
+    // A reset goes ahead only once the current data has been copied aside.
+    await backupBeforeReplacing('reset');
     await resetAllProgress();
     renderStreak();
   } catch (error) {
@@ -176,6 +180,7 @@ function onSettingsClick(event) {
   else if (target.closest('#settings-check-updates-btn')) checkForUpdatesSettings();
   else if (target.closest('.update-install-btn')) startUpdate();
   else if (target.closest('.reset-link')) confirmResetAll();
+  else onProgressTransferClick(target, showSettings);
 }
 
 function onSettingsChange(event) {

@@ -148,3 +148,25 @@ export function resetAllProgress() {
     removeLocal(LOCAL_KEYS.SETTINGS);
   });
 }
+
+/** The data document and the personal word list as stored, read in turn with the saves (an export). */
+export function loadAllData() {
+  return inTurn(async () => ({ document: await loadData(), customList: await fsReadJSON(CUSTOM_LIST_FILE, []) }));
+}
+
+/**
+ * Replaces the data document and the personal word list whole (an import the learner
+ * confirmed, of values already checked). A document that cannot be read is replaced too.
+ */
+export function replaceAllData(document, customList) {
+  return inTurn(async () => {
+    await changeDocument(
+      (current) => {
+        for (const key of Object.keys(current)) delete current[key];
+        Object.assign(current, document);
+      },
+      { replaceUnreadable: true },
+    );
+    await fsWriteJSON(CUSTOM_LIST_FILE, customList);
+  });
+}

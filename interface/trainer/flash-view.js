@@ -20,6 +20,7 @@ import {
   getTrainerState, isCurrentView, nextViewId, saveSessionState, trainerContainer,
 } from './trainer-state.js';
 import { renderWritingView } from './writing-view.js';
+import { rememberAnswer } from './undo-answer.js';
 
 // A second answer within this time (a double press, click and key together) is ignored.
 const ANSWER_GUARD_MS = 500;
@@ -105,6 +106,7 @@ export async function submitAnswer(correct) {
     const state = getTrainerState();
     if (!state || !state.isFlipped || !state.currentWord) return;
     const phrase = state.currentWord;
+    rememberAnswer(state, phrase);
     const record = gradeAnswer(state.items[phrase], correct);
     Object.assign(state.items[phrase], record);
     recordFlashAnswer(state, phrase, correct);

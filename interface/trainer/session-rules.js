@@ -3,6 +3,7 @@
 // what an answer does to the session's lists.
 
 import { normalizeMode } from '../store/study-mode.js';
+import { takeComeBack } from './undo-rules.js';
 
 /** How many recent wrong answers flip mode holds back. */
 export const IGNORE_SIZE = 3;
@@ -61,6 +62,8 @@ function pick(list, random) {
 export function drawFlashCard(state, random = Math.random) {
   const remaining = remainingCards(state);
   if (remaining.length === 0) return null;
+  const back = takeComeBack(state, remaining);
+  if (back) return back;
   const held = new Set(state.ignore);
   const available = remaining.filter((key) => !held.has(key));
   return available.length > 0 ? pick(available, random) : remaining[0];
@@ -69,7 +72,7 @@ export function drawFlashCard(state, random = Math.random) {
 /** The writing exercise's next phrase: equal chance among all remaining. */
 export function drawWritingCard(state, random = Math.random) {
   const remaining = remainingCards(state);
-  return remaining.length === 0 ? null : pick(remaining, random);
+  return remaining.length === 0 ? null : (takeComeBack(state, remaining) ?? pick(remaining, random));
 }
 
 /** A flip-mode answer's effect on `history` and `ignore` (changed in place). */

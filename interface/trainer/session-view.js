@@ -7,12 +7,14 @@ import { playSound } from '../content/sound-effects.js';
 import { releasePhrase } from '../content/phrase-audio.js';
 import { clearSession } from '../store/store.js';
 import { announce } from './announcer.js';
+import { undoButtonMarkup } from './undo-answer.js';
 
 /** Progress bar, progress line and the abort button above a card. */
 export function progressHeadMarkup({ done, total, percent }) {
   return `<div class="progress-bar"><div class="progress-fill" style="width: ${percent}%"></div></div>
     <div class="progress-text">${done} / ${total} ${escapeHtml(__('page.trainer.done'))}</div>
     <div class="trainer-header">
+      ${undoButtonMarkup()}
       <button type="button" class="abort-btn">${escapeHtml(__('page.trainer.abort'))}</button>
     </div>`;
 }

@@ -20,6 +20,9 @@ import {
   clearTrainerState, getTrainerState, isCurrentView, nextViewId, saveSessionState, setTrainerState, trainerContainer,
 } from './trainer-state.js';
 import { addToCustomList, removeFromCustomList } from './word-list.js';
+import { insertAccent, keepFieldFocus } from './accent-keys.js';
+import { showDueNote } from './due-note.js';
+import { installUndoKey, undoLastAnswer } from './undo-answer.js';
 import {
   checkWritingAnswer, endWritingBindings, focusWritingField, goToNextWord, handleWritingKey,
   renderWritingView,
@@ -86,6 +89,7 @@ export function showCardCountScreen(deckId, mode, title, count) {
     <p>${count} ${escapeHtml(__('page.trainer.cards_available'))}</p>
     ${buttons}
   </div>`;
+  showDueNote(container.querySelector('.setup-box'), deckId, mode);
 }
 
 export function startSession(deckId, count, mode) {
@@ -135,16 +139,22 @@ const CLICK_ACTIONS = [
   ['.bookmark-btn', (event) => addToCustomList(event)],
   ['.write-submit', (event) => checkWritingAnswer(event)],
   ['.write-next', () => goToNextWord()],
+  ['.accent-key', (event, target) => insertAccent(target)],
   ['.writing-card', () => focusWritingField()],
   ['#flashcard', (event) => flipCard(event)],
   ['.control-btn.wrong', () => submitAnswer(false)],
   ['.control-btn.right', () => submitAnswer(true)],
   ['.abort-btn', () => quitSession()],
+  ['.undo-btn', () => undoLastAnswer(redrawSession)],
   ['[data-mode]', (event, target) => _setup && showCardCountScreen(_setup.deckId, target.dataset.mode, _setup.title, _setup.count)],
   ['[data-count]', (event, target) => _setup && startSession(_setup.deckId, Number(target.dataset.count), _setup.mode)],
   ['[data-action="overview"]', () => navigate('')],
   ['[data-action="again"]', () => againSameSession()],
 ];
+
+function redrawSession(state) {
+  return state.mode === MODE_WRITE ? renderWritingView() : renderTrainerView();
+}
 
 function againSameSession() {
   const state = getTrainerState();
@@ -201,7 +211,9 @@ function bindListeners() {
   container.addEventListener('click', onTrainerClick);
   container.addEventListener('keydown', onTrainerKeyDown);
   container.addEventListener('keyup', onTrainerKeyUp);
+  container.addEventListener('mousedown', keepFieldFocus);
   registerPageKeys(PAGE_ID, onPageKey);
+  installUndoKey(redrawSession);
   // Leaving the page keeps the session (it resumes), but nothing may keep playing or wait for Enter.
   onPageShown((pageId) => {
     if (pageId === PAGE_ID) return;

@@ -6,6 +6,7 @@ import { dropFromSession } from './session-rules.js';
 import { getTrainerState, saveSessionState, trainerContainer } from './trainer-state.js';
 import { renderTrainerView } from './flash-view.js';
 import { renderWritingView } from './writing-view.js';
+import { removePhraseFromList } from './word-list-store.js';
 
 export async function addToCustomList(event) {
   // The button sits on the card, which must not turn.
@@ -32,10 +33,7 @@ export async function removeFromCustomList(event) {
   const phrase = state?.currentWord;
   if (!phrase) return;
   try {
-    const list = await loadCustomList();
-    const index = list.indexOf(phrase);
-    if (index < 0) return;
-    await saveCustomList(list.toSpliced(index, 1));
+    if (!(await removePhraseFromList(phrase))) return;
     if (getTrainerState() !== state) return;
     dropFromSession(state, phrase);
     await saveSessionState(state);

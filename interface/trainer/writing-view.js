@@ -10,6 +10,8 @@ import {
 import { playSound } from '../content/sound-effects.js';
 import { updateStreak } from '../progress/streak.js';
 import { saveWordProgress } from '../store/store.js';
+import { accentKeysMarkup } from './accent-keys.js';
+import { rememberAnswer } from './undo-answer.js';
 import { isRightAnswer } from './answer-check.js';
 import { gradeAnswer } from './model.js';
 import { cardFront, drawWritingCard, recordWritingAnswer, sessionProgress } from './session-rules.js';
@@ -64,6 +66,7 @@ export function renderWritingView(container = trainerContainer()) {
       <div class="write-area">
         <input id="write-input" class="write-input" type="text" autocomplete="off" autocorrect="off"
           autocapitalize="off" spellcheck="false" placeholder="${escapeAttr(__('page.trainer.write_placeholder'))}">
+        ${accentKeysMarkup()}
         <button type="button" class="session-btn write-submit">${escapeHtml(__('page.trainer.check_btn'))}</button>
       </div>
       <div id="write-result" class="write-result"></div>
@@ -101,6 +104,7 @@ export async function checkWritingAnswer(event) {
   const viewId = _viewId;
   const stillShown = () => isCurrentView(viewId, state);
   const phrase = state.currentWord;
+  rememberAnswer(state, phrase);
   const card = container.querySelector('#flashcard');
   const correct = isRightAnswer(field.value, phrase);
   const audioPath = audioPathFor(phrase);

@@ -392,8 +392,9 @@ function realInput(browser, driverPid) {
 }
 
 // dataHome: an XDG_DATA_HOME to reuse (restart); a fresh temporary one otherwise. Its parent
-// directory holds the cache home, the fake launcher and opened-urls.txt.
-export async function launchApp({ dataHome } = {}) {
+// directory holds the cache home, the fake launcher and opened-urls.txt. env: more environment
+// variables for the program (e.g. VERBOLT_TEST_CHOOSER_FILE), kept by restart().
+export async function launchApp({ dataHome, env = {} } = {}) {
   const binary = requiredBinary();
   const root = dataHome ? path.dirname(dataHome) : await mkdtemp(path.join(tmpdir(), 'verbolt-e2e-'));
   const home = dataHome ?? path.join(root, 'data');
@@ -410,6 +411,7 @@ export async function launchApp({ dataHome } = {}) {
       XDG_DATA_HOME: home,
       XDG_CACHE_HOME: cacheHome,
       PATH: `${binDir}${path.delimiter}${process.env.PATH ?? ''}`,
+      ...env,
     },
     stdio: ['ignore', 'inherit', 'inherit'],
   });
@@ -484,7 +486,7 @@ export async function launchApp({ dataHome } = {}) {
     async restart() {
       const storage = await browser.execute(() => Object.fromEntries(Object.entries(localStorage)));
       await app.close();
-      const next = await launchApp({ dataHome: home });
+      const next = await launchApp({ dataHome: home, env });
       await next.browser.execute((entries) => {
         localStorage.clear();
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);

@@ -747,3 +747,303 @@ export function drawnContrast(app, fg, bg) {
     return (high + 0.05) / (low + 0.05);
   }, fg, bg);
 }
+
+/** The accent keys under the writing exercise's answer field. */
+export class AccentKeys {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  /** The letters of the keys on screen, in order, with their accessible names. */
+  keys() {
+    return this.browser.execute(() => [...document.querySelectorAll('#flashcard .accent-keys .accent-key')]
+      .map((key) => ({ letter: key.textContent, name: key.getAttribute('aria-label') })));
+  }
+
+  /** Clicks the key of `letter` with the real pointer; waits until the field holds one more letter. */
+  async click(letter) {
+    const before = await this.browser.execute(() => document.getElementById('write-input').value.length);
+    await this.app.click(`#flashcard .accent-key[data-letter="${letter}"]`);
+    await waitFor(this.browser, () => this.browser.execute(
+      (length) => document.getElementById('write-input').value.length > length, before), `the key ${letter} inserted nothing`);
+  }
+
+  /**
+   * Types `text` as a learner without Portuguese keys would: plain letters on the keyboard, each
+   * accented letter with its accent key (lower-case: the check ignores case).
+   */
+  async typeWithKeys(text) {
+    const letters = await this.browser.execute(() => [...document.querySelectorAll('.accent-key')].map((key) => key.dataset.letter));
+    let plain = '';
+    const flush = async () => {
+      if (plain) await this.app.typeText(plain);
+      plain = '';
+    };
+    for (const character of text) {
+      if (letters.includes(character.toLowerCase())) {
+        await flush();
+        await this.click(character.toLowerCase());
+      } else {
+        plain += character;
+      }
+    }
+    await flush();
+  }
+}
+
+/** The key overview that "?" opens. */
+export class KeyOverview {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  /** null when closed; else its title, its rows ([keys, what they do]) and what has the focus. */
+  state() {
+    return this.browser.execute(() => {
+      const overlay = document.getElementById('key-overview');
+      if (!overlay) return null;
+      const active = document.activeElement;
+      return {
+        title: overlay.querySelector('h2')?.textContent ?? null,
+        rows: [...overlay.querySelectorAll('tr')].map((row) => [
+          [...row.querySelectorAll('kbd')].map((key) => key.textContent), row.cells[1]?.textContent ?? '']),
+        focusInside: overlay.contains(active),
+        focusName: active?.textContent?.trim() ?? null,
+      };
+    });
+  }
+
+  /** What has the keyboard focus in the page: tag, id and classes. */
+  focused() {
+    return this.browser.execute(() => {
+      const active = document.activeElement;
+      return active ? { tag: active.tagName.toLowerCase(), id: active.id, classes: [...active.classList] } : null;
+    });
+  }
+
+  async openWithKey() {
+    await this.app.pressKey('question');
+    await waitFor(this.browser, async () => (await this.state()) !== null, '"?" did not open the key overview');
+  }
+
+  async closeWith(keysym) {
+    await this.app.pressKey(keysym);
+    await waitFor(this.browser, async () => (await this.state()) === null, `${keysym} did not close the key overview`);
+  }
+
+  async closeByClick() {
+    await this.app.click('#key-overview .key-overview-close');
+    await waitFor(this.browser, async () => (await this.state()) === null, 'the close button did not close the key overview');
+  }
+}
+
+/** The due figures on the deck list and the card-count screen. */
+export class DueFigures {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  /** Waits until the line above the deck list shows figures, and answers its text. */
+  async waitForToday() {
+    await waitFor(this.browser, () => this.browser.execute(() => Boolean(document.getElementById('due-today')?.textContent.trim())),
+      'the deck list showed no line of today\'s figures');
+    return this.browser.execute(() => document.getElementById('due-today').textContent);
+  }
+
+  /** The badges beside the ring of `deckId`: mode -> { figure, name }. */
+  badges(deckId) {
+    return this.browser.execute((id) => Object.fromEntries(
+      [...document.querySelectorAll(`.deck-card[data-deck-id="${id}"] .deck-progress .due-badge`)].map((badge) => [
+        badge.classList.contains('due-badge-write') ? 'write' : 'flash',
+        { figure: Number(badge.textContent), name: badge.getAttribute('aria-label') },
+      ])), deckId);
+  }
+
+  /** The note of the card-count screen once it came, or null when none came within a moment. */
+  async countScreenNote() {
+    const note = () => this.browser.execute(() => document.querySelector('#trainer-content .setup-box .due-note')?.textContent ?? null);
+    try {
+      await this.browser.waitUntil(async () => (await note()) !== null, { timeout: 3000 });
+    } catch {
+      return null;
+    }
+    return note();
+  }
+}
+
+/** The My Words list screen, opened from the My Words card. */
+export class WordListScreen {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  isShown() {
+    return pageShown(this.browser, 'page-words');
+  }
+
+  /** Clicks the list button on the My Words card and waits for the list (or its empty line). */
+  async openFromDeckList() {
+    await this.app.click('.deck-card[data-deck-id="user_custom"] .words-btn');
+    await waitFor(this.browser, async () => (await this.isShown())
+      && (await this.browser.execute(() => Boolean(document.querySelector('#words-content .words-box')))),
+    'the My Words list did not open');
+  }
+
+  /** What the screen shows: title, the count line, the rows [phrase, translation, remove button's name]. */
+  shown() {
+    return this.browser.execute(() => {
+      const box = document.querySelector('#words-content .words-box');
+      if (!box) return null;
+      return {
+        title: box.querySelector('h1').textContent,
+        count: box.querySelector('.words-count').textContent,
+        rows: [...box.querySelectorAll('.words-row')].map((row) => [
+          row.querySelector('.words-phrase').textContent,
+          row.querySelector('.words-translation').textContent,
+          row.querySelector('.words-remove').getAttribute('aria-label'),
+        ]),
+        search: box.querySelector('.words-search').value,
+        searchName: box.querySelector('.words-search').getAttribute('aria-label'),
+        focused: document.activeElement?.closest?.('.words-row')?.dataset.phrase
+          ?? (document.activeElement?.classList.contains('words-search') ? 'search' : null),
+      };
+    });
+  }
+
+  /** Clicks the search field and types `text` into it with real keys. */
+  async search(text) {
+    await this.app.click('#words-content .words-search');
+    await this.app.typeText(text);
+    await waitFor(this.browser, async () => (await this.shown()).search.endsWith(text), 'the search field did not take the text');
+  }
+
+  /** Clicks the remove button of `phrase`'s row and waits for the row to go. */
+  async removeByClick(phrase) {
+    const index = (await this.shown()).rows.findIndex(([shown]) => shown === phrase);
+    if (index < 0) throw new Error(`no row for ${phrase}`);
+    await this.app.click('#words-content .words-remove', { index });
+    await waitFor(this.browser, async () => !(await this.shown()).rows.some(([shown]) => shown === phrase), `${phrase} stayed on the list`);
+  }
+
+  /** Presses Enter on the focused remove button, and waits for its row to go. */
+  async removeFocusedWithEnter() {
+    const phrase = (await this.shown()).focused;
+    await this.app.pressKey('Return');
+    await waitFor(this.browser, async () => !(await this.shown()).rows.some(([shown]) => shown === phrase), `${phrase} stayed on the list`);
+    return phrase;
+  }
+}
+
+/** The settings screen's data actions: reset, and export and import of the progress file. */
+export class DataSettings {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  /** Opens the settings from the header's menu, from the deck list. */
+  async open() {
+    await waitFor(this.browser, () => pageShown(this.browser, 'page-decks'), 'the deck list did not show');
+    await this.app.click('#account-trigger');
+    await this.app.click('#account-menu [data-action="settings"]');
+    await waitFor(this.browser, async () => (await pageShown(this.browser, 'page-settings'))
+      && this.browser.execute(() => Boolean(document.querySelector('#settings-content .settings-container'))),
+    'the settings screen did not show');
+  }
+
+  /** The export and import buttons' texts, or null when the screen has none. */
+  transferButtons() {
+    return this.browser.execute(() => {
+      const buttons = [...document.querySelectorAll('#settings-content .transfer-buttons .session-btn')];
+      return buttons.length ? buttons.map((button) => button.textContent.trim()) : null;
+    });
+  }
+
+  /** The status line under them: { text, failed }. */
+  status() {
+    return this.browser.execute(() => {
+      const line = document.getElementById('progress-transfer-status');
+      return line ? { text: line.textContent, failed: line.classList.contains('is-error') } : null;
+    });
+  }
+
+  async #waitForStatus(how) {
+    await waitFor(this.browser, async () => Boolean((await this.status())?.text), `${how} showed no outcome`);
+    return this.status();
+  }
+
+  async exportProgress() {
+    await this.app.click('#settings-content .transfer-export');
+    return this.#waitForStatus('"Export progress"');
+  }
+
+  /** Clicks "Import progress"; answers the confirmation's text, or the outcome when none is asked. */
+  async startImport() {
+    await this.browser.execute(() => {
+      const line = document.getElementById('progress-transfer-status');
+      if (line) line.textContent = '';
+    });
+    await this.app.click('#settings-content .transfer-import');
+    await waitFor(this.browser, async () => (await this.browser.execute(() => Boolean(document.getElementById('confirm-overlay'))))
+      || Boolean((await this.status())?.text), '"Import progress" asked nothing and showed no outcome');
+    return this.browser.execute(() => document.querySelector('#confirm-overlay .confirm-message')?.textContent ?? null);
+  }
+
+  async confirm() {
+    await this.app.click('#confirm-ok');
+    return this.#waitForStatus('the confirmed import');
+  }
+
+  /** "Reset all data", confirmed; waits for the deck list it ends on. */
+  async resetAll() {
+    await this.app.click('#settings-content .reset-link');
+    await waitFor(this.browser, () => this.browser.execute(() => Boolean(document.getElementById('confirm-overlay'))), 'no confirm dialog');
+    await this.app.click('#confirm-ok');
+    await waitFor(this.browser, () => pageShown(this.browser, 'page-decks'), 'the reset did not end on the deck list');
+  }
+}
+
+/** "Undo last answer" on the card after an answer, and Ctrl+Z. */
+export class UndoAnswer {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  /** The undo button's text, or null while the card has none. */
+  button() {
+    return this.browser.execute(() => document.querySelector('#trainer-content .undo-btn')?.textContent.trim() ?? null);
+  }
+
+  /** The phrase on screen, as the running session holds it. */
+  phrase() {
+    return this.browser.executeAsync((done) => {
+      import(new URL('trainer/trainer-state.js', document.baseURI).href)
+        .then((module) => done(module.getTrainerState()?.currentWord ?? null), () => done(null));
+    });
+  }
+
+  async waitForButton() {
+    await waitFor(this.browser, async () => (await this.button()) !== null, 'the next card offered no undo');
+  }
+
+  async #waitForComeBack(phrase, how) {
+    await waitFor(this.browser, async () => (await this.phrase()) === phrase
+      && (await this.browser.execute(() => Boolean(document.querySelector('#trainer-content #flashcard .card-front')))),
+    `${how} did not bring back "${phrase}"`);
+  }
+
+  async click(phrase) {
+    await this.app.click('#trainer-content .undo-btn');
+    await this.#waitForComeBack(phrase, 'the undo button');
+  }
+
+  async pressCtrlZ(phrase) {
+    await this.app.pressKey('ctrl+z');
+    await this.#waitForComeBack(phrase, 'Ctrl+Z');
+  }
+}

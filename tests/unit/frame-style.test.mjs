@@ -106,7 +106,7 @@ test('the partials in their order, and a minified copy with source maps', async 
   const main = await readFile(new URL('../../interface/scss/main.scss', import.meta.url), 'utf8');
   assert.deepEqual(
     [...main.matchAll(/^@use '([^']+)';/gm)].map(([, name]) => name),
-    ['fonts', 'tokens', 'reset', 'base', 'header', 'deck-list', 'trainer', 'statistics', 'settings', 'update-banner'],
+    ['fonts', 'tokens', 'reset', 'base', 'header', 'deck-list', 'trainer', 'statistics', 'settings', 'update-banner', 'learner-tools'],
   );
   const minified = await sheet('main.min.css');
   assert.ok(/:root\[data-theme=dark\]\{--color-bg: ?#121212;/.test(minified), 'minified dark tokens');

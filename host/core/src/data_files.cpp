@@ -13,6 +13,7 @@
 #include <random>
 #include <system_error>
 
+#include "verbolt/data_backups.hpp"
 #include "verbolt/text.hpp"
 
 namespace verbolt {
@@ -318,6 +319,15 @@ std::expected<void, std::string> write_data_file(std::string_view identifier,
   }
   // What a write cut short (the program killed, the power lost) left behind.
   remove_stale_temporary_files(path->parent_path(), kStaleTemporaryAge);
+  if (is_backed_up_file(filename)) {
+    // The day's copy is taken from the files as they are before this save. Failing to make it
+    // must not cost the learner the save itself; it is reported and the save goes on.
+    if (auto backup = make_daily_backup(path->parent_path(), std::chrono::system_clock::now());
+        !backup) {
+      const std::string line = "[write_data_file] " + backup.error() + "\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+  }
   if (auto written = replace_file(*path, contents); !written) {
     return std::unexpected("write: " + written.error());
   }

@@ -1,6 +1,8 @@
-// read_data_file, write_data_file: the learner's documents in the data directory.
+// read_data_file, write_data_file: the learner's documents in the data directory;
+// backup_data_files: a copy of both right before the interface replaces them (reset, import).
 
 #include "command_table.hpp"
+#include "verbolt/data_backups.hpp"
 #include "verbolt/data_files.hpp"
 
 namespace verbolt::commands {
@@ -27,9 +29,25 @@ std::expected<Task, std::string> prepare_write(const Arguments& args,
   };
 }
 
+std::expected<Task, std::string> prepare_backup(const Arguments& args,
+                                                const CommandServices& services) {
+  auto name = args.text("reason");
+  if (!name) return std::unexpected(name.error());
+  auto reason = backup_reason(*name);
+  if (!reason) return std::unexpected(args.error("reason", reason.error()));
+  return [identifier = services.context.identifier, why = *reason](const Emit&) -> CommandResult {
+    auto directory = application_data_dir(identifier);
+    if (!directory) return std::unexpected("path: " + directory.error());
+    auto folder = make_backup_before(*directory, why, std::chrono::system_clock::now());
+    if (!folder) return std::unexpected(folder.error());
+    return Json{{"folder", *folder}};
+  };
+}
+
 constexpr CommandSpec kCommands[] = {
     {"read_data_file", RunOn::data_file_queue, prepare_read},
     {"write_data_file", RunOn::data_file_queue, prepare_write},
+    {"backup_data_files", RunOn::data_file_queue, prepare_backup},
 };
 
 }  // namespace

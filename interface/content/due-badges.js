@@ -1,0 +1,65 @@
+// Due figures on the deck list: beside each deck's ring a small badge per study mode with the
+// reviews due now (none at 0), and above the list one line "Today: N due · M new". Drawn after
+// the cards, so the list itself appears as fast as before.
+
+import { escapeHtml } from '../frame/escape.js';
+import { __ } from '../frame/i18n.js';
+import { fillIn } from '../frame/learner-tool-texts.js';
+import { deckDueByMode, MODES, todayFigures } from '../progress/due-figures.js';
+import { loadAllWordProgress, loadCustomList } from '../store/store.js';
+import { isCustomDeck } from './custom-deck.js';
+import { fetchDeck } from './decks.js';
+
+const TODAY_ID = 'due-today';
+const MODE_TEXT = { flash: 'tools.due.flash', write: 'tools.due.write' };
+let _drawing = 0;
+
+async function deckPhrases(deckId, customList) {
+  // My Words holds the learner's phrases; only their records count, as for its ring.
+  if (isCustomDeck(deckId)) return { phrases: customList, items: {} };
+  const { items } = await fetchDeck(deckId);
+  return { phrases: Object.keys(items), items };
+}
+
+function badgesMarkup(dueByMode) {
+  return MODES.filter((mode) => dueByMode[mode] > 0).map((mode) => {
+    const name = escapeHtml(fillIn(__(MODE_TEXT[mode]), { count: dueByMode[mode] }));
+    return `<span class="due-badge due-badge-${mode}" role="img" aria-label="${name}" title="${name}">${dueByMode[mode]}</span>`;
+  }).join('');
+}
+
+// The line keeps its place (empty at first) while its figures load, so the cards below it
+// do not move under the pointer when they come.
+function todayLine(list) {
+  let line = document.getElementById(TODAY_ID);
+  if (!line) {
+    line = document.createElement('p');
+    line.id = TODAY_ID;
+    line.className = 'due-today';
+    line.textContent = '\u00A0';
+    list.before(line);
+  }
+  return line;
+}
+
+/** Adds the due figures to the deck cards on screen in `list`. */
+export async function showDueFigures(list) {
+  const drawing = ++_drawing;
+  const line = todayLine(list);
+  const cards = [...list.querySelectorAll('.deck-card[data-deck-id]')];
+  const [flash, write, customList] = await Promise.all([
+    loadAllWordProgress('flash'), loadAllWordProgress('write'), loadCustomList(),
+  ]);
+  const progressByMode = { flash, write };
+  const decks = await Promise.all(cards.map((card) => deckPhrases(card.dataset.deckId, Array.isArray(customList) ? customList : [])
+    .catch(() => ({ phrases: [], items: {} }))));
+  // A newer drawing of the list (or of these figures) replaces this one.
+  if (drawing !== _drawing || cards.some((card) => !card.isConnected)) return;
+  cards.forEach((card, index) => {
+    card.querySelector('.due-badges')?.remove();
+    const markup = badgesMarkup(deckDueByMode(decks[index].phrases, decks[index].items, progressByMode));
+    if (markup) card.querySelector('.deck-progress')?.insertAdjacentHTML('beforeend', `<span class="due-badges">${markup}</span>`);
+  });
+  const figures = todayFigures(decks, progressByMode);
+  line.textContent = fillIn(__('tools.due.today'), { due: figures.due, new: figures.new });
+}

@@ -1,0 +1,95 @@
+// "Undo last answer": on the card after an answer, a button (and Ctrl+Z) takes that answer
+// back. The phrase's progress record and the session record return to what they were before
+// it, one save each; the phrase comes back on screen. The streak stays as it is, and only the
+// last answer can be taken back.
+
+import { escapeHtml } from '../frame/escape.js';
+import { __ } from '../frame/i18n.js';
+import { visiblePageId } from '../frame/pages.js';
+import { loadAllWordProgress, resetDeckProgress, saveWordProgress } from '../store/store.js';
+import { answerSnapshot, restoredLists } from './undo-rules.js';
+import { getTrainerState, saveSessionState, trainerContainer } from './trainer-state.js';
+
+let _last = null;
+// Set while an undo is saving, so a second press does nothing.
+let _undoing = false;
+
+/**
+ * Called by a study view just before it grades `phrase`. The stored record is read in turn
+ * with the answer's own save, so it is the one from before the answer.
+ */
+export function rememberAnswer(state, phrase) {
+  const snapshot = answerSnapshot(state, phrase);
+  snapshot.ready = false;
+  _last = snapshot;
+  snapshot.recordRead = loadAllWordProgress(state.mode).then((map) => {
+    snapshot.record = Object.hasOwn(map, phrase) ? { ...map[phrase] } : null;
+  });
+  snapshot.recordRead.catch(() => {});
+}
+
+/**
+ * The undo button for the card being drawn: offered once the answer before it has been fully
+ * handled (the next card is only drawn then), for the running session only.
+ */
+export function undoButtonMarkup() {
+  const snapshot = _last;
+  if (!snapshot || snapshot.state !== getTrainerState()) return '';
+  snapshot.ready = true;
+  const name = escapeHtml(__('tools.undo.button'));
+  return `<button type="button" class="undo-btn" aria-label="${name}" title="${name}">\u21B6 ${name}</button>`;
+}
+
+function undoOffered() {
+  return Boolean(trainerContainer()?.querySelector('.undo-btn'));
+}
+
+/** Takes the last answer back; `redraw(state)` draws the running session's next card. */
+export async function undoLastAnswer(redraw) {
+  const snapshot = _last;
+  const state = getTrainerState();
+  if (_undoing || !snapshot?.ready || snapshot.state !== state || !undoOffered()) return;
+  _undoing = true;
+  _last = null;
+  // Nothing on the card on screen may be answered while the undo saves.
+  state.currentWord = null;
+  trainerContainer()?.querySelector('.undo-btn')?.setAttribute('disabled', '');
+  try {
+    await snapshot.recordRead;
+    const { phrase } = snapshot;
+    if (snapshot.record) await saveWordProgress(phrase, snapshot.record.lvl, snapshot.record.next, state.mode);
+    else await resetDeckProgress([phrase], state.mode);
+    Object.assign(state.items[phrase], snapshot.item);
+    Object.assign(state, restoredLists(snapshot, state));
+    if (getTrainerState() !== state) return;
+    await saveSessionState(state);
+    if (getTrainerState() !== state) return;
+    state.comeBack = phrase;
+    await redraw(state);
+  } catch (error) {
+    console.error('undoLastAnswer failed:', error);
+  } finally {
+    _undoing = false;
+  }
+}
+
+function isTextFieldWithText(element) {
+  return (element?.tagName === 'INPUT' || element?.tagName === 'TEXTAREA') && element.value !== '';
+}
+
+let _redraw = null;
+
+// Ctrl+Z on the trainer page; in an answer field that holds text it stays the field's own undo.
+function onKey(event) {
+  if (event.key.toLowerCase() !== 'z' || !(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return;
+  if (visiblePageId() !== 'page-trainer' || isTextFieldWithText(document.activeElement) || !undoOffered()) return;
+  event.preventDefault();
+  undoLastAnswer(_redraw);
+}
+
+/** Ctrl+Z for the trainer page, once; `redraw` as for undoLastAnswer. */
+export function installUndoKey(redraw) {
+  if (_redraw) return;
+  _redraw = redraw;
+  window.addEventListener('keydown', onKey);
+}
