@@ -14,6 +14,13 @@ GtkWindowControl::~GtkWindowControl() {
   forget_main_window();
 }
 
+void GtkWindowControl::set_minimum_size(GtkWindow* window) {
+  GdkGeometry geometry{};
+  geometry.min_width = kMinimumWidth;
+  geometry.min_height = kMinimumHeight;
+  gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+}
+
 void GtkWindowControl::set_main_window(GtkWindow* window) {
   forget_main_window();
   main_window_ = window;
@@ -43,22 +50,31 @@ std::expected<void, std::string> GtkWindowControl::resize_main_window(std::uint3
   if (window == nullptr) return std::unexpected(std::string("no main window"));
 
   // Commands speak physical pixels, GTK logical ones.
-  const auto scale = static_cast<std::uint32_t>(gtk_widget_get_scale_factor(GTK_WIDGET(window)));
-  const std::uint32_t logical_width = width / (scale > 0 ? scale : 1);
-  const std::uint32_t logical_height = height / (scale > 0 ? scale : 1);
+  const int factor = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+  const std::uint32_t scale = factor > 0 ? static_cast<std::uint32_t>(factor) : 1;
+  const std::uint32_t logical_width = width / scale;
+  const std::uint32_t logical_height = height / scale;
   if (logical_width > kLargestLogicalSize || logical_height > kLargestLogicalSize) {
     return std::unexpected("resize: " + std::to_string(width) + "x" + std::to_string(height) +
                            " is larger than the window system allows");
   }
 
-  // GTK 4 has no resize call: on a shown window, a new default size is a resize request. The
-  // window's only child is the web view, so this is the content size. A maximized or full-screen
-  // window ignores its default size until restored; it is restored, or the command would answer
-  // success and change nothing.
-  gtk_window_set_default_size(window, static_cast<int>(logical_width),
-                              static_cast<int>(logical_height));
-  if (gtk_window_is_fullscreen(window)) gtk_window_unfullscreen(window);
+  if (logical_width < kMinimumWidth || logical_height < kMinimumHeight) {
+    return std::unexpected("resize: " + std::to_string(width) + "x" + std::to_string(height) +
+                           " is smaller than the window's minimum of " +
+                           std::to_string(kMinimumWidth * scale) + "x" +
+                           std::to_string(kMinimumHeight * scale));
+  }
+
+  // The window's only child is the web view, so this is the content size. A maximized or
+  // full-screen window keeps its size until restored; it is restored, or the command would
+  // answer success and change nothing.
+  if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+      surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN) != 0) {
+    gtk_window_unfullscreen(window);
+  }
   if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+  gtk_window_resize(window, static_cast<int>(logical_width), static_cast<int>(logical_height));
   return {};
 }
 

@@ -15,6 +15,12 @@ class GtkWindowControl final : public WindowControl {
   GtkWindowControl& operator=(const GtkWindowControl&) = delete;
   ~GtkWindowControl() override;
 
+  // The smallest content size, in logical pixels, at which every screen of the interface fits.
+  static constexpr std::uint32_t kMinimumWidth = 800;
+  static constexpr std::uint32_t kMinimumHeight = 600;
+  // Keeps the window from being made smaller than that.
+  static void set_minimum_size(GtkWindow* window);
+
   void set_main_window(GtkWindow* window);
   // The window labelled "main" while it is shown, else null.
   GtkWindow* main_window() const;
