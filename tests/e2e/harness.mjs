@@ -17,7 +17,7 @@
 // Persistence across restart(): each launch is a new process on the same XDG_DATA_HOME, so the
 // data files (app.dataDir) carry over exactly as they do for a learner. The web view's local
 // storage does not: WebKit keeps the local storage of a view controlled by automation in memory
-// only, even on the program's persistent network session (measured with WebKitGTK 2.50; a view
+// only, even on the program's persistent website data (measured with WebKitGTK 2.50; a view
 // without automation on such a session writes .../storage/<origin>/LocalStorage/localstorage.sqlite3). So
 // restart() carries the local storage over itself: it reads every key before closing, writes
 // them into the new app's storage and reloads the start page, which then starts up from the
