@@ -11,6 +11,8 @@ constexpr std::uint32_t kLargestLogicalSize = 32767;
 }  // namespace
 
 GtkWindowControl::~GtkWindowControl() {
+  response_ = SignalConnection();
+  if (dialog_) gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog_.get()));
   forget_main_window();
 }
 
@@ -76,6 +78,58 @@ std::expected<void, std::string> GtkWindowControl::resize_main_window(std::uint3
   if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
   gtk_window_resize(window, static_cast<int>(logical_width), static_cast<int>(logical_height));
   return {};
+}
+
+void GtkWindowControl::choose_file_to_save(std::string_view suggested_name, FileChosen done) {
+  show_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, suggested_name, std::move(done));
+}
+
+void GtkWindowControl::choose_file_to_open(FileChosen done) {
+  show_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, {}, std::move(done));
+}
+
+void GtkWindowControl::show_dialog(GtkFileChooserAction action, std::string_view suggested_name,
+                                   FileChosen done) {
+  GtkWindow* window = main_window();
+  if (window == nullptr) {
+    done(std::unexpected(std::string("no main window")));
+    return;
+  }
+  if (dialog_) {
+    done(std::unexpected(std::string("a file dialog is already open")));
+    return;
+  }
+  // No title or button labels of our own: GTK's defaults come in the desktop's language.
+  dialog_ = GObjectRef<GtkFileChooserNative>::adopt(
+      gtk_file_chooser_native_new(nullptr, window, action, nullptr, nullptr));
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog_.get());
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_name(chooser, std::string(suggested_name).c_str());
+  }
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_.get()), TRUE);
+  chosen_ = std::move(done);
+  response_ = SignalConnection(dialog_.get(), "response", G_CALLBACK(on_response), this);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_.get()));
+}
+
+void GtkWindowControl::on_response(GtkNativeDialog*, gint response, gpointer data) noexcept {
+  auto* self = static_cast<GtkWindowControl*>(data);
+  // Taken first: the answer may open the next dialog.
+  const auto dialog = std::exchange(self->dialog_, GObjectRef<GtkFileChooserNative>());
+  FileChosen done = std::exchange(self->chosen_, FileChosen());
+  self->response_ = SignalConnection();
+  if (response != GTK_RESPONSE_ACCEPT) {
+    done(FileChoice(std::nullopt));
+    return;
+  }
+  const GCharPtr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog.get())));
+  if (file == nullptr) {
+    done(std::unexpected(std::string("the chosen file is not on this computer's file system")));
+    return;
+  }
+  done(FileChoice(std::filesystem::path(file.get())));
 }
 
 }  // namespace verbolt::shell
