@@ -392,8 +392,9 @@ function realInput(browser, driverPid) {
 }
 
 // dataHome: an XDG_DATA_HOME to reuse (restart); a fresh temporary one otherwise. Its parent
-// directory holds the cache home, the fake launcher and opened-urls.txt.
-export async function launchApp({ dataHome } = {}) {
+// directory holds the cache home, the fake launcher and opened-urls.txt. env: more variables for
+// the program (the test-only VERBOLT_TEST_* settings).
+export async function launchApp({ dataHome, env = {} } = {}) {
   const binary = requiredBinary();
   const root = dataHome ? path.dirname(dataHome) : await mkdtemp(path.join(tmpdir(), 'verbolt-e2e-'));
   const home = dataHome ?? path.join(root, 'data');
@@ -407,6 +408,7 @@ export async function launchApp({ dataHome } = {}) {
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: {
       ...process.env,
+      ...env,
       XDG_DATA_HOME: home,
       XDG_CACHE_HOME: cacheHome,
       PATH: `${binDir}${path.delimiter}${process.env.PATH ?? ''}`,
