@@ -28,8 +28,9 @@ class GtkWindowControl final : public WindowControl {
 
   std::expected<void, std::string> resize_main_window(std::uint32_t width,
                                                       std::uint32_t height) override;
-  // GtkFileChooserNative: the desktop portal's dialog where there is one, else GTK's own. One at
-  // a time; another request while one is open is answered with an error.
+  // GtkFileChooserNative: the desktop portal's dialog where GTK uses the portal (in a sandbox, or
+  // with GTK_USE_PORTAL=1 as some desktops set it), else GTK's own. One at a time; another
+  // request while one is open is answered with an error.
   void choose_file_to_save(std::string_view suggested_name, FileChosen done) override;
   void choose_file_to_open(FileChosen done) override;
 

@@ -24,8 +24,9 @@ class WindowControl {
   // Errors: "no main window" when it is gone, or "resize: <shell's description>".
   virtual std::expected<void, std::string> resize_main_window(std::uint32_t width,
                                                               std::uint32_t height) = 0;
-  // Native dialogs over the main window (the desktop portal's where there is one); both return
-  // at once and answer through `done`. A dialog still open when the window goes answers nothing.
+  // Native dialogs over the main window (the desktop portal's where the toolkit uses it); both
+  // return at once and answer through `done`. A dialog still open when the window goes answers
+  // nothing.
   virtual void choose_file_to_save(std::string_view suggested_name, FileChosen done) = 0;
   virtual void choose_file_to_open(FileChosen done) = 0;
 };
