@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   # build
   g++ cmake ninja-build pkg-config
-  libwebkitgtk-6.0-dev libbrotli-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libarchive-dev
   ca-certificates
   # program: mp3 and wav playback in the web view
@@ -22,6 +22,8 @@ PACKAGES=(
   # end-to-end tests: a display, a session bus, the WebDriver server, and X11 tools to find and
   # close the window
   xvfb xauth dbus webkit2gtk-driver x11-utils python3
+  # the window's accessibility tree, read over AT-SPI on an accessibility bus of the test's own
+  at-spi2-core python3-pyatspi
   # real key presses and clicks into the window (WebKitWebDriver refuses input actions); window
   # screenshots read from the display (xwd) and saved as PNG (netpbm)
   xdotool x11-apps netpbm

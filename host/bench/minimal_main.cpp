@@ -1,15 +1,16 @@
 // The smallest program the start-up benchmark compares Verbolt with: the same start-up thread and
-// core library, one GTK 4 window of the same size with a WebKitGTK 6.0 view on a persistent
-// network session, showing a small page (one style sheet, one module that draws seven cards)
+// core library, the same toolkit and drawing rule, one GTK 3 window of the same size with a
+// WebKit2GTK 4.1 view on persistent website data, showing a small page (one style sheet, one module that draws seven cards)
 // from a custom scheme. Anything Verbolt takes beyond this is the interface's and the shell's own.
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <string>
 #include <string_view>
 
+#include "compositing_rule.hpp"
 #include "verbolt/startup_thread.hpp"
 
 namespace {
@@ -78,31 +79,33 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 }
 
 void activate(GtkApplication* application, gpointer) {
-  WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, "verbolt", serve, nullptr, nullptr);
   // The same layout of web data and cache as the program's, under an identifier of its own.
   gchar* data = g_build_filename(g_get_user_data_dir(), kIdentifier, "webview", nullptr);
   gchar* cache = g_build_filename(g_get_user_cache_dir(), kIdentifier, nullptr);
-  WebKitNetworkSession* session = webkit_network_session_new(data, cache);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data, "base-cache-directory", cache, nullptr);
   g_free(data);
   g_free(cache);
-
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_register_uri_scheme(context, "verbolt", serve, nullptr, nullptr);
   GtkWidget* window = gtk_application_window_new(application);
   gtk_window_set_title(GTK_WINDOW(window), "Verbolt minimal");
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 900);
   gtk_window_maximize(GTK_WINDOW(window));
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "network-session", session, nullptr));
-  g_object_unref(session);
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   g_object_unref(context);
-  gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, "verbolt://localhost/index.html");
+  gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));
 }
 
 }  // namespace
 
 int main() {
+  verbolt::shell::avoid_software_compositing_without_gpu();
   return verbolt::run_with_startup_context([](const verbolt::AppContext&) {
     GtkApplication* application = gtk_application_new(kIdentifier, G_APPLICATION_NON_UNIQUE);
     g_signal_connect(application, "activate", G_CALLBACK(activate), nullptr);

@@ -6,7 +6,7 @@
 // start-up.
 
 #include <dlfcn.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +19,8 @@ constexpr const char* kHandler = "verboltProbe";
 // probe too.
 [[gnu::constructor]] void forget_preload() { unsetenv("LD_PRELOAD"); }
 
-void on_message(WebKitUserContentManager*, JSCValue* value, gpointer) {
-  char* json = jsc_value_to_json(value, 0);
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  char* json = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
   std::printf("probe %s\n", json != nullptr ? json : "null");
   std::fflush(stdout);
   g_free(json);
@@ -43,7 +43,7 @@ void attach_probe(WebKitWebView* view) {
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   g_free(source);
-  webkit_user_content_manager_register_script_message_handler(manager, kHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler(manager, kHandler);
   g_signal_connect(manager, "script-message-received::verboltProbe", G_CALLBACK(on_message),
                    nullptr);
 }

@@ -22,6 +22,12 @@ class NoWindow : public verbolt::WindowControl {
   std::expected<void, std::string> resize_main_window(std::uint32_t, std::uint32_t) override {
     return {};
   }
+  void choose_file_to_save(std::string_view, verbolt::FileChosen done) override {
+    done(verbolt::FileChoice(std::nullopt));
+  }
+  void choose_file_to_open(verbolt::FileChosen done) override {
+    done(verbolt::FileChoice(std::nullopt));
+  }
 };
 
 struct Services {

@@ -2,7 +2,7 @@
 
 // WebDriver support, compiled only into test builds.
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <functional>
 #include <vector>

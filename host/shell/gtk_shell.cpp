@@ -1,8 +1,8 @@
-// The GTK 4 / WebKitGTK 6.0 shell: one application, one main window, the interface scheme and
+// The GTK 3 / WebKit2GTK 4.1 shell: one application, one main window, the interface scheme and
 // the command bridge.
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <optional>
 #include <vector>
@@ -86,7 +86,7 @@ class GtkShell {
 
   static void on_view_close(WebKitWebView*, gpointer window) {
     // Without this, window.close() and WebDriver's closing of a window would do nothing.
-    gtk_window_destroy(GTK_WINDOW(window));
+    gtk_widget_destroy(GTK_WIDGET(window));
   }
 
   // Opens a window showing the start page. The first one is the window labelled "main".
@@ -100,13 +100,14 @@ class GtkShell {
     // The size whenever the window is not maximized.
     gtk_window_set_default_size(GTK_WINDOW(window), kDefaultWidth, kDefaultHeight);
     gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
+    GtkWindowControl::set_minimum_size(GTK_WINDOW(window));
     gtk_window_set_decorated(GTK_WINDOW(window), TRUE);
     gtk_window_maximize(GTK_WINDOW(window));
     // No theme is forced: GTK follows the desktop's light or dark setting, and the interface
     // draws its own theme.
 
     WebKitWebView* view = environment_.create_view(controlled_by_automation);
-    gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     // The view lives inside the window, so this connection cannot outlive either.
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
     bridge_.attach_view(view);
@@ -118,6 +119,7 @@ class GtkShell {
     }
 
     webkit_web_view_load_uri(view, kStartPage);
+    gtk_widget_show_all(window);
     gtk_window_present(GTK_WINDOW(window));
     gtk_widget_grab_focus(GTK_WIDGET(view));
 

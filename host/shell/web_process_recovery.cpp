@@ -68,16 +68,18 @@ void WebProcessRecovery::show_error() {
       "Verbolt's page stopped working twice in a row.\n"
       "Your saved answers are safe. Try again, or close Verbolt and start it again.");
   gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
-  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-  gtk_box_append(GTK_BOX(box), label);
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_container_add(GTK_CONTAINER(box), label);
 
   GtkWidget* button = gtk_button_new_with_label("Try again");
   gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
-  gtk_box_append(GTK_BOX(box), button);
+  gtk_container_add(GTK_CONTAINER(box), button);
   try_again_ = SignalConnection(button, "clicked", G_CALLBACK(on_try_again), this);
 
   // The window lets go of the view here; view_ keeps it for the next try.
-  gtk_window_set_child(window_, box);
+  gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
+  gtk_container_add(GTK_CONTAINER(window_), box);
+  gtk_widget_show_all(box);
   gtk_widget_grab_focus(button);
 }
 
@@ -86,7 +88,9 @@ void WebProcessRecovery::on_try_again(GtkButton*, gpointer self) noexcept {
   recovery->last_end_ = g_get_monotonic_time();
   // Disconnected before the button goes with the message.
   recovery->try_again_ = SignalConnection();
-  gtk_window_set_child(recovery->window_, GTK_WIDGET(recovery->view_.get()));
+  // The message goes with its button; the window takes the view back.
+  gtk_widget_destroy(gtk_bin_get_child(GTK_BIN(recovery->window_)));
+  gtk_container_add(GTK_CONTAINER(recovery->window_), GTK_WIDGET(recovery->view_.get()));
   recovery->reload();
   gtk_widget_grab_focus(GTK_WIDGET(recovery->view_.get()));
 }

@@ -11,18 +11,20 @@ namespace {
 
 // Web storage, caches and the like live beside the learner's data files, so they persist across
 // runs and go away with that directory.
-GObjectRef<WebKitNetworkSession> make_network_session(const AppContext& context) {
+GObjectRef<WebKitWebsiteDataManager> make_website_data_manager(const AppContext& context) {
   auto data_dir = application_data_dir(context.identifier);
   if (!data_dir) {
     g_warning("no data directory for the web view (%s); local storage will not persist",
               data_dir.error().c_str());
-    return GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+    return GObjectRef<WebKitWebsiteDataManager>::adopt(
+        webkit_website_data_manager_new_ephemeral());
   }
   const std::string web_data = (*data_dir / "webview").string();
   const std::string web_cache =
       (std::filesystem::path(g_get_user_cache_dir()) / context.identifier).string();
-  return GObjectRef<WebKitNetworkSession>::adopt(
-      webkit_network_session_new(web_data.c_str(), web_cache.c_str()));
+  return GObjectRef<WebKitWebsiteDataManager>::adopt(
+      webkit_website_data_manager_new("base-data-directory", web_data.c_str(),
+                                      "base-cache-directory", web_cache.c_str(), nullptr));
 }
 
 // The window shows the interface and nothing else: a main-frame navigation anywhere but the
@@ -46,25 +48,29 @@ gboolean keep_to_interface_pages(WebKitWebView*, WebKitPolicyDecision* decision,
 }  // namespace
 
 WebViewEnvironment::WebViewEnvironment(const AppContext& context, bool automation)
-    : web_context_(GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new())),
-      network_session_(make_network_session(context)),
+    : website_data_manager_(make_website_data_manager(context)),
+      web_context_(GObjectRef<WebKitWebContext>::adopt(
+          webkit_web_context_new_with_website_data_manager(website_data_manager_.get()))),
       // Recordings start when a card is turned, not only on a click.
       website_policies_(GObjectRef<WebKitWebsitePolicies>::adopt(
           webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr))) {
+  // Web content runs in bubblewrap's sandbox, as WebKitGTK 6.0 always did; set before the first
+  // web process starts.
+  webkit_web_context_set_sandbox_enabled(web_context_.get(), TRUE);
   register_interface_scheme(web_context_.get(), *context.assets);
   if (automation) webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
 }
 
 WebKitWebView* WebViewEnvironment::create_view(bool controlled_by_automation) const {
-  // WebKitGTK 6.0 binds no zoom keys of its own (zooming is left to the embedding program, and
-  // only a touchpad pinch magnifies), so leaving the zoom level alone keeps zoom shortcuts off.
+  // WebKitGTK binds no zoom keys of its own (zooming is left to the embedding program), so
+  // leaving the zoom level alone keeps zoom shortcuts off.
   // Each view has a content manager of its own, so the command bridge can tell which view a
   // message came from.
   const auto content_manager =
       GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "network-session",
-      network_session_.get(), "user-content-manager", content_manager.get(), "website-policies",
+      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
+      content_manager.get(), "website-policies",
       website_policies_.get(), "is-controlled-by-automation", controlled_by_automation, nullptr));
   // The view owns this connection: it cannot outlive the view.
   g_signal_connect(view, "decide-policy", G_CALLBACK(keep_to_interface_pages), nullptr);

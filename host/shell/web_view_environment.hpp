@@ -1,6 +1,6 @@
 #pragma once
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include "gobject_ref.hpp"
 #include "verbolt/app_context.hpp"
@@ -8,7 +8,7 @@
 namespace verbolt::shell {
 
 // What every web view of the program shares: the web context with the interface scheme, the
-// persistent network session (so local storage survives restarts) and the website policies.
+// persistent website data (so local storage survives restarts) and the website policies.
 class WebViewEnvironment {
  public:
   WebViewEnvironment(const AppContext& context, bool automation);
@@ -20,8 +20,8 @@ class WebViewEnvironment {
   WebKitWebView* create_view(bool controlled_by_automation) const;
 
  private:
+  GObjectRef<WebKitWebsiteDataManager> website_data_manager_;
   GObjectRef<WebKitWebContext> web_context_;
-  GObjectRef<WebKitNetworkSession> network_session_;
   GObjectRef<WebKitWebsitePolicies> website_policies_;
 };
 

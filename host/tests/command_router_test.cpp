@@ -48,6 +48,12 @@ class RecordingWindow : public WindowControl {
     calls.emplace_back(width, height);
     return answer;
   }
+  void choose_file_to_save(std::string_view, FileChosen done) override {
+    done(std::unexpected(std::string("no dialogs here")));
+  }
+  void choose_file_to_open(FileChosen done) override {
+    done(std::unexpected(std::string("no dialogs here")));
+  }
   std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
   std::expected<void, std::string> answer;
 };

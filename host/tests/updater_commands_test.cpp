@@ -67,6 +67,12 @@ class NoWindow : public WindowControl {
   std::expected<void, std::string> resize_main_window(std::uint32_t, std::uint32_t) override {
     return std::unexpected(std::string("no main window"));
   }
+  void choose_file_to_save(std::string_view, FileChosen done) override {
+    done(std::unexpected(std::string("no main window")));
+  }
+  void choose_file_to_open(FileChosen done) override {
+    done(std::unexpected(std::string("no main window")));
+  }
 };
 
 class UpdaterCommandsTest : public ::testing::Test {

@@ -17,7 +17,7 @@
 // Persistence across restart(): each launch is a new process on the same XDG_DATA_HOME, so the
 // data files (app.dataDir) carry over exactly as they do for a learner. The web view's local
 // storage does not: WebKit keeps the local storage of a view controlled by automation in memory
-// only, even on the program's persistent network session (measured with WebKitGTK 2.50; a view
+// only, even on the program's persistent website data (measured with WebKitGTK 2.50; a view
 // without automation on such a session writes .../storage/<origin>/LocalStorage/localstorage.sqlite3). So
 // restart() carries the local storage over itself: it reads every key before closing, writes
 // them into the new app's storage and reloads the start page, which then starts up from the
@@ -392,8 +392,8 @@ function realInput(browser, driverPid) {
 }
 
 // dataHome: an XDG_DATA_HOME to reuse (restart); a fresh temporary one otherwise. Its parent
-// directory holds the cache home, the fake launcher and opened-urls.txt. env: more environment
-// variables for the program (e.g. VERBOLT_TEST_CHOOSER_FILE), kept by restart().
+// directory holds the cache home, the fake launcher and opened-urls.txt. env: more variables for
+// the program (the test-only VERBOLT_TEST_* settings), kept by restart().
 export async function launchApp({ dataHome, env = {} } = {}) {
   const binary = requiredBinary();
   const root = dataHome ? path.dirname(dataHome) : await mkdtemp(path.join(tmpdir(), 'verbolt-e2e-'));
@@ -408,10 +408,10 @@ export async function launchApp({ dataHome, env = {} } = {}) {
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: {
       ...process.env,
+      ...env,
       XDG_DATA_HOME: home,
       XDG_CACHE_HOME: cacheHome,
       PATH: `${binDir}${path.delimiter}${process.env.PATH ?? ''}`,
-      ...env,
     },
     stdio: ['ignore', 'inherit', 'inherit'],
   });

@@ -129,16 +129,25 @@ describe('on a display with scale factor 2', () => {
     await app?.close();
   });
 
-  it('takes resize_window sizes as physical pixels: 1200 by 900 is 600 by 450 logical', async () => {
+  it('takes resize_window sizes as physical pixels: 1800 by 1400 is 900 by 700 logical', async () => {
     assert.equal(await app.browser.execute(() => window.devicePixelRatio), 2);
-    assert.deepEqual(await app.invoke('resize_window', { width: 1200, height: 900 }), { ok: true, value: null });
+    assert.deepEqual(await app.invoke('resize_window', { width: 1800, height: 1400 }), { ok: true, value: null });
     await app.browser.waitUntil(
       async () => {
         const [width, height] = await app.browser.execute(() => [window.outerWidth, window.outerHeight]);
-        return width === 600 && height === 450;
+        return width === 900 && height === 700;
       },
-      { timeoutMsg: 'the window never took 600 by 450 logical pixels' },
+      { timeoutMsg: 'the window never took 900 by 700 logical pixels' },
     );
+  });
+
+  it('refuses a size below the window\'s minimum, counted in physical pixels', async () => {
+    // 1200 by 900 physical is 600 by 450 logical, below the 800 by 600 every screen fits in.
+    const refused = await app.invoke('resize_window', { width: 1200, height: 900 });
+    assert.equal(refused.ok, false);
+    assert.match(refused.error, /^resize: 1200x900 is smaller than the window's minimum of 1600x1200$/);
+    const [width, height] = await app.browser.execute(() => [window.outerWidth, window.outerHeight]);
+    assert.ok(width >= 800 && height >= 600, `the window is ${width} by ${height}`);
   });
 });
 

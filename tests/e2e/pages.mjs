@@ -46,6 +46,13 @@ export class DeckList {
     await waitFor(this.browser, () => pageShown(this.browser, 'page-trainer'), `the title of ${deckId} did not open the trainer`);
   }
 
+  /** The titles of the decks on the list, in order. */
+  async titles() {
+    await this.waitForCards();
+    return this.browser.execute(
+      () => [...document.querySelectorAll('#deck-list .deck-card .deck-title')].map((title) => title.textContent.trim()));
+  }
+
   async openStats(deckId) {
     await this.waitForCards();
     await this.app.click(`.deck-card[data-deck-id="${deckId}"] .stats-btn`);
@@ -1045,5 +1052,25 @@ export class UndoAnswer {
   async pressCtrlZ(phrase) {
     await this.app.pressKey('ctrl+z');
     await this.#waitForComeBack(phrase, 'Ctrl+Z');
+  }
+}
+
+/** The settings screen, opened from the account menu as a learner does. */
+export class Settings {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  isShown() {
+    return pageShown(this.browser, 'page-settings');
+  }
+
+  async open() {
+    await waitFor(this.browser, () => pageShown(this.browser, 'page-decks'), 'the deck list did not show');
+    await this.app.click('#account-trigger');
+    await this.app.click('#account-menu [data-action="settings"]');
+    await waitFor(this.browser, async () => (await this.isShown()) && this.browser.execute(
+      () => Boolean(document.querySelector('#settings-content .settings-container'))), 'the settings screen did not show');
   }
 }

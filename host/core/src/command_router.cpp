@@ -16,6 +16,7 @@
 namespace verbolt {
 namespace {
 
+using commands::AskTask;
 using commands::CommandSpec;
 using commands::Emit;
 using commands::RunOn;
@@ -162,6 +163,10 @@ void CommandRouter::dispatch(std::string_view command, Json args, Reply reply, E
     return;
   }
   const commands::CommandServices services{context_, window_, updater_, static_cast<bool>(events)};
+  if (spec->where == RunOn::learner_then_data_file_queue) {
+    ask_then_queue(*spec, command, args, services, std::move(reply), std::move(events));
+    return;
+  }
   auto task = spec->prepare(commands::Arguments(command, args), services);
   if (!task) {
     reply(std::unexpected(std::move(task.error())));
@@ -175,14 +180,9 @@ void CommandRouter::dispatch(std::string_view command, Json args, Reply reply, E
       reply(run_guarded(*task, emit));
       return;
     }
-    case RunOn::data_file_queue: {
-      auto queued = data_files_->push(
-          [run = std::move(*task), reply, events, route = reply_route_]() mutable {
-            ReplyRoute::run_and_post(route, run, std::move(reply), std::move(events));
-          });
-      if (!queued) reply(std::unexpected(std::move(queued.error())));
+    case RunOn::data_file_queue:
+      queue_data_file_task(std::move(*task), std::move(reply), std::move(events));
       return;
-    }
     case RunOn::own_thread:
       try {
         std::thread([run = std::move(*task), reply, events, route = reply_route_]() mutable {
@@ -192,7 +192,37 @@ void CommandRouter::dispatch(std::string_view command, Json args, Reply reply, E
         reply(std::unexpected(thread_error(error)));
       }
       return;
+    case RunOn::learner_then_data_file_queue:
+      return;  // answered above
   }
+}
+
+void CommandRouter::queue_data_file_task(Task task, Reply reply, EventSink events) {
+  auto queued =
+      data_files_->push([run = std::move(task), reply, events, route = reply_route_]() mutable {
+        ReplyRoute::run_and_post(route, run, std::move(reply), std::move(events));
+      });
+  if (!queued) reply(std::unexpected(std::move(queued.error())));
+}
+
+void CommandRouter::ask_then_queue(const CommandSpec& spec, std::string_view command, Json& args,
+                                   const commands::CommandServices& services, Reply reply,
+                                   EventSink events) {
+  auto ask = spec.prepare_ask(commands::Arguments(command, args), services);
+  if (!ask) {
+    reply(std::unexpected(std::move(ask.error())));
+    return;
+  }
+  // The learner may answer after the router is gone; the reply is then dropped.
+  (*ask)([this, alive = std::weak_ptr<void>(alive_), reply = std::move(reply),
+          events = std::move(events)](std::expected<Task, std::string> rest) mutable {
+    if (alive.expired()) return;
+    if (!rest) {
+      reply(std::unexpected(std::move(rest.error())));
+      return;
+    }
+    queue_data_file_task(std::move(*rest), std::move(reply), std::move(events));
+  });
 }
 
 }  // namespace verbolt

@@ -334,4 +334,46 @@ std::expected<void, std::string> write_data_file(std::string_view identifier,
   return {};
 }
 
+std::expected<void, std::string> write_text_file(const fs::path& path, std::string_view text) {
+  if (text.size() > kMaxTextFileBytes) {
+    return std::unexpected("write: the text is larger than " +
+                           std::to_string(kMaxTextFileBytes / (1024 * 1024)) + " MiB");
+  }
+  if (auto written = replace_file(path, text); !written) {
+    return std::unexpected("write: " + written.error());
+  }
+  return {};
+}
+
+std::expected<std::string, std::string> read_text_file(const fs::path& path) {
+  // Non-blocking, so a named pipe picked by mistake cannot hold the program up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("read: " + errno_text());
+  FileDescriptor file(fd);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return std::unexpected("read: " + errno_text());
+  if (!S_ISREG(status.st_mode)) return std::unexpected(std::string("read: not a regular file"));
+  const std::string too_large =
+      "read: the file is larger than " + std::to_string(kMaxTextFileBytes / (1024 * 1024)) + " MiB";
+  if (static_cast<std::uint64_t>(status.st_size) > kMaxTextFileBytes) {
+    return std::unexpected(too_large);
+  }
+  std::string contents;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected("read: " + errno_text());
+    }
+    if (count == 0) break;
+    contents.append(buffer, static_cast<std::size_t>(count));
+    // The file may grow while it is read.
+    if (contents.size() > kMaxTextFileBytes) return std::unexpected(too_large);
+  }
+  if (!is_valid_utf8(contents))
+    return std::unexpected(std::string("read: the file is not UTF-8 text"));
+  return contents;
+}
+
 }  // namespace verbolt

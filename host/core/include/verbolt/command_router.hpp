@@ -23,6 +23,12 @@ using Reply = std::function<void(CommandResult)>;        // called exactly once,
 using EventSink = std::function<void(const Json& event)>;
 using DebugLog = std::function<void(std::string_view line)>;
 
+namespace commands {  // the command table (src/commands/command_table.hpp)
+struct CommandSpec;
+struct CommandServices;
+using Task = std::function<CommandResult(const std::function<void(const Json& event)>& emit)>;
+}  // namespace commands
+
 // Routes host commands by name through a table (one source file per group under
 // src/commands/): each entry checks the arguments, binds them into a task and says where it runs.
 class CommandRouter {
@@ -45,11 +51,17 @@ class CommandRouter {
   // - read_data_file, write_data_file: on the router's one data-file thread, one after another
   //   in dispatch order, replying through MainThread::post in that same order;
   // - http_get, http_post, open_url and the plugin:updater| commands: each on a thread of its
-  //   own, posting events and reply through MainThread::post in whatever order they finish.
+  //   own, posting events and reply through MainThread::post in whatever order they finish;
+  // - save_text_file, open_text_file: a native dialog on the main thread first, then the file on
+  //   the data-file thread; a dialog answered after the router is gone answers nothing.
   // A worker thread that cannot be started makes the command's error.
   void dispatch(std::string_view command, Json args, Reply reply, EventSink events);
 
  private:
+  void queue_data_file_task(commands::Task task, Reply reply, EventSink events);
+  void ask_then_queue(const commands::CommandSpec& spec, std::string_view command, Json& args,
+                      const commands::CommandServices& services, Reply reply, EventSink events);
+
   const AppContext& context_;
   WindowControl& window_;
   std::shared_ptr<Updater> updater_;  // shared with the workers running its commands
@@ -57,6 +69,8 @@ class CommandRouter {
   std::shared_ptr<ReplyRoute> reply_route_;
   class DataFileQueue;  // started by the first data-file command
   std::unique_ptr<DataFileQueue> data_files_;
+  // Dialogs answered later hold a weak reference: they answer only while the router lives.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace verbolt

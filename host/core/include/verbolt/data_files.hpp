@@ -20,6 +20,15 @@ std::expected<void, std::string> write_data_file(std::string_view identifier,
                                                  std::string_view filename,
                                                  std::string_view contents);
 
+// Files the learner picked outside the data directory (backups to keep or move elsewhere).
+inline constexpr std::size_t kMaxTextFileBytes = 16 * 1024 * 1024;
+// Replaces the file with the text the way write_data_file does: never torn, never half there.
+std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
+                                                 std::string_view text);
+// The whole file; refuses anything but a regular file, more than kMaxTextFileBytes and bytes
+// that are not UTF-8 text.
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
+
 // A write goes to a temporary file beside the target, renamed over it once complete:
 // "." + filename + "." + 12 random hex digits + ".tmp", with the filename cut short where the
 // whole would exceed NAME_MAX bytes.

@@ -20,6 +20,9 @@ enum class RunOn {
   main_thread,
   data_file_queue,  // serial, so reads and writes take effect in the order they were asked
   own_thread,       // a detached worker of its own
+  // First the learner answers a dialog on the main thread, which may take minutes; the rest
+  // then runs on the data-file queue.
+  learner_then_data_file_queue,
 };
 
 // Hands a progress event of the running command to the caller's channel, in order.
@@ -28,6 +31,12 @@ using Emit = std::function<void(const Json& event)>;
 // A command with its checked arguments bound in. A task that runs off the main thread may
 // outlive the router, so it owns copies of everything it uses.
 using Task = std::function<CommandResult(const Emit& emit)>;
+
+// The rest of a command once the learner has answered, or the command's error.
+using Continue = std::function<void(std::expected<Task, std::string> rest)>;
+// The first stage of a RunOn::learner_then_data_file_queue command, on the main thread: it calls
+// `then` exactly once, on the main thread, usually long after it returned.
+using AskTask = std::function<void(Continue then)>;
 
 // What a command may use besides its arguments.
 struct CommandServices {
@@ -43,6 +52,9 @@ struct CommandSpec {
   // Checks the arguments (the handler never sees bad ones) and binds them into the task.
   std::expected<Task, std::string> (*prepare)(const Arguments& args,
                                               const CommandServices& services);
+  // Instead of prepare, for RunOn::learner_then_data_file_queue.
+  std::expected<AskTask, std::string> (*prepare_ask)(const Arguments& args,
+                                                     const CommandServices& services) = nullptr;
 };
 
 // One group per source file.

@@ -1,0 +1,100 @@
+// What a screen reader finds in the real program: its accessibility tree, read over AT-SPI on the
+// test's own accessibility bus while a learner goes through the deck list, the trainer and the
+// settings with real clicks and keys.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { findAll, isControl, isSpokenName, readAccessibilityTree, startAccessibilityBus } from './atspi.mjs';
+import { launchApp } from './harness.mjs';
+import { DeckList, Header, Settings, Trainer } from './pages.mjs';
+
+const WAIT = { timeout: 20_000, interval: 300 };
+
+// The page's document in the window, once it holds what `ready` looks for.
+async function pageTree(browser, ready, message) {
+  let documentNode = null;
+  await browser.waitUntil(async () => {
+    const tree = await readAccessibilityTree();
+    [documentNode] = findAll(tree, (node) => node.role === 'document web');
+    return Boolean(documentNode) && ready(documentNode);
+  }, { ...WAIT, timeoutMsg: message });
+  return documentNode;
+}
+
+const controls = (node) => findAll(node, isControl);
+const unspoken = (node) => controls(node).filter((control) => !isSpokenName(control.name))
+  .map((control) => `${control.role} "${control.name}"`);
+// All the text a node and its descendants hold, as a screen reader would read it out.
+const textOf = (node) => findAll(node, () => true).map((each) => each.text ?? '').join(' ');
+
+describe('the window as a screen reader reads it', () => {
+  let bus;
+  let app;
+  before(async () => {
+    bus = await startAccessibilityBus();
+    app = await launchApp();
+  });
+  after(async () => {
+    await app?.close();
+    await bus?.stop();
+  });
+
+  it('exposes the page document inside the window named like the page', async () => {
+    const title = await app.browser.getTitle();
+    const tree = await readAccessibilityTree();
+    assert.ok(tree, 'the program is not on the accessibility bus');
+    const [frame] = findAll(tree, (node) => node.role === 'frame');
+    assert.equal(frame?.name, title);
+    const documents = findAll(frame, (node) => node.role === 'document web');
+    assert.equal(documents.length, 1);
+    assert.equal(documents[0].name, title);
+  });
+
+  it('names every deck on the list by its title, and no control there by a symbol alone', async () => {
+    const titles = await new DeckList(app).titles();
+    assert.ok(titles.length > 1);
+    const page = await pageTree(app.browser, (node) => textOf(node).includes(titles.at(-1)), 'the deck list did not reach the tree');
+    const names = controls(page).map((control) => control.name);
+    for (const title of titles) {
+      assert.ok(names.some((name) => name.includes(title)), `no control is named with the deck "${title}"`);
+    }
+    assert.deepEqual(unspoken(page), []);
+  });
+
+  it('names every control of the settings screen', async () => {
+    const settings = new Settings(app);
+    await settings.open();
+    const page = await pageTree(app.browser, (node) => controls(node).length > 5, 'the settings screen did not reach the tree');
+    assert.deepEqual(unspoken(page), []);
+    await new Header(app).clickLogo();
+  });
+
+  it('names the answer and play buttons of a turned card', async () => {
+    const trainer = new Trainer(app);
+    await new DeckList(app).openDeck('smalltalk');
+    await trainer.chooseMode('flash');
+    await trainer.chooseCount('10');
+    await trainer.waitForCard();
+    await trainer.flipWithSpace();
+    // The labels the learner sees on the two answer buttons, without their key hints.
+    const labels = await app.browser.execute(() => ['.control-btn.right', '.control-btn.wrong']
+      .map((selector) => document.querySelector(`#controls ${selector}`).textContent.replace(/\(\d\)/, '').trim()));
+    const turned = await pageTree(app.browser, (node) => labels.every((label) => controls(node).some((c) => c.name.includes(label))),
+      'the answer buttons did not reach the tree with their labels');
+    assert.ok(await trainer.audioButtonsShown(), 'the card shows no play buttons');
+    assert.deepEqual(unspoken(turned), []);
+  });
+
+  it('says a graded answer and the next card through a polite live region', async () => {
+    const trainer = new Trainer(app);
+    if (!(await trainer.isFlipped())) await trainer.flipWithSpace();
+    await trainer.answerRightWithEnter();
+    const prompt = await trainer.frontText();
+    const page = await pageTree(app.browser, (node) => findAll(node, (each) => each.live === 'polite')
+      .some((region) => textOf(region).includes(prompt)), 'no polite live region announced the next card');
+    const announced = findAll(page, (node) => node.live === 'polite').map(textOf).find((text) => text.includes(prompt));
+    // The result comes with the next prompt: more than the prompt alone is said.
+    assert.ok(announced.replace(prompt, '').trim().length > 0, `only the prompt was announced: "${announced}"`);
+  });
+});
