@@ -1,9 +1,9 @@
 // The deck list: the start screen. One card per deck with its mastery ring,
 // order arrows, description and statistics buttons.
 
-import { escapeHtml } from '../frame/escape.js';
-import { __, getLang } from '../frame/i18n.js';
-import { navigate, showPage } from '../frame/pages.js';
+import { escapeHtml } from '../frame/ui/escape.js';
+import { __, getLang } from '../frame/ui/i18n.js';
+import { navigate, showPage } from '../frame/ui/pages.js';
 import { loadAllWordProgress, loadCustomList, loadDeckOrder, saveDeckOrder } from '../store/store.js';
 import {
   CATALOGUE_PATH, DEFAULT_SORT, FLASHCARDS_DIR,

@@ -1,7 +1,7 @@
 // Verb help on the card: the verb table, loaded once per run, and the
 // conjugation window. The caller's delegated click handler passes the index
 // of a clicked `.verb-highlight` mark to showVerbPopup.
-import { getLang } from '../frame/i18n.js';
+import { getLang } from '../frame/ui/i18n.js';
 import { buildVerbLookup, highlightVerbs as markVerbs, verbPopupMarkup } from './verbs.js';
 
 const VERBS_PATH = 'data/verbs.json';

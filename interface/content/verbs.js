@@ -1,7 +1,7 @@
 // Irregular verbs: the lookup of word forms built from the verb table, the
 // marking of verb forms in a phrase, and the conjugation window's markup.
 // No DOM here; verb-help.js loads the table and shows the window.
-import { escapeHtml } from '../frame/escape.js';
+import { escapeHtml } from '../frame/ui/escape.js';
 import { isPlainObject } from '../store/json-values.js';
 
 // Person keys in display order, with the label shown for each.

@@ -1,9 +1,9 @@
 // Statistics screen: one deck in one study mode. Header, mode tabs, summary
 // boxes and the level chart; it only reads, nothing on it changes a record.
 
-import { escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
-import { navigate, routeParams, showPage } from '../frame/pages.js';
+import { escapeHtml } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
+import { navigate, routeParams, showPage } from '../frame/ui/pages.js';
 import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
 import { loadDeckData } from '../trainer/deck-loader.js';
 import { nowSeconds } from '../trainer/model.js';

@@ -1,7 +1,7 @@
 // Daily streak: the run of consecutive UTC days with at least one graded
 // answer, kept in local storage and shown as the header badge.
-import { escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
+import { escapeHtml } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
 import { LOCAL_KEYS, readLocal, writeLocal } from '../store/local-keys.js';
 import { isPlainObject } from '../store/json-values.js';
 

@@ -1,8 +1,8 @@
 // Flip cards: drawing a card, turning it, grading the answer, and the keys
 // that do both.
 
-import { escapeHtml } from '../frame/escape.js';
-import { __, getLang } from '../frame/i18n.js';
+import { escapeHtml } from '../frame/ui/escape.js';
+import { __, getLang } from '../frame/ui/i18n.js';
 import { isCustomDeck } from '../content/custom-deck.js';
 import {
   attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, releasePhrase,

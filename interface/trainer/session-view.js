@@ -1,8 +1,8 @@
 // Markup and screens shared by both study modes: the progress head of a
 // card view and the finished screen.
 
-import { escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
+import { escapeHtml } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
 import { playSound } from '../content/sound-effects.js';
 import { releasePhrase } from '../content/phrase-audio.js';
 import { clearSession } from '../store/store.js';

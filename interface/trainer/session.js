@@ -2,11 +2,11 @@
 // the card count, builds or resumes the session, and owns the page's clicks
 // and keys.
 
-import { escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
-import { showConfirm } from '../frame/confirm.js';
-import { registerPageKeys } from '../frame/keyboard.js';
-import { navigate, onPageShown, routeParams, showPage } from '../frame/pages.js';
+import { escapeHtml } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
+import { showConfirm } from '../frame/ui/confirm.js';
+import { registerPageKeys } from '../frame/ui/keyboard.js';
+import { navigate, onPageShown, routeParams, showPage } from '../frame/ui/pages.js';
 import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-audio.js';
 import { showVerbPopup } from '../content/verb-help.js';
 import { clearSession, loadSession } from '../store/store.js';

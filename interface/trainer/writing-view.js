@@ -1,8 +1,8 @@
 // The writing exercise: the card that asks for the Portuguese phrase, the
 // check of the typed answer, and what follows a right or a wrong answer.
 
-import { escapeHtml } from '../frame/escape.js';
-import { __, getLang } from '../frame/i18n.js';
+import { escapeHtml } from '../frame/ui/escape.js';
+import { __, getLang } from '../frame/ui/i18n.js';
 import {
   attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, releasePhrase,
 } from '../content/phrase-audio.js';

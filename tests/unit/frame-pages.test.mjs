@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { routeFor } from '../../interface/frame/pages.js';
+import { routeFor } from '../../interface/frame/ui/pages.js';
 
 test('routeFor maps each route to its screen', () => {
   const cases = [

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SUPPORTED_LANGS, TRANSLATIONS } from '../../interface/frame/i18n.js';
+import { SUPPORTED_LANGS, TRANSLATIONS } from '../../interface/frame/ui/i18n.js';
 
 const NBSP = '\u00A0';
 const english = TRANSLATIONS.en;

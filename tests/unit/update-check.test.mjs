@@ -9,7 +9,7 @@ import { pathToFileURL } from 'node:url';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 const www = path.resolve(process.env.VERBOLT_WWW ?? path.join(import.meta.dirname, '../../build/www'));
-const modulePath = path.join(www, 'frame/update-check.js');
+const modulePath = path.join(www, 'frame/update/update-check.js');
 assert.ok(existsSync(modulePath), `no staged ${modulePath}: build the program or set VERBOLT_WWW`);
 const { VENDOR_SITE } = await import(pathToFileURL(path.join(www, 'frame/site.js')).href);
 

@@ -14,7 +14,7 @@ const { VENDOR_SITE } = await import(pathToFileURL(sitePath).href);
 const {
   UPDATE_CHECK_URL, FALLBACK_VERSION, updateUrlFor, compareVersions, resolveUrl,
   noUpdateRecord, updateRecord, failureRecord, bothFailedRecord, recordFromHostCheck, recordFromService,
-} = await import(pathToFileURL(path.join(www, 'frame/update-rules.js')).href);
+} = await import(pathToFileURL(path.join(www, 'frame/update/update-rules.js')).href);
 
 test('compareVersions looks at three dotted parts, each a plain number or else 0', () => {
   const cases = [

@@ -1,14 +1,14 @@
 // Entry module of the page: wires the frame's listeners, then runs the
 // start-up sequence once the document is ready.
-import { handleFooterClick, openLegalUrl } from './legal.js';
-import { installKeyboardShortcuts } from './keyboard.js';
+import { handleFooterClick, openLegalUrl } from '../ui/legal.js';
+import { installKeyboardShortcuts } from '../ui/keyboard.js';
 import { closeLangDropdown, handleLangMenuClick, handleRoute, toggleLangDropdown } from './router.js';
-import { navigate } from './pages.js';
-import { handleConfirmClick } from './confirm.js';
-import { initTheme, toggleTheme } from './theme.js';
-import { initLang } from './i18n.js';
-import { initStreak } from '../progress/streak.js';
-import { checkForUpdate } from './update-check.js';
+import { navigate } from '../ui/pages.js';
+import { handleConfirmClick } from '../ui/confirm.js';
+import { initTheme, toggleTheme } from '../ui/theme.js';
+import { initLang } from '../ui/i18n.js';
+import { initStreak } from '../../progress/streak.js';
+import { checkForUpdate } from '../update/update-check.js';
 
 const ACCOUNT_ACTIONS = {
   help: () => openLegalUrl('faq'),

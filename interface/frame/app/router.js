@@ -1,12 +1,12 @@
 // Page frame: maps the address fragment to a screen and keeps the header's
 // menus in step with the interface language. The only module that imports
 // the screens; they switch pages and navigate through pages.js.
-import { getLang, setLang, __ } from './i18n.js';
-import { PAGE_ROUTES, currentRoute, routeFor, visiblePageId } from './pages.js';
-import { showDecks } from '../content/deck-list.js';
-import { showTrainer } from '../trainer/session.js';
-import { showStats } from '../progress/stats.js';
-import { showSettings } from './settings.js';
+import { getLang, setLang, __ } from '../ui/i18n.js';
+import { PAGE_ROUTES, currentRoute, routeFor, visiblePageId } from '../ui/pages.js';
+import { showDecks } from '../../content/deck-list.js';
+import { showTrainer } from '../../trainer/session.js';
+import { showStats } from '../../progress/stats.js';
+import { showSettings } from '../settings/settings.js';
 
 const SCREENS = {
   decks: () => showDecks(),

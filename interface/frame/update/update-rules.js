@@ -1,6 +1,6 @@
 // Rules of the update check without the page: the service address, version
 // comparison, the check record's three forms and download addresses.
-import { VENDOR_SITE } from './site.js';
+import { VENDOR_SITE } from '../site.js';
 
 export const UPDATE_CHECK_URL = `${VENDOR_SITE}/api/updates/check`;
 

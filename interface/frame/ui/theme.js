@@ -1,7 +1,7 @@
 // Light and dark theme: the root attribute `data-theme` selects the token set
 // of the style sheet, and the choice is kept in local storage.
-import { STORAGE_KEYS } from '../store/store.js';
-import { readLocal, writeLocal } from '../store/local-keys.js';
+import { STORAGE_KEYS } from '../../store/store.js';
+import { readLocal, writeLocal } from '../../store/local-keys.js';
 
 const DEFAULT_THEME = 'dark';
 const MOON = '\u{1F319}';

@@ -1,10 +1,10 @@
 // Update check of the interface: the host's updater first, the vendor's
 // update service over the host's HTTP command when that fails; the banner
 // that offers a newer version, and its installation.
-import { escapeHtml } from './escape.js';
-import { __ } from './i18n.js';
-import { visiblePageId } from './pages.js';
-import { RUNTIME_NATIVE, getRuntime } from '../store/runtime.js';
+import { escapeHtml } from '../ui/escape.js';
+import { __ } from '../ui/i18n.js';
+import { visiblePageId } from '../ui/pages.js';
+import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
 import {
   FALLBACK_VERSION, NOT_IN_HOST_MESSAGE,
   bothFailedRecord, errorMessage, failureRecord,

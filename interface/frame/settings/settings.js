@@ -1,15 +1,15 @@
 // Settings screen: the sound switch, the streak field, the version with the
 // manual update check, and the reset of all data. It keeps no state: every
 // drawing starts from the stored records.
-import { showConfirm } from './confirm.js';
-import { escapeHtml } from './escape.js';
-import { __ } from './i18n.js';
-import { navigate, showPage } from './pages.js';
-import { loadSettings, saveSettings } from './settings-record.js';
-import { checkForUpdate, getAppVersion, getUpdateInfo, startUpdate } from './update-check.js';
-import { errorMessage } from './update-rules.js';
-import { loadStreak, renderStreak, saveStreak, todayStr } from '../progress/streak.js';
-import { resetAllProgress } from '../store/store.js';
+import { showConfirm } from '../ui/confirm.js';
+import { escapeHtml } from '../ui/escape.js';
+import { __ } from '../ui/i18n.js';
+import { navigate, showPage } from '../ui/pages.js';
+import { loadSettings, saveSettings } from '../../store/settings-record.js';
+import { checkForUpdate, getAppVersion, getUpdateInfo, startUpdate } from '../update/update-check.js';
+import { errorMessage } from '../update/update-rules.js';
+import { loadStreak, renderStreak, saveStreak, todayStr } from '../../progress/streak.js';
+import { resetAllProgress } from '../../store/store.js';
 
 let _listenersBound = false;
 

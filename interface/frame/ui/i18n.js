@@ -2,7 +2,7 @@
 // with a fallback to English and then to the key itself.
 
 import { TRANSLATIONS } from './translations.js';
-import { LOCAL_KEYS, readLocal, writeLocal } from '../store/local-keys.js';
+import { LOCAL_KEYS, readLocal, writeLocal } from '../../store/local-keys.js';
 
 export { TRANSLATIONS };
 
