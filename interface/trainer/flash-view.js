@@ -9,15 +9,11 @@ import {
 } from '../content/phrase-audio.js';
 import { playSound } from '../content/sound-effects.js';
 import { highlightVerbs, loadVerbs } from '../content/verb-help.js';
-import { updateStreak } from '../progress/streak.js';
-import { loadCustomList, saveWordProgress } from '../store/store.js';
-import { gradeAnswer } from './model.js';
-import { cardFront, drawFlashCard, recordFlashAnswer, sessionProgress } from './session-rules.js';
+import { loadCustomList } from '../store/store.js';
+import { answerPhrase } from './answer.js';
+import { cardFront, drawFlashCard, sessionProgress } from './session-rules.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
-import {
-  getTrainerState, isCurrentView, nextViewId, saveSessionState, trainerContainer,
-} from './trainer-state.js';
-import { renderWritingView } from './writing-view.js';
+import { getTrainerState, isCurrentView, nextViewId, trainerContainer } from './trainer-state.js';
 
 // A second answer within this time (a double press, click and key together) is ignored.
 const ANSWER_GUARD_MS = 500;
@@ -97,18 +93,8 @@ export async function submitAnswer(correct) {
   try {
     const state = getTrainerState();
     if (!state || !state.isFlipped || !state.currentWord) return;
-    const phrase = state.currentWord;
-    const record = gradeAnswer(state.items[phrase], correct);
-    Object.assign(state.items[phrase], record);
-    recordFlashAnswer(state, phrase, correct);
     playSound(correct ? 'correct' : 'wrong');
-    await saveWordProgress(phrase, record.lvl, record.next, state.mode);
-    // An abort meanwhile deleted the session record; it must not come back.
-    if (getTrainerState() !== state) return;
-    await saveSessionState(state);
-    await updateStreak();
-    if (getTrainerState() !== state) return;
-    await (state.mode === 'write' ? renderWritingView() : renderTrainerView());
+    if (await answerPhrase(state, state.currentWord, correct)) await renderTrainerView();
   } catch (error) {
     console.error('submitAnswer failed:', error);
   } finally {

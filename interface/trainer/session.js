@@ -14,7 +14,7 @@ import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
 import { loadDeckData } from './deck-loader.js';
 import { flipCard, handleFlashKey, renderTrainerView, submitAnswer } from './flash-view.js';
 import { rankForStudy } from './model.js';
-import { buildSession, trainerParams } from './session-rules.js';
+import { buildSession, recordFlashAnswer, recordWritingAnswer, trainerParams } from './session-rules.js';
 import {
   clearTrainerState, getTrainerState, isCurrentView, nextViewId, saveSessionState, setTrainerState, trainerContainer,
 } from './trainer-state.js';
@@ -27,6 +27,13 @@ import {
 export { flipCard, submitAnswer, renderTrainerView, renderWritingView, checkWritingAnswer };
 
 const PAGE_ID = 'page-trainer';
+
+// The one place the study mode is looked at: the session carries its mode's
+// view, keys and session rule from here on.
+const STUDY_MODES = Object.freeze({
+  [MODE_FLASH]: Object.freeze({ render: renderTrainerView, handleKey: handleFlashKey, recordInSession: recordFlashAnswer }),
+  [MODE_WRITE]: Object.freeze({ render: renderWritingView, handleKey: handleWritingKey, recordInSession: recordWritingAnswer }),
+});
 const CARD_COUNTS = [10, 20, 30];
 let _listenersBound = false;
 // The deck on the setup screens, for their buttons.
@@ -95,7 +102,7 @@ export async function startTraining(container, deckId, deckData, limit, mode) {
   const wordKeys = rankForStudy(Object.keys(deckData.items), deckData.items);
   const saved = await loadSession(deckId, limit, mode);
   const state = {
-    deckId, deckData, limit, mode, items: deckData.items, wordKeys,
+    deckId, deckData, limit, mode, study: STUDY_MODES[mode], items: deckData.items, wordKeys,
     ...buildSession({ wordKeys, items: deckData.items, limit, saved }),
     isFlipped: false,
     currentWord: null,
@@ -103,7 +110,7 @@ export async function startTraining(container, deckId, deckData, limit, mode) {
   setTrainerState(state);
   await saveSessionState(state);
   if (getTrainerState() !== state) return;
-  await (mode === MODE_WRITE ? renderWritingView(container) : renderTrainerView(container));
+  await state.study.render(container);
 }
 
 /** Asks, then drops the session and its record and returns to the deck list. */
@@ -169,8 +176,7 @@ function onTrainerKeyDown(event) {
 }
 
 function onPageKey(event) {
-  if (getTrainerState()?.mode === MODE_WRITE) handleWritingKey(event);
-  else handleFlashKey(event);
+  getTrainerState()?.study.handleKey(event);
 }
 
 function bindListeners() {

@@ -4,8 +4,6 @@
 import { loadCustomList, saveCustomList } from '../store/store.js';
 import { dropFromSession } from './session-rules.js';
 import { getTrainerState, saveSessionState, trainerContainer } from './trainer-state.js';
-import { renderTrainerView } from './flash-view.js';
-import { renderWritingView } from './writing-view.js';
 
 export async function addToCustomList(event) {
   // The button sits on the card, which must not turn.
@@ -40,7 +38,7 @@ export async function removeFromCustomList(event) {
     dropFromSession(state, phrase);
     await saveSessionState(state);
     if (getTrainerState() !== state) return;
-    await (state.mode === 'write' ? renderWritingView() : renderTrainerView());
+    await state.study.render();
   } catch (error) {
     console.error('removeFromCustomList failed:', error);
   }

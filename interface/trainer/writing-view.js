@@ -7,15 +7,11 @@ import {
   attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, releasePhrase,
 } from '../content/phrase-audio.js';
 import { playSound } from '../content/sound-effects.js';
-import { updateStreak } from '../progress/streak.js';
-import { saveWordProgress } from '../store/store.js';
+import { answerPhrase } from './answer.js';
 import { isRightAnswer } from './answer-check.js';
-import { gradeAnswer } from './model.js';
-import { cardFront, drawWritingCard, recordWritingAnswer, sessionProgress } from './session-rules.js';
+import { cardFront, drawWritingCard, sessionProgress } from './session-rules.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
-import {
-  getTrainerState, isCurrentView, nextViewId, saveSessionState, trainerContainer,
-} from './trainer-state.js';
+import { getTrainerState, isCurrentView, nextViewId, trainerContainer } from './trainer-state.js';
 
 const FOCUS_DELAY_MS = 50;
 const NO_RECORDING_STEPS = 5;
@@ -123,15 +119,7 @@ export async function checkWritingAnswer(event) {
       insertPlayer(card, audioPath);
       playPhrase().catch(() => {});
     }
-    recordWritingAnswer(state, phrase, correct);
-    const record = gradeAnswer(state.items[phrase], correct);
-    Object.assign(state.items[phrase], record);
-    await saveWordProgress(phrase, record.lvl, record.next, state.mode);
-    // An abort meanwhile deleted the session record; it must not come back.
-    if (getTrainerState() !== state) return;
-    await saveSessionState(state);
-    await updateStreak();
-    if (!stillShown()) return;
+    if (!(await answerPhrase(state, phrase, correct)) || !stillShown()) return;
     if (correct) await moveOnAfterRightAnswer(card, audioPath, await hasAudio, stillShown);
     else offerNextWord(result, viewId);
   } catch (error) {

@@ -7,7 +7,8 @@ import { navigate } from '../ui/pages.js';
 import { handleConfirmClick } from '../ui/confirm.js';
 import { initTheme, toggleTheme } from '../ui/theme.js';
 import { initLang } from '../ui/i18n.js';
-import { initStreak } from '../../progress/streak.js';
+import { initStreak, updateStreak } from '../../progress/streak.js';
+import { onAnswerSaved } from '../../trainer/answer.js';
 import { checkForUpdate } from '../update/update-check.js';
 
 const ACCOUNT_ACTIONS = {
@@ -34,6 +35,11 @@ function installFrameListeners() {
   document.getElementById('theme-btn')?.addEventListener('click', toggleTheme);
   installKeyboardShortcuts();
 }
+
+// Every stored answer counts the day for the streak.
+onAnswerSaved(() => {
+  updateStreak();
+});
 
 function startUp() {
   initTheme();
