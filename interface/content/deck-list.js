@@ -3,7 +3,7 @@
 
 import { escapeHtml } from '../frame/ui/escape.js';
 import { __, getLang } from '../frame/ui/i18n.js';
-import { navigate, showPage } from '../frame/ui/pages.js';
+import { navigate, showPage, registerScreen } from '../frame/ui/pages.js';
 import { loadAllWordProgress, loadCustomList, loadDeckOrder, saveDeckOrder } from '../store/store.js';
 import {
   CATALOGUE_PATH, DEFAULT_SORT, FLASHCARDS_DIR,
@@ -35,6 +35,7 @@ export function showDecks() {
   bindListeners();
   loadDeckList().catch((error) => console.error('[decks] render error:', error));
 }
+registerScreen('decks', showDecks);
 
 export async function loadDeckList() {
   const drawId = ++_drawId;

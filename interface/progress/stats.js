@@ -3,7 +3,7 @@
 
 import { escapeHtml } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
-import { navigate, routeParams, showPage } from '../frame/ui/pages.js';
+import { navigate, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
 import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
 import { loadDeckData } from '../trainer/deck-loader.js';
 import { nowSeconds } from '../trainer/model.js';
@@ -49,6 +49,7 @@ export function showStats() {
   // Its failures end on the screen's error line; it never rejects.
   loadStats(deckId, mode, drawId);
 }
+registerScreen('stats', showStats);
 
 async function loadStats(deckId, mode, drawId) {
   const container = statsContent();

@@ -6,7 +6,7 @@ import { escapeHtml } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { showConfirm } from '../frame/ui/confirm.js';
 import { registerPageKeys } from '../frame/ui/keyboard.js';
-import { navigate, onPageShown, routeParams, showPage } from '../frame/ui/pages.js';
+import { navigate, onPageShown, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
 import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-audio.js';
 import { showVerbPopup } from '../content/verb-help.js';
 import { clearSession, loadSession } from '../store/store.js';
@@ -66,6 +66,7 @@ export async function showTrainer() {
       <button type="button" class="session-btn" data-action="overview">${escapeHtml(__('common.back'))}</button>`;
   }
 }
+registerScreen('trainer', showTrainer);
 
 export function showSetupScreen(container, deckId, deckData) {
   _setup = { deckId, title: deckData.title, count: Object.keys(deckData.items).length };

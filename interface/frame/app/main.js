@@ -10,6 +10,11 @@ import { initLang } from '../ui/i18n.js';
 import { initStreak, updateStreak } from '../../progress/streak.js';
 import { onAnswerSaved } from '../../trainer/answer.js';
 import { checkForUpdate } from '../update/update-check.js';
+// The four screens, each registering itself with the router's page table.
+import '../../content/deck-list.js';
+import '../../trainer/session.js';
+import '../../progress/stats.js';
+import '../settings/settings.js';
 
 const ACCOUNT_ACTIONS = {
   help: () => openLegalUrl('faq'),

@@ -4,7 +4,7 @@
 import { showConfirm } from '../ui/confirm.js';
 import { escapeHtml } from '../ui/escape.js';
 import { __ } from '../ui/i18n.js';
-import { navigate, showPage } from '../ui/pages.js';
+import { navigate, showPage, registerScreen } from '../ui/pages.js';
 import { loadSettings, saveSettings } from '../../store/settings-record.js';
 import { checkForUpdate, getAppVersion, getUpdateInfo, startUpdate } from '../update/update-check.js';
 import { errorMessage } from '../update/update-rules.js';
@@ -80,6 +80,7 @@ export function showSettings() {
   });
   showUpdateInSettings();
 }
+registerScreen('settings', showSettings);
 
 function resultLine(className, text) {
   return `<div class="update-result-line${className ? ` ${className}` : ''}">${escapeHtml(text)}</div>`;
