@@ -1,7 +1,7 @@
 // The deck list: the start screen. One card per deck with its mastery ring,
 // order arrows, description and statistics buttons.
 
-import { escapeHtml } from '../frame/ui/escape.js';
+import { escapeText } from '../frame/ui/escape.js';
 import { __, getLang } from '../frame/ui/i18n.js';
 import { navigate, showPage, registerScreen } from '../frame/ui/pages.js';
 import { loadAllWordProgress, loadCustomList, loadDeckOrder, saveDeckOrder } from '../store/store.js';
@@ -117,7 +117,7 @@ function deckIdsFromListing(html) {
 export async function renderDecksFromGlob(drawId = ++_drawId) {
   const list = deckListElement();
   if (!list) return;
-  showOnlyLine(list, escapeHtml(__('page.decks.loading')));
+  showOnlyLine(list, escapeText(__('page.decks.loading')));
   try {
     const response = await fetch(FLASHCARDS_DIR);
     if (!response.ok) throw new Error(`folder listing: HTTP ${response.status}`);
@@ -125,7 +125,7 @@ export async function renderDecksFromGlob(drawId = ++_drawId) {
     if (drawId !== _drawId) return;
     list.innerHTML = '';
     if (deckIds.length === 0) {
-      showOnlyLine(list, escapeHtml(__('page.decks.empty')));
+      showOnlyLine(list, escapeText(__('page.decks.empty')));
       return;
     }
     const shared = loadSharedState();
@@ -178,7 +178,7 @@ export function appendDeckCard({ deckId, title, percent, custom, info }) {
   </div>`;
   // Set as text: deck titles are data, never markup.
   card.querySelector('.deck-title').textContent = title;
-  // Tooltips set as properties, since escapeHtml leaves quotes that would end an attribute.
+  // Tooltips set as properties, since escapeText leaves quotes that would end an attribute.
   const infoBtn = card.querySelector('.info-btn');
   if (infoBtn) infoBtn.title = __('page.decks.info_btn');
   card.querySelector('.stats-btn').title = __('page.decks.stats_btn');

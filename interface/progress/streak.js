@@ -1,6 +1,6 @@
 // Daily streak: the run of consecutive UTC days with at least one graded
 // answer, kept in local storage and shown as the header badge.
-import { escapeHtml } from '../frame/ui/escape.js';
+import { escapeText } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { LOCAL_KEYS, readLocal, writeLocal } from '../store/local-keys.js';
 import { isPlainObject } from '../store/json-values.js';
@@ -99,7 +99,7 @@ export function renderStreak(record) {
   const { icon, className } = streakTier(count);
   badge.innerHTML =
     `<span class="streak-icon ${className}">${icon}</span>` +
-    `<span class="streak-num">${escapeHtml(count)}</span>`;
+    `<span class="streak-num">${escapeText(count)}</span>`;
   badge.title = `${__('page.streak.tooltip')} ${count}`;
 }
 

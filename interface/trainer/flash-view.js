@@ -1,7 +1,7 @@
 // Flip cards: drawing a card, turning it, grading the answer, and the keys
 // that do both.
 
-import { escapeHtml } from '../frame/ui/escape.js';
+import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
 import { __, getLang } from '../frame/ui/i18n.js';
 import { isCustomDeck } from '../content/custom-deck.js';
 import {
@@ -26,10 +26,10 @@ const NO_FLIP_TARGETS = '.audio-container, #audio-container-back, .play-btn, .ve
 function listButtonMarkup(deckId, phrase, list) {
   const listed = list.includes(phrase);
   if (isCustomDeck(deckId) && listed) {
-    return `<button type="button" class="bookmark-btn remove-btn" title="${escapeHtml(__('page.trainer.remove_from_list'))}">\u{1F5D1}</button>`;
+    return `<button type="button" class="bookmark-btn remove-btn" title="${escapeAttribute(__('page.trainer.remove_from_list'))}">\u{1F5D1}</button>`;
   }
   if (listed) return '';
-  return `<button type="button" class="bookmark-btn" title="${escapeHtml(__('page.trainer.save_to_list'))}">\u2B50</button>`;
+  return `<button type="button" class="bookmark-btn" title="${escapeAttribute(__('page.trainer.save_to_list'))}">\u2B50</button>`;
 }
 
 /** Draws the next flip card of the running session, or the finished screen. */
@@ -56,16 +56,16 @@ export async function renderTrainerView(container = trainerContainer()) {
   container.innerHTML = `${progressHeadMarkup(progress)}
     <div id="flashcard" class="flashcard">
       ${listButtonMarkup(state.deckId, phrase, list)}
-      <div class="card-label">${escapeHtml(__(`card.label.${lang}`))}</div>
-      <div class="card-front">${escapeHtml(cardFront(state.items[phrase], lang))}</div>
+      <div class="card-label">${escapeText(__(`card.label.${lang}`))}</div>
+      <div class="card-front">${escapeText(cardFront(state.items[phrase], lang))}</div>
       <div class="card-back hidden" translate="no">
         ${hasAudio ? playerMarkup('audio-container-back') : ''}
         <div class="card-back-text">${highlightVerbs(phrase)}</div>
       </div>
     </div>
     <div id="controls" class="controls hidden">
-      <button type="button" class="control-btn wrong">${escapeHtml(__('page.trainer.wrong_btn'))}</button>
-      <button type="button" class="control-btn right">${escapeHtml(__('page.trainer.right_btn'))}</button>
+      <button type="button" class="control-btn wrong">${escapeText(__('page.trainer.wrong_btn'))}</button>
+      <button type="button" class="control-btn right">${escapeText(__('page.trainer.right_btn'))}</button>
     </div>`;
   if (hasAudio) attachPhrase(audioPath);
 }

@@ -2,7 +2,7 @@
 // the card count, builds or resumes the session, and owns the page's clicks
 // and keys.
 
-import { escapeHtml } from '../frame/ui/escape.js';
+import { escapeText } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { showConfirm } from '../frame/ui/confirm.js';
 import { registerPageKeys } from '../frame/ui/keyboard.js';
@@ -53,7 +53,7 @@ export async function showTrainer() {
   // A load still running for an earlier address must not draw over this one.
   clearTrainerState();
   const viewId = nextViewId();
-  container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.trainer.loading'))}</div>`;
+  container.innerHTML = `<div class="no-decks">${escapeText(__('page.trainer.loading'))}</div>`;
   try {
     const deckData = await loadDeckData(deck, mode);
     if (!isCurrentView(viewId, null)) return;
@@ -62,8 +62,8 @@ export async function showTrainer() {
   } catch (error) {
     console.error('[trainer] loading the deck failed:', error);
     if (!isCurrentView(viewId, null)) return;
-    container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.trainer.error'))}</div>
-      <button type="button" class="session-btn" data-action="overview">${escapeHtml(__('common.back'))}</button>`;
+    container.innerHTML = `<div class="no-decks">${escapeText(__('page.trainer.error'))}</div>
+      <button type="button" class="session-btn" data-action="overview">${escapeText(__('common.back'))}</button>`;
   }
 }
 registerScreen('trainer', showTrainer);
@@ -71,10 +71,10 @@ registerScreen('trainer', showTrainer);
 export function showSetupScreen(container, deckId, deckData) {
   _setup = { deckId, title: deckData.title, count: Object.keys(deckData.items).length };
   container.innerHTML = `<div class="setup-box">
-    <h2>${escapeHtml(deckData.title)}</h2>
-    <p>${escapeHtml(__('page.trainer.choose_mode'))}</p>
-    <button type="button" class="session-btn" data-mode="${MODE_FLASH}">${escapeHtml(__('page.trainer.mode_flash'))}</button>
-    <button type="button" class="session-btn" data-mode="${MODE_WRITE}">${escapeHtml(__('page.trainer.mode_write'))}</button>
+    <h2>${escapeText(deckData.title)}</h2>
+    <p>${escapeText(__('page.trainer.choose_mode'))}</p>
+    <button type="button" class="session-btn" data-mode="${MODE_FLASH}">${escapeText(__('page.trainer.mode_flash'))}</button>
+    <button type="button" class="session-btn" data-mode="${MODE_WRITE}">${escapeText(__('page.trainer.mode_write'))}</button>
   </div>`;
 }
 
@@ -84,12 +84,12 @@ export function showCardCountScreen(deckId, mode, title, count) {
   _setup = { deckId, title, count, mode };
   const modeName = __(mode === MODE_WRITE ? 'page.trainer.mode_write' : 'page.trainer.mode_flash');
   const buttons = [...CARD_COUNTS.map((n) => [n, String(n)]), [count, `${__('page.trainer.all')} (${count})`]]
-    .map(([n, label]) => `<button type="button" class="session-btn" data-count="${n}">${escapeHtml(label)}</button>`)
+    .map(([n, label]) => `<button type="button" class="session-btn" data-count="${n}">${escapeText(label)}</button>`)
     .join('');
   container.innerHTML = `<div class="setup-box">
-    <h2>${escapeHtml(title)}</h2>
-    <p>${escapeHtml(modeName)}</p>
-    <p>${count} ${escapeHtml(__('page.trainer.cards_available'))}</p>
+    <h2>${escapeText(title)}</h2>
+    <p>${escapeText(modeName)}</p>
+    <p>${count} ${escapeText(__('page.trainer.cards_available'))}</p>
     ${buttons}
   </div>`;
 }

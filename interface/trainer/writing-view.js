@@ -1,7 +1,7 @@
 // The writing exercise: the card that asks for the Portuguese phrase, the
 // check of the typed answer, and what follows a right or a wrong answer.
 
-import { escapeHtml } from '../frame/ui/escape.js';
+import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
 import { __, getLang } from '../frame/ui/i18n.js';
 import {
   attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, releasePhrase,
@@ -53,12 +53,12 @@ export function renderWritingView(container = trainerContainer()) {
 
   container.innerHTML = `${progressHeadMarkup(progress)}
     <div id="flashcard" class="flashcard writing-card">
-      <div class="card-label">${escapeHtml(`${__(`card.label.${lang}`)} \u2192 PT`)}</div>
-      <div class="card-front">${escapeHtml(cardFront(state.items[phrase], lang))}</div>
+      <div class="card-label">${escapeText(`${__(`card.label.${lang}`)} \u2192 PT`)}</div>
+      <div class="card-front">${escapeText(cardFront(state.items[phrase], lang))}</div>
       <div class="write-area">
         <input id="write-input" class="write-input" type="text" autocomplete="off" autocorrect="off"
-          autocapitalize="off" spellcheck="false" placeholder="${escapeHtml(__('page.trainer.write_placeholder'))}">
-        <button type="button" class="session-btn write-submit">${escapeHtml(__('page.trainer.check_btn'))}</button>
+          autocapitalize="off" spellcheck="false" placeholder="${escapeAttribute(__('page.trainer.write_placeholder'))}">
+        <button type="button" class="session-btn write-submit">${escapeText(__('page.trainer.check_btn'))}</button>
       </div>
       <div id="write-result" class="write-result"></div>
     </div>`;
@@ -105,7 +105,7 @@ export async function checkWritingAnswer(event) {
     field.disabled = true;
     field.classList.add('write-input-disabled', 'write-input-correct');
   } else {
-    result.innerHTML = `${escapeHtml(__('page.trainer.write_wrong'))} <strong>${escapeHtml(phrase)}</strong>`;
+    result.innerHTML = `${escapeText(__('page.trainer.write_wrong'))} <strong>${escapeText(phrase)}</strong>`;
     result.className = 'write-result write-wrong';
     playSound('wrong');
     field.disabled = true;

@@ -1,7 +1,7 @@
 // Update check of the interface: the host's updater first, the vendor's
 // update service over the host's HTTP command when that fails; the banner
 // that offers a newer version, and its installation.
-import { escapeHtml } from '../ui/escape.js';
+import { escapeText } from '../ui/escape.js';
 import { __ } from '../ui/i18n.js';
 import { visiblePageId } from '../ui/pages.js';
 import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
@@ -120,8 +120,8 @@ export function showUpdateBanner(version) {
   banner.innerHTML =
     '<div class="update-banner-inner">' +
     '<span class="update-icon" aria-hidden="true">\u{1F504}</span> ' +
-    `<span class="update-text">${escapeHtml(text)}</span> ` +
-    `<button type="button" class="update-btn">${escapeHtml(__('update.download_btn'))}</button> ` +
+    `<span class="update-text">${escapeText(text)}</span> ` +
+    `<button type="button" class="update-btn">${escapeText(__('update.download_btn'))}</button> ` +
     '<button type="button" class="update-close" aria-label="Close">\u00D7</button>' +
     '</div>';
   banner.addEventListener('click', onBannerClick);
