@@ -8,7 +8,8 @@ import { navigate, showPage, registerScreen } from '../ui/pages.js';
 import { loadSettings, saveSettings } from '../../store/settings-record.js';
 import { checkForUpdate, getAppVersion, getUpdateInfo, startUpdate } from '../update/update-check.js';
 import { errorMessage } from '../update/update-rules.js';
-import { loadStreak, renderStreak, saveStreak, todayStr } from '../../progress/streak.js';
+import { renderStreak, todayStr } from '../../progress/streak.js';
+import { loadStreak, saveStreak } from '../../store/streak-record.js';
 import { resetAllProgress } from '../../store/store.js';
 
 let _listenersBound = false;
