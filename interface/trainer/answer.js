@@ -14,12 +14,14 @@ export function onAnswerSaved(listener) {
 }
 
 // Both records of one answer, in this order; the single place to swap for a
-// store operation that writes them together.
+// store operation that writes them together. False when the session ended
+// before its record was written.
 async function saveAnswer(state, phrase, record) {
   await saveWordProgress(phrase, record.lvl, record.next, state.mode);
   // An abort meanwhile deleted the session record; it must not come back.
-  if (getTrainerState() !== state) return;
+  if (getTrainerState() !== state) return false;
   await saveSessionState(state);
+  return true;
 }
 
 /**
@@ -32,8 +34,7 @@ export async function answerPhrase(state, phrase, correct) {
   const record = gradeAnswer(state.items[phrase], correct);
   Object.assign(state.items[phrase], record);
   state.study.recordInSession(state, phrase, correct);
-  await saveAnswer(state, phrase, record);
-  if (getTrainerState() !== state) return false;
+  if (!(await saveAnswer(state, phrase, record))) return false;
   for (const listener of _answerListeners) await listener();
   return getTrainerState() === state;
 }
