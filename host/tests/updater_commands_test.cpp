@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "loopback_server.hpp"
@@ -261,7 +262,12 @@ TEST_F(UpdaterCommandsTest, DownloadThenInstallAsTwoCommands) {
 TEST_F(UpdaterCommandsTest, ClosingTheProgramEndsARunningDownload) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  testing::LoopbackServer stalled([released](const HttpRequest&) {
+  // Set when the download's request reaches the server, so shutdown comes while it runs.
+  std::promise<void> request_arrived;
+  std::future<void> arrived = request_arrived.get_future();
+  std::once_flag arrival;
+  testing::LoopbackServer stalled([released, &request_arrived, &arrival](const HttpRequest&) {
+    std::call_once(arrival, [&] { request_arrived.set_value(); });
     released.wait();
     return HttpResponse{200, "", "late"};
   });
@@ -281,7 +287,7 @@ TEST_F(UpdaterCommandsTest, ClosingTheProgramEndsARunningDownload) {
       [reply_alive](CommandResult) { ADD_FAILURE() << "reply after teardown"; },
       [](const Json&) { ADD_FAILURE() << "event after teardown"; });
   reply_alive.reset();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(arrived.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   router_.reset();
 
   // The worker drops its reply once the transfer has ended, long before the server answers.

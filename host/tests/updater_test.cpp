@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <mutex>
 #include <map>
 #include <random>
 
@@ -402,7 +403,12 @@ TEST_F(UpdaterTest, AnUnknownRidIsRefused) {
 TEST_F(UpdaterTest, ShutdownEndsARunningDownload) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  testing::LoopbackServer stalled([released](const HttpRequest&) {
+  // Set when the download's request reaches the server, so shutdown comes while it runs.
+  std::promise<void> request_arrived;
+  std::future<void> arrived = request_arrived.get_future();
+  std::once_flag arrival;
+  testing::LoopbackServer stalled([released, &request_arrived, &arrival](const HttpRequest&) {
+    std::call_once(arrival, [&] { request_arrived.set_value(); });
     released.wait();
     return HttpResponse{200, "", "late"};
   });
@@ -421,7 +427,7 @@ TEST_F(UpdaterTest, ShutdownEndsARunningDownload) {
   const auto rid = offered_rid(updater);
   auto result =
       std::async(std::launch::async, [&] { return updater.download_and_install(rid, {}, {}); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(arrived.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   updater.shutdown();
   ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(result.get().error(), "cancelled: the program is closing");

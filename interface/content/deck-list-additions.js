@@ -1,9 +1,9 @@
 // What the deck list shows beside the cards once they are drawn: the due figures, and the
 // button on the My Words card that opens the list of saved phrases.
 
-import { escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
-import { navigate } from '../frame/pages.js';
+import { escapeText } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
+import { navigate } from '../frame/ui/pages.js';
 import { CUSTOM_DECK_ID } from './custom-deck.js';
 import { showDueFigures } from './due-badges.js';
 
@@ -13,7 +13,7 @@ function addWordsButton(list) {
   const card = list.querySelector(`.deck-card[data-deck-id="${CUSTOM_DECK_ID}"]`);
   const stats = card?.querySelector('.stats-btn');
   if (!stats || card.querySelector('.words-btn')) return;
-  const name = escapeHtml(__('tools.words.open'));
+  const name = escapeText(__('tools.words.open'));
   stats.insertAdjacentHTML('beforebegin',
     `<button type="button" class="icon-btn words-btn" aria-label="${name}" title="${name}">\u{1F4DD}</button>`);
   card.querySelector('.words-btn').addEventListener('click', (event) => {

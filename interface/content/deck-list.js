@@ -1,10 +1,10 @@
 // The deck list: the start screen. One card per deck with its mastery ring,
 // order arrows, description and statistics buttons.
 
-import { spokenText } from '../frame/accessible-names.js';
-import { escapeAttr, escapeHtml } from '../frame/escape.js';
-import { __, getLang } from '../frame/i18n.js';
-import { navigate, showPage } from '../frame/pages.js';
+import { spokenText } from '../frame/ui/accessible-names.js';
+import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
+import { __, getLang } from '../frame/ui/i18n.js';
+import { navigate, showPage, registerScreen } from '../frame/ui/pages.js';
 import { loadAllWordProgress, loadCustomList, loadDeckOrder, saveDeckOrder } from '../store/store.js';
 import {
   CATALOGUE_PATH, DEFAULT_SORT, FLASHCARDS_DIR,
@@ -37,6 +37,7 @@ export function showDecks() {
   bindListeners();
   loadDeckList().catch((error) => console.error('[decks] render error:', error));
 }
+registerScreen('decks', showDecks);
 
 export async function loadDeckList() {
   const drawId = ++_drawId;
@@ -119,7 +120,7 @@ function deckIdsFromListing(html) {
 export async function renderDecksFromGlob(drawId = ++_drawId) {
   const list = deckListElement();
   if (!list) return;
-  showOnlyLine(list, escapeHtml(__('page.decks.loading')));
+  showOnlyLine(list, escapeText(__('page.decks.loading')));
   try {
     const response = await fetch(FLASHCARDS_DIR);
     if (!response.ok) throw new Error(`folder listing: HTTP ${response.status}`);
@@ -127,7 +128,7 @@ export async function renderDecksFromGlob(drawId = ++_drawId) {
     if (drawId !== _drawId) return;
     list.innerHTML = '';
     if (deckIds.length === 0) {
-      showOnlyLine(list, escapeHtml(__('page.decks.empty')));
+      showOnlyLine(list, escapeText(__('page.decks.empty')));
       return;
     }
     const shared = loadSharedState();
@@ -258,7 +259,7 @@ export function showDeckInfoPopup(infoHtml) {
   overlay.className = 'deck-info-overlay';
   // Deck descriptions are shipped HTML: paragraphs, lists and bold text.
   overlay.innerHTML = `<div class="deck-info-popup">
-    <button type="button" class="deck-info-close" aria-label="${escapeAttr(spokenText('close'))}">\u00D7</button>
+    <button type="button" class="deck-info-close" aria-label="${escapeAttribute(spokenText('close'))}">\u00D7</button>
     <div class="deck-info-content">${infoHtml}</div>
   </div>`;
   document.body.append(overlay);

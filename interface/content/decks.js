@@ -61,12 +61,20 @@ export function hasInfo(info) {
   return typeof info === 'string' && info.trim() !== '';
 }
 
-/** A deck file that the interface's files do not hold (a response that is not a success). */
+/**
+ * A deck file that the interface's files do not hold: a response that is not
+ * a success, or the start page, which the host serves for any path it lacks.
+ */
 export class DeckMissingError extends Error {}
+
+function isStartPage(response) {
+  return response.headers?.get?.('content-type')?.startsWith('text/html') === true;
+}
 
 /** Fetches and reads one deck file; rejects when it is missing or not JSON. */
 export async function fetchDeck(deckId, fetchImpl = globalThis.fetch) {
   const response = await fetchImpl(deckPath(deckId));
   if (!response.ok) throw new DeckMissingError(`deck ${deckId}: HTTP ${response.status}`);
+  if (isStartPage(response)) throw new DeckMissingError(`deck ${deckId}: not among the interface's files`);
   return readDeck(await response.json());
 }

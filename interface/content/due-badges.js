@@ -2,10 +2,10 @@
 // reviews due now (none at 0), and above the list one line "Today: N due · M new". Drawn after
 // the cards, so the list itself appears as fast as before.
 
-import { escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
-import { fillIn } from '../frame/learner-tool-texts.js';
-import { deckDueByMode, MODES, todayFigures } from '../progress/due-figures.js';
+import { escapeText } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
+import { fillIn } from '../frame/ui/learner-tool-texts.js';
+import { deckDueByMode, MODES, todayFigures } from '../trainer/due-figures.js';
 import { loadAllWordProgress, loadCustomList } from '../store/store.js';
 import { isCustomDeck } from './custom-deck.js';
 import { fetchDeck } from './decks.js';
@@ -23,7 +23,7 @@ async function deckPhrases(deckId, customList) {
 
 function badgesMarkup(dueByMode) {
   return MODES.filter((mode) => dueByMode[mode] > 0).map((mode) => {
-    const name = escapeHtml(fillIn(__(MODE_TEXT[mode]), { count: dueByMode[mode] }));
+    const name = escapeText(fillIn(__(MODE_TEXT[mode]), { count: dueByMode[mode] }));
     return `<span class="due-badge due-badge-${mode}" role="img" aria-label="${name}" title="${name}">${dueByMode[mode]}</span>`;
   }).join('');
 }

@@ -1,7 +1,7 @@
 // Phrase recordings: where a phrase's recording lies, whether it is served,
 // and the one player of the view on screen with its play and slow buttons.
-import { spokenText } from '../frame/accessible-names.js';
-import { escapeAttr } from '../frame/escape.js';
+import { spokenText } from '../frame/ui/accessible-names.js';
+import { escapeAttribute } from '../frame/ui/escape.js';
 import { generateCleanFileName } from './audio-names.js';
 
 export const PLAY_SYMBOL = '\u25B6';
@@ -60,9 +60,9 @@ export function playerMarkup(containerId, { playing = false } = {}) {
     `<div id="${containerId}" class="audio-container">` +
     '<audio id="tts-player" preload="none"></audio>' +
     '<div class="audio-buttons">' +
-    `<button type="button" id="play-btn" class="play-btn" aria-label="${escapeAttr(spokenText('play'))}">` +
+    `<button type="button" id="play-btn" class="play-btn" aria-label="${escapeAttribute(spokenText('play'))}">` +
     `${playSymbol(playing)}</button>` +
-    `<button type="button" id="slow-btn" class="play-btn slow-btn" aria-label="${escapeAttr(spokenText('playSlow'))}">` +
+    `<button type="button" id="slow-btn" class="play-btn slow-btn" aria-label="${escapeAttribute(spokenText('playSlow'))}">` +
     `${SLOW_SYMBOL}</button>` +
     '</div></div>'
   );

@@ -5,7 +5,7 @@
 // (a GStreamer lock taken by the main thread and a WAV streaming thread in
 // opposite order), so the effects go through Web Audio instead: one context,
 // each effect decoded once, each call on its own source so effects overlap.
-import { isMuted } from '../frame/settings-record.js';
+import { isMuted } from '../store/settings-record.js';
 
 const EFFECT_VOLUME = 0.5;
 

@@ -1,8 +1,8 @@
 // Verb help on the card: the verb table, loaded once per run, and the
 // conjugation window. The caller's delegated click and key handlers pass the
 // index of a clicked or pressed `.verb-highlight` mark to showVerbPopup.
-import { spokenText } from '../frame/accessible-names.js';
-import { getLang } from '../frame/i18n.js';
+import { spokenText } from '../frame/ui/accessible-names.js';
+import { getLang } from '../frame/ui/i18n.js';
 import { buildVerbLookup, highlightVerbs as markVerbs, verbPopupMarkup } from './verbs.js';
 
 const VERBS_PATH = 'data/verbs.json';

@@ -1,7 +1,7 @@
 // Irregular verbs: the lookup of word forms built from the verb table, the
 // marking of verb forms in a phrase, and the conjugation window's markup.
 // No DOM here; verb-help.js loads the table and shows the window.
-import { escapeAttr, escapeHtml } from '../frame/escape.js';
+import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
 import { isPlainObject } from '../store/json-values.js';
 
 // Person keys in display order, with the label shown for each.
@@ -91,7 +91,7 @@ export function highlightVerbs(phrase, verbLookup) {
   return splitPhrase(phrase)
     .map((piece) => {
       const index = verbIndexOf(piece, verbLookup);
-      const text = escapeHtml(piece);
+      const text = escapeText(piece);
       return index === null ? text : markMarkup(index, text);
     })
     .join('');
@@ -106,7 +106,7 @@ function translationOf(verb, lang) {
 function tenseTable(forms, caption) {
   const rows = PERSONS.filter(([person]) => Object.hasOwn(forms, person))
     .map(([person, label]) =>
-      `<tr><td class="vp-person">${label}</td><td class="vp-form">${escapeHtml(forms[person])}</td></tr>`)
+      `<tr><td class="vp-person">${label}</td><td class="vp-form">${escapeText(forms[person])}</td></tr>`)
     .join('');
   return `<h4>${caption}</h4><table class="vp-table">${rows}</table>`;
 }
@@ -120,11 +120,11 @@ export function verbPopupMarkup(verb, lang, closeName) {
   const translation = translationOf(verb, lang);
   const header =
     '<div class="vp-header">' +
-    `<span class="vp-infin">${escapeHtml(verb.infinitiv)}</span>` +
-    (translation === null ? '' : `<span class="vp-trans">${escapeHtml(translation)}</span>`) +
+    `<span class="vp-infin">${escapeText(verb.infinitiv)}</span>` +
+    (translation === null ? '' : `<span class="vp-trans">${escapeText(translation)}</span>`) +
     '</div>';
   const tables = TENSES.filter(([tense]) => verb[tense] !== undefined)
     .map(([tense, caption]) => tenseTable(verb[tense], caption))
     .join('');
-  return `${header}${tables}<button type="button" class="vp-close" aria-label="${escapeAttr(closeName)}">×</button>`;
+  return `${header}${tables}<button type="button" class="vp-close" aria-label="${escapeAttribute(closeName)}">×</button>`;
 }

@@ -1,10 +1,10 @@
 // Statistics screen: one deck in one study mode. Header, mode tabs, summary
 // boxes and the level chart; it only reads, nothing on it changes a record.
 
-import { spokenText } from '../frame/accessible-names.js';
-import { escapeAttr, escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
-import { navigate, routeParams, showPage } from '../frame/pages.js';
+import { spokenText } from '../frame/ui/accessible-names.js';
+import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
+import { navigate, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
 import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
 import { loadDeckData } from '../trainer/deck-loader.js';
 import { nowSeconds } from '../trainer/model.js';
@@ -50,11 +50,12 @@ export function showStats() {
   // Its failures end on the screen's error line; it never rejects.
   loadStats(deckId, mode, drawId);
 }
+registerScreen('stats', showStats);
 
 async function loadStats(deckId, mode, drawId) {
   const container = statsContent();
   if (!container) return;
-  container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.stats.loading'))}</div>`;
+  container.innerHTML = `<div class="no-decks">${escapeText(__('page.stats.loading'))}</div>`;
   try {
     const { items, title } = await loadDeckData(deckId, mode);
     if (drawId === _drawId) renderStats(deckId, title, items, mode);
@@ -65,25 +66,25 @@ async function loadStats(deckId, mode, drawId) {
 }
 
 function showError(container) {
-  container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.stats.error'))}</div>
-    <button type="button" class="session-btn">${escapeHtml(__('common.back'))}</button>`;
+  container.innerHTML = `<div class="no-decks">${escapeText(__('page.stats.error'))}</div>
+    <button type="button" class="session-btn">${escapeText(__('common.back'))}</button>`;
 }
 
 function modeTab(tabMode, labelKey, shownMode) {
   const active = tabMode === shownMode ? ' active' : '';
-  return `<button type="button" class="stats-mode-tab${active}" data-mode="${tabMode}">${escapeHtml(__(labelKey))}</button>`;
+  return `<button type="button" class="stats-mode-tab${active}" data-mode="${tabMode}">${escapeText(__(labelKey))}</button>`;
 }
 
 function statBox(boxClass, labelKey, count) {
   return `<div class="stat-box${boxClass ? ` ${boxClass}` : ''}">
-      <div class="stat-label">${escapeHtml(__(labelKey))}</div>
+      <div class="stat-label">${escapeText(__(labelKey))}</div>
       <div class="stat-value">${count}</div>
     </div>`;
 }
 
 function barRow(label, count, total, color) {
   return `<div class="bar-row">
-      <div class="bar-label">${escapeHtml(label)}</div>
+      <div class="bar-label">${escapeText(label)}</div>
       <div class="bar-bg"><div class="bar-fill" style="width: ${barWidth(count, total)}%; background-color: ${color}"></div></div>
       <div class="bar-count">${count}</div>
     </div>`;
@@ -98,7 +99,7 @@ export function renderStats(deckId, title, items, mode) {
     .join('');
   container.innerHTML = `<div class="stats-container">
     <div class="stats-header">
-      <button type="button" class="back-btn" aria-label="${escapeAttr(spokenText('back'))}">\u2039</button>
+      <button type="button" class="back-btn" aria-label="${escapeAttribute(spokenText('back'))}">\u2039</button>
       <h1 class="stats-title"></h1>
     </div>
     <div class="stats-mode-tabs">
@@ -112,10 +113,10 @@ export function renderStats(deckId, title, items, mode) {
       ${statBox('learning', 'page.stats.in_progress', figures.inProgress)}
     </div>
     <div class="chart-section">
-      <h3>${escapeHtml(__('page.stats.level_distribution'))}</h3>
+      <h3>${escapeText(__('page.stats.level_distribution'))}</h3>
       ${rows}
     </div>
-    <button type="button" class="train-link">${escapeHtml(__('page.stats.learn_now'))}</button>
+    <button type="button" class="train-link">${escapeText(__('page.stats.learn_now'))}</button>
   </div>`;
   // Deck titles are data, never markup; the deck and mode ride along as
   // properties for the click handler rather than as attribute markup.

@@ -1,11 +1,8 @@
 // Daily streak: the run of consecutive UTC days with at least one graded
-// answer, kept in local storage and shown as the header badge.
-import { escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
-import { LOCAL_KEYS, readLocal, writeLocal } from '../store/local-keys.js';
-import { isPlainObject } from '../store/json-values.js';
-
-export const STREAK_KEY = LOCAL_KEYS.STREAK;
+// answer (its record is store/streak-record.js), shown as the header badge.
+import { escapeText } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
+import { countOf, loadStreak, saveStreak } from '../store/streak-record.js';
 
 const DAY_MS = 24 * 60 * 60 * 1000;
 
@@ -19,27 +16,6 @@ const STREAK_TIERS = Object.freeze([
   { min: 0, icon: '\u{1F525}', className: 'streak-beginner' },
 ]);
 const BEGINNER_TIER = STREAK_TIERS[STREAK_TIERS.length - 1];
-
-function countOf(value) {
-  return Number.isInteger(value) && value >= 0 ? value : 0;
-}
-
-/** The stored record; absent or unreadable, a run of 0 with no day. */
-export function loadStreak() {
-  let parsed = null;
-  try {
-    parsed = JSON.parse(readLocal(STREAK_KEY));
-  } catch {
-    parsed = null;
-  }
-  if (!isPlainObject(parsed)) return { count: 0, lastDate: null };
-  return { count: countOf(parsed.count), lastDate: parsed.lastDate ?? null };
-}
-
-/** Stores the record; a refusing storage reaches the caller. */
-export function saveStreak(record) {
-  writeLocal(STREAK_KEY, JSON.stringify(record));
-}
 
 /** The UTC date of `now` as year-month-day. */
 export function todayStr(now = new Date()) {
@@ -99,7 +75,7 @@ export function renderStreak(record) {
   const { icon, className } = streakTier(count);
   badge.innerHTML =
     `<span class="streak-icon ${className}">${icon}</span>` +
-    `<span class="streak-num">${escapeHtml(count)}</span>`;
+    `<span class="streak-num">${escapeText(count)}</span>`;
   badge.title = `${__('page.streak.tooltip')} ${count}`;
 }
 

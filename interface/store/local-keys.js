@@ -4,6 +4,7 @@
 
 export const LOCAL_KEYS = Object.freeze({
   LANG: 'vb_lang',
+  THEME: 'vb_theme',
   SETTINGS: 'vb_settings',
   STREAK: 'vb_streak',
 });

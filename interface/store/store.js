@@ -19,8 +19,8 @@ import { LOCAL_KEYS, removeLocal } from './local-keys.js';
 import { isPlainObject } from './json-values.js';
 import { MODE_FLASH, MODE_WRITE, normalizeMode } from './study-mode.js';
 
-export const STORAGE_KEYS = Object.freeze({
-  THEME: 'vb_theme',
+// Member names in the data document (the local-storage keys are LOCAL_KEYS).
+export const DOCUMENT_KEYS = Object.freeze({
   SESSION: 'vb_session',
   DECK_ORDER: 'vb_deck_order',
 });
@@ -35,7 +35,7 @@ function progressMember(mode) {
 }
 
 export function getSessionKey(deckId, limit, mode) {
-  return `${STORAGE_KEYS.SESSION}:${deckId}:${limit}:${normalizeMode(mode)}`;
+  return `${DOCUMENT_KEYS.SESSION}:${deckId}:${limit}:${normalizeMode(mode)}`;
 }
 
 let queueTail = Promise.resolve();
@@ -93,7 +93,7 @@ export function clearSession(deckId, limit, mode) {
 
 export function loadDeckOrder() {
   return inTurn(async () => {
-    const order = (await loadData())[STORAGE_KEYS.DECK_ORDER];
+    const order = (await loadData())[DOCUMENT_KEYS.DECK_ORDER];
     return isPlainObject(order) ? order : {};
   });
 }
@@ -101,7 +101,7 @@ export function loadDeckOrder() {
 export function saveDeckOrder(order) {
   return inTurn(() =>
     changeDocument((document) => {
-      document[STORAGE_KEYS.DECK_ORDER] = order;
+      document[DOCUMENT_KEYS.DECK_ORDER] = order;
     }),
   );
 }
@@ -137,9 +137,9 @@ export function resetAllProgress() {
         delete document[PROGRESS_MEMBERS[MODE_FLASH]];
         delete document[PROGRESS_MEMBERS[MODE_WRITE]];
         for (const key of Object.keys(document)) {
-          if (key.startsWith(`${STORAGE_KEYS.SESSION}:`)) delete document[key];
+          if (key.startsWith(`${DOCUMENT_KEYS.SESSION}:`)) delete document[key];
         }
-        delete document[STORAGE_KEYS.DECK_ORDER];
+        delete document[DOCUMENT_KEYS.DECK_ORDER];
       },
       { replaceUnreadable: true },
     );

@@ -2,18 +2,18 @@
 // Portuguese letters can still type every answer. Each key inserts its letter at the caret
 // (replacing a selection) and leaves the focus in the field.
 
-import { escapeAttr, escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
-import { fillIn } from '../frame/learner-tool-texts.js';
+import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
+import { fillIn } from '../frame/ui/learner-tool-texts.js';
 
 export const ACCENT_LETTERS = Object.freeze(['á', 'à', 'â', 'ã', 'ç', 'é', 'ê', 'í', 'ó', 'ô', 'õ', 'ú']);
 
 export function accentKeysMarkup() {
   const keys = ACCENT_LETTERS.map((letter) => {
-    const name = escapeHtml(fillIn(__('tools.accents.insert'), { letter }));
+    const name = escapeText(fillIn(__('tools.accents.insert'), { letter }));
     return `<button type="button" class="accent-key" data-letter="${letter}" aria-label="${name}" title="${name}">${letter}</button>`;
   }).join('');
-  return `<div class="accent-keys" role="group" aria-label="${escapeAttr(__('tools.accents.group'))}">${keys}</div>`;
+  return `<div class="accent-keys" role="group" aria-label="${escapeAttribute(__('tools.accents.group'))}">${keys}</div>`;
 }
 
 /** Inserts the key's letter into the answer field at its caret and gives the field the focus back. */

@@ -1,7 +1,7 @@
 // Loads a deck for study: its items (for My Words, built from the personal
 // list), the mode's progress laid over them, and its title.
 
-import { getLang } from '../frame/i18n.js';
+import { getLang } from '../frame/ui/i18n.js';
 import { buildCustomItems, isCustomDeck } from '../content/custom-deck.js';
 import { deckTitle, fetchDeck } from '../content/decks.js';
 import { loadAllWordProgress, loadCustomList } from '../store/store.js';

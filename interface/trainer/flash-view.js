@@ -1,25 +1,21 @@
 // Flip cards: drawing a card, turning it, grading the answer, and the keys
 // that do both.
 
-import { spokenText } from '../frame/accessible-names.js';
-import { escapeAttr, escapeHtml } from '../frame/escape.js';
-import { __, getLang } from '../frame/i18n.js';
+import { spokenText } from '../frame/ui/accessible-names.js';
+import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
+import { __, getLang } from '../frame/ui/i18n.js';
 import { isCustomDeck } from '../content/custom-deck.js';
 import {
   attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, releasePhrase,
 } from '../content/phrase-audio.js';
 import { playSound } from '../content/sound-effects.js';
 import { highlightVerbs, loadVerbs } from '../content/verb-help.js';
-import { updateStreak } from '../progress/streak.js';
-import { loadCustomList, saveWordProgress } from '../store/store.js';
-import { gradeAnswer } from './model.js';
-import { cardFront, drawFlashCard, recordFlashAnswer, sessionProgress } from './session-rules.js';
-import { announce, holdResult } from './announcer.js';
+import { loadCustomList } from '../store/store.js';
+import { answerPhrase } from './answer.js';
+import { cardFront, drawFlashCard, sessionProgress } from './session-rules.js';
+import { holdResult } from './announcer.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
-import {
-  getTrainerState, isCurrentView, nextViewId, saveSessionState, trainerContainer,
-} from './trainer-state.js';
-import { renderWritingView } from './writing-view.js';
+import { getTrainerState, isCurrentView, nextViewId, trainerContainer } from './trainer-state.js';
 import { rememberAnswer } from './undo-answer.js';
 
 // A second answer within this time (a double press, click and key together) is ignored.
@@ -32,7 +28,7 @@ const NO_FLIP_TARGETS = '.audio-container, #audio-container-back, .play-btn, .ve
 
 // The tooltip doubles as the name: the symbol alone would be read as "star" or "wastebasket".
 function listButton(classes, which, symbol) {
-  const text = escapeAttr(spokenText(which));
+  const text = escapeAttribute(spokenText(which));
   return `<button type="button" class="${classes}" title="${text}" aria-label="${text}">${symbol}</button>`;
 }
 
@@ -67,16 +63,16 @@ export async function renderTrainerView(container = trainerContainer()) {
   container.innerHTML = `${progressHeadMarkup(progress)}
     <div id="flashcard" class="flashcard">
       ${listButtonMarkup(state.deckId, phrase, list)}
-      <div class="card-label">${escapeHtml(__(`card.label.${lang}`))}</div>
-      <div class="card-front">${escapeHtml(cardFront(state.items[phrase], lang))}</div>
+      <div class="card-label">${escapeText(__(`card.label.${lang}`))}</div>
+      <div class="card-front">${escapeText(cardFront(state.items[phrase], lang))}</div>
       <div class="card-back hidden" translate="no">
         ${hasAudio ? playerMarkup('audio-container-back') : ''}
         <div class="card-back-text">${highlightVerbs(phrase)}</div>
       </div>
     </div>
     <div id="controls" class="controls hidden">
-      <button type="button" class="control-btn wrong">${escapeHtml(__('page.trainer.wrong_btn'))}</button>
-      <button type="button" class="control-btn right">${escapeHtml(__('page.trainer.right_btn'))}</button>
+      <button type="button" class="control-btn wrong">${escapeText(__('page.trainer.wrong_btn'))}</button>
+      <button type="button" class="control-btn right">${escapeText(__('page.trainer.right_btn'))}</button>
     </div>`;
   if (hasAudio) attachPhrase(audioPath);
   announce(spokenText('cardPrompt', { label: __(`card.label.${lang}`), prompt: cardFront(state.items[phrase], lang) }));
@@ -107,18 +103,9 @@ export async function submitAnswer(correct) {
     if (!state || !state.isFlipped || !state.currentWord) return;
     const phrase = state.currentWord;
     rememberAnswer(state, phrase);
-    const record = gradeAnswer(state.items[phrase], correct);
-    Object.assign(state.items[phrase], record);
-    recordFlashAnswer(state, phrase, correct);
     playSound(correct ? 'correct' : 'wrong');
     holdResult(spokenText(correct ? 'answerRight' : 'answerWrong'));
-    await saveWordProgress(phrase, record.lvl, record.next, state.mode);
-    // An abort meanwhile deleted the session record; it must not come back.
-    if (getTrainerState() !== state) return;
-    await saveSessionState(state);
-    await updateStreak();
-    if (getTrainerState() !== state) return;
-    await (state.mode === 'write' ? renderWritingView() : renderTrainerView());
+    if (await answerPhrase(state, phrase, correct)) await renderTrainerView();
   } catch (error) {
     console.error('submitAnswer failed:', error);
   } finally {

@@ -1,8 +1,8 @@
 // Markup and screens shared by both study modes: the progress head of a
 // card view and the finished screen.
 
-import { escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
+import { escapeText } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
 import { playSound } from '../content/sound-effects.js';
 import { releasePhrase } from '../content/phrase-audio.js';
 import { clearSession } from '../store/store.js';
@@ -12,10 +12,10 @@ import { undoButtonMarkup } from './undo-answer.js';
 /** Progress bar, progress line and the abort button above a card. */
 export function progressHeadMarkup({ done, total, percent }) {
   return `<div class="progress-bar"><div class="progress-fill" style="width: ${percent}%"></div></div>
-    <div class="progress-text">${done} / ${total} ${escapeHtml(__('page.trainer.done'))}</div>
+    <div class="progress-text">${done} / ${total} ${escapeText(__('page.trainer.done'))}</div>
     <div class="trainer-header">
       ${undoButtonMarkup()}
-      <button type="button" class="abort-btn">${escapeHtml(__('page.trainer.abort'))}</button>
+      <button type="button" class="abort-btn">${escapeText(__('page.trainer.abort'))}</button>
     </div>`;
 }
 
@@ -27,10 +27,10 @@ export function showFinishedScreen(container, state) {
     console.error('clearSession failed:', error);
   });
   container.innerHTML = `<div class="finished-box">
-    <h2>${escapeHtml(__('page.trainer.session_finished'))}</h2>
-    <p>${escapeHtml(__('page.trainer.session_done_msg'))}</p>
-    <button type="button" class="session-btn" data-action="overview">${escapeHtml(__('page.trainer.back_to_overview'))}</button>
-    <button type="button" class="session-btn" data-action="again">${escapeHtml(__('page.trainer.again'))}</button>
+    <h2>${escapeText(__('page.trainer.session_finished'))}</h2>
+    <p>${escapeText(__('page.trainer.session_done_msg'))}</p>
+    <button type="button" class="session-btn" data-action="overview">${escapeText(__('page.trainer.back_to_overview'))}</button>
+    <button type="button" class="session-btn" data-action="again">${escapeText(__('page.trainer.again'))}</button>
   </div>`;
   announce(`${__('page.trainer.session_finished')} ${__('page.trainer.session_done_msg')}`);
 }

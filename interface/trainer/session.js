@@ -2,11 +2,11 @@
 // the card count, builds or resumes the session, and owns the page's clicks
 // and keys.
 
-import { escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
-import { showConfirm } from '../frame/confirm.js';
-import { registerPageKeys } from '../frame/keyboard.js';
-import { navigate, onPageShown, routeParams, showPage } from '../frame/pages.js';
+import { escapeText } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
+import { showConfirm } from '../frame/ui/confirm.js';
+import { registerPageKeys } from '../frame/ui/keyboard.js';
+import { navigate, onPageShown, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
 import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-audio.js';
 import { showVerbPopup } from '../content/verb-help.js';
 import { clearSession, loadSession } from '../store/store.js';
@@ -15,7 +15,7 @@ import { resetAnnouncer } from './announcer.js';
 import { loadDeckData } from './deck-loader.js';
 import { flipCard, handleFlashKey, renderTrainerView, submitAnswer } from './flash-view.js';
 import { rankForStudy } from './model.js';
-import { buildSession, trainerParams } from './session-rules.js';
+import { buildSession, recordFlashAnswer, recordWritingAnswer, trainerParams } from './session-rules.js';
 import {
   clearTrainerState, getTrainerState, isCurrentView, nextViewId, saveSessionState, setTrainerState, trainerContainer,
 } from './trainer-state.js';
@@ -31,6 +31,13 @@ import {
 export { flipCard, submitAnswer, renderTrainerView, renderWritingView, checkWritingAnswer };
 
 const PAGE_ID = 'page-trainer';
+
+// The one place the study mode is looked at: the session carries its mode's
+// view, keys and session rule from here on.
+const STUDY_MODES = Object.freeze({
+  [MODE_FLASH]: Object.freeze({ render: renderTrainerView, handleKey: handleFlashKey, recordInSession: recordFlashAnswer }),
+  [MODE_WRITE]: Object.freeze({ render: renderWritingView, handleKey: handleWritingKey, recordInSession: recordWritingAnswer }),
+});
 const CARD_COUNTS = [10, 20, 30];
 let _listenersBound = false;
 // The deck on the setup screens, for their buttons.
@@ -51,7 +58,7 @@ export async function showTrainer() {
   clearTrainerState();
   resetAnnouncer();
   const viewId = nextViewId();
-  container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.trainer.loading'))}</div>`;
+  container.innerHTML = `<div class="no-decks">${escapeText(__('page.trainer.loading'))}</div>`;
   try {
     const deckData = await loadDeckData(deck, mode);
     if (!isCurrentView(viewId, null)) return;
@@ -60,18 +67,19 @@ export async function showTrainer() {
   } catch (error) {
     console.error('[trainer] loading the deck failed:', error);
     if (!isCurrentView(viewId, null)) return;
-    container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.trainer.error'))}</div>
-      <button type="button" class="session-btn" data-action="overview">${escapeHtml(__('common.back'))}</button>`;
+    container.innerHTML = `<div class="no-decks">${escapeText(__('page.trainer.error'))}</div>
+      <button type="button" class="session-btn" data-action="overview">${escapeText(__('common.back'))}</button>`;
   }
 }
+registerScreen('trainer', showTrainer);
 
 export function showSetupScreen(container, deckId, deckData) {
   _setup = { deckId, title: deckData.title, count: Object.keys(deckData.items).length };
   container.innerHTML = `<div class="setup-box">
-    <h2>${escapeHtml(deckData.title)}</h2>
-    <p>${escapeHtml(__('page.trainer.choose_mode'))}</p>
-    <button type="button" class="session-btn" data-mode="${MODE_FLASH}">${escapeHtml(__('page.trainer.mode_flash'))}</button>
-    <button type="button" class="session-btn" data-mode="${MODE_WRITE}">${escapeHtml(__('page.trainer.mode_write'))}</button>
+    <h2>${escapeText(deckData.title)}</h2>
+    <p>${escapeText(__('page.trainer.choose_mode'))}</p>
+    <button type="button" class="session-btn" data-mode="${MODE_FLASH}">${escapeText(__('page.trainer.mode_flash'))}</button>
+    <button type="button" class="session-btn" data-mode="${MODE_WRITE}">${escapeText(__('page.trainer.mode_write'))}</button>
   </div>`;
 }
 
@@ -81,12 +89,12 @@ export function showCardCountScreen(deckId, mode, title, count) {
   _setup = { deckId, title, count, mode };
   const modeName = __(mode === MODE_WRITE ? 'page.trainer.mode_write' : 'page.trainer.mode_flash');
   const buttons = [...CARD_COUNTS.map((n) => [n, String(n)]), [count, `${__('page.trainer.all')} (${count})`]]
-    .map(([n, label]) => `<button type="button" class="session-btn" data-count="${n}">${escapeHtml(label)}</button>`)
+    .map(([n, label]) => `<button type="button" class="session-btn" data-count="${n}">${escapeText(label)}</button>`)
     .join('');
   container.innerHTML = `<div class="setup-box">
-    <h2>${escapeHtml(title)}</h2>
-    <p>${escapeHtml(modeName)}</p>
-    <p>${count} ${escapeHtml(__('page.trainer.cards_available'))}</p>
+    <h2>${escapeText(title)}</h2>
+    <p>${escapeText(modeName)}</p>
+    <p>${count} ${escapeText(__('page.trainer.cards_available'))}</p>
     ${buttons}
   </div>`;
   showDueNote(container.querySelector('.setup-box'), deckId, mode);
@@ -101,7 +109,7 @@ export async function startTraining(container, deckId, deckData, limit, mode) {
   const wordKeys = rankForStudy(Object.keys(deckData.items), deckData.items);
   const saved = await loadSession(deckId, limit, mode);
   const state = {
-    deckId, deckData, limit, mode, items: deckData.items, wordKeys,
+    deckId, deckData, limit, mode, study: STUDY_MODES[mode], items: deckData.items, wordKeys,
     ...buildSession({ wordKeys, items: deckData.items, limit, saved }),
     isFlipped: false,
     currentWord: null,
@@ -109,7 +117,7 @@ export async function startTraining(container, deckId, deckData, limit, mode) {
   setTrainerState(state);
   await saveSessionState(state);
   if (getTrainerState() !== state) return;
-  await (mode === MODE_WRITE ? renderWritingView(container) : renderTrainerView(container));
+  await state.study.render(container);
 }
 
 /** Asks, then drops the session and its record and returns to the deck list. */
@@ -200,8 +208,7 @@ function onTrainerKeyUp(event) {
 }
 
 function onPageKey(event) {
-  if (getTrainerState()?.mode === MODE_WRITE) handleWritingKey(event);
-  else handleFlashKey(event);
+  getTrainerState()?.study.handleKey(event);
 }
 
 function bindListeners() {

@@ -3,9 +3,9 @@
 // it, one save each; the phrase comes back on screen. The streak stays as it is, and only the
 // last answer can be taken back.
 
-import { escapeHtml } from '../frame/escape.js';
-import { __ } from '../frame/i18n.js';
-import { visiblePageId } from '../frame/pages.js';
+import { escapeText } from '../frame/ui/escape.js';
+import { __ } from '../frame/ui/i18n.js';
+import { visiblePageId } from '../frame/ui/pages.js';
 import { loadAllWordProgress, resetDeckProgress, saveWordProgress } from '../store/store.js';
 import { answerSnapshot, restoredLists } from './undo-rules.js';
 import { getTrainerState, saveSessionState, trainerContainer } from './trainer-state.js';
@@ -36,7 +36,7 @@ export function undoButtonMarkup() {
   const snapshot = _last;
   if (!snapshot || snapshot.state !== getTrainerState()) return '';
   snapshot.ready = true;
-  const name = escapeHtml(__('tools.undo.button'));
+  const name = escapeText(__('tools.undo.button'));
   return `<button type="button" class="undo-btn" aria-label="${name}" title="${name}">\u21B6 ${name}</button>`;
 }
 

@@ -2,10 +2,10 @@
 // interface language, a search field, and a button per phrase that takes it off the list.
 // Its page is made on first use, beside the other pages of the frame.
 
-import { escapeAttr, escapeHtml } from '../frame/escape.js';
-import { __, getLang } from '../frame/i18n.js';
-import { fillIn } from '../frame/learner-tool-texts.js';
-import { navigate, showPage } from '../frame/pages.js';
+import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
+import { __, getLang } from '../frame/ui/i18n.js';
+import { fillIn } from '../frame/ui/learner-tool-texts.js';
+import { navigate, registerScreen, showPage } from '../frame/ui/pages.js';
 import { buildCustomItems } from '../content/custom-deck.js';
 import { loadCustomList } from '../store/store.js';
 import { rowMatches, wordRows } from './word-list-rules.js';
@@ -36,7 +36,7 @@ export async function showWordList() {
   const drawId = ++_drawId;
   const content = page.querySelector('#words-content');
   if (!content.querySelector('.words-box')) {
-    content.innerHTML = `<div class="no-decks">${escapeHtml(__('page.decks.loading'))}</div>`;
+    content.innerHTML = `<div class="no-decks">${escapeText(__('page.decks.loading'))}</div>`;
   }
   try {
     const list = await loadCustomList();
@@ -47,16 +47,16 @@ export async function showWordList() {
     drawScreen(content);
   } catch (error) {
     console.error('[words] loading the list failed:', error);
-    if (drawId === _drawId) content.innerHTML = `<div class="no-decks">${escapeHtml(__('page.stats.error'))}</div>`;
+    if (drawId === _drawId) content.innerHTML = `<div class="no-decks">${escapeText(__('page.stats.error'))}</div>`;
   }
 }
 
 function drawScreen(content) {
-  const title = escapeHtml(__('tools.words.title'));
-  const search = escapeHtml(__('tools.words.search'));
+  const title = escapeText(__('tools.words.title'));
+  const search = escapeText(__('tools.words.search'));
   content.innerHTML = `<div class="words-box">
     <div class="words-header">
-      <button type="button" class="back-btn words-back" aria-label="${escapeAttr(__('common.back'))}">\u2039</button>
+      <button type="button" class="back-btn words-back" aria-label="${escapeAttribute(__('common.back'))}">\u2039</button>
       <h1>${title}</h1>
     </div>
     <input type="search" class="words-search" autocomplete="off" spellcheck="false"
@@ -77,11 +77,11 @@ function drawRows(content) {
     : shown.length === 0 ? __('tools.words.no_match')
       : fillIn(__('tools.words.count'), { count: shown.length });
   list.innerHTML = shown.map(({ phrase, translation }) => {
-    const remove = escapeHtml(fillIn(__('tools.words.remove'), { phrase }));
-    return `<li class="words-row" data-phrase="${escapeAttr(phrase)}">
+    const remove = escapeText(fillIn(__('tools.words.remove'), { phrase }));
+    return `<li class="words-row" data-phrase="${escapeAttribute(phrase)}">
       <div class="words-text">
-        <span class="words-phrase" lang="pt">${escapeHtml(phrase)}</span>
-        <span class="words-translation">${escapeHtml(translation)}</span>
+        <span class="words-phrase" lang="pt">${escapeText(phrase)}</span>
+        <span class="words-translation">${escapeText(translation)}</span>
       </div>
       <button type="button" class="icon-btn words-remove" aria-label="${remove}" title="${remove}">\u{1F5D1}\uFE0F</button>
     </li>`;
@@ -122,3 +122,5 @@ function onClick(event) {
   }
   if (event.target.closest('.words-back')) navigate('');
 }
+
+registerScreen('words', showWordList);

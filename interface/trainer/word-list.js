@@ -38,7 +38,7 @@ export async function removeFromCustomList(event) {
     dropFromSession(state, phrase);
     await saveSessionState(state);
     if (getTrainerState() !== state) return;
-    await (state.mode === 'write' ? renderWritingView() : renderTrainerView());
+    await state.study.render();
   } catch (error) {
     console.error('removeFromCustomList failed:', error);
   }

@@ -1,25 +1,21 @@
 // The writing exercise: the card that asks for the Portuguese phrase, the
 // check of the typed answer, and what follows a right or a wrong answer.
 
-import { spokenText } from '../frame/accessible-names.js';
-import { escapeAttr, escapeHtml } from '../frame/escape.js';
-import { __, getLang } from '../frame/i18n.js';
+import { spokenText } from '../frame/ui/accessible-names.js';
+import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
+import { __, getLang } from '../frame/ui/i18n.js';
 import {
   attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, releasePhrase,
 } from '../content/phrase-audio.js';
 import { playSound } from '../content/sound-effects.js';
-import { updateStreak } from '../progress/streak.js';
-import { saveWordProgress } from '../store/store.js';
 import { accentKeysMarkup } from './accent-keys.js';
 import { rememberAnswer } from './undo-answer.js';
+import { answerPhrase } from './answer.js';
 import { isRightAnswer } from './answer-check.js';
-import { gradeAnswer } from './model.js';
-import { cardFront, drawWritingCard, recordWritingAnswer, sessionProgress } from './session-rules.js';
+import { cardFront, drawWritingCard, sessionProgress } from './session-rules.js';
 import { announce } from './announcer.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
-import {
-  getTrainerState, isCurrentView, nextViewId, saveSessionState, trainerContainer,
-} from './trainer-state.js';
+import { getTrainerState, isCurrentView, nextViewId, trainerContainer } from './trainer-state.js';
 
 const FOCUS_DELAY_MS = 50;
 const NO_RECORDING_STEPS = 5;
@@ -61,13 +57,13 @@ export function renderWritingView(container = trainerContainer()) {
 
   container.innerHTML = `${progressHeadMarkup(progress)}
     <div id="flashcard" class="flashcard writing-card">
-      <div class="card-label">${escapeHtml(`${__(`card.label.${lang}`)} \u2192 PT`)}</div>
-      <div class="card-front">${escapeHtml(cardFront(state.items[phrase], lang))}</div>
+      <div class="card-label">${escapeText(`${__(`card.label.${lang}`)} \u2192 PT`)}</div>
+      <div class="card-front">${escapeText(cardFront(state.items[phrase], lang))}</div>
       <div class="write-area">
         <input id="write-input" class="write-input" type="text" autocomplete="off" autocorrect="off"
-          autocapitalize="off" spellcheck="false" placeholder="${escapeAttr(__('page.trainer.write_placeholder'))}">
+          autocapitalize="off" spellcheck="false" placeholder="${escapeAttribute(__('page.trainer.write_placeholder'))}">
         ${accentKeysMarkup()}
-        <button type="button" class="session-btn write-submit">${escapeHtml(__('page.trainer.check_btn'))}</button>
+        <button type="button" class="session-btn write-submit">${escapeText(__('page.trainer.check_btn'))}</button>
       </div>
       <div id="write-result" class="write-result"></div>
     </div>`;
@@ -116,7 +112,7 @@ export async function checkWritingAnswer(event) {
     field.disabled = true;
     field.classList.add('write-input-disabled', 'write-input-correct');
   } else {
-    result.innerHTML = `${escapeHtml(__('page.trainer.write_wrong'))} <strong>${escapeHtml(phrase)}</strong>`;
+    result.innerHTML = `${escapeText(__('page.trainer.write_wrong'))} <strong>${escapeText(phrase)}</strong>`;
     result.className = 'write-result write-wrong';
     playSound('wrong');
     field.disabled = true;
@@ -132,15 +128,7 @@ export async function checkWritingAnswer(event) {
       insertPlayer(card, audioPath);
       playPhrase().catch(() => {});
     }
-    recordWritingAnswer(state, phrase, correct);
-    const record = gradeAnswer(state.items[phrase], correct);
-    Object.assign(state.items[phrase], record);
-    await saveWordProgress(phrase, record.lvl, record.next, state.mode);
-    // An abort meanwhile deleted the session record; it must not come back.
-    if (getTrainerState() !== state) return;
-    await saveSessionState(state);
-    await updateStreak();
-    if (!stillShown()) return;
+    if (!(await answerPhrase(state, phrase, correct)) || !stillShown()) return;
     if (correct) await moveOnAfterRightAnswer(card, audioPath, await hasAudio, stillShown);
     else offerNextWord(result, viewId);
   } catch (error) {

@@ -192,7 +192,7 @@ test('the title opens the trainer on the deck, the statistics button its statist
 test('the empty-folder hint is markup in every language', async () => {
   const { browser } = app;
   const hints = await browser.execute(async () => {
-    const { TRANSLATIONS } = await import('./frame/i18n.js');
+    const { TRANSLATIONS } = await import('./frame/ui/i18n.js');
     return Object.fromEntries(Object.entries(TRANSLATIONS).map(([lang, table]) => [lang, table['page.decks.empty_hint']]));
   });
   // Force the folder-listing fallback: the catalogue fails and the listing is not readable.
@@ -254,7 +254,7 @@ test('tooltips: arrows keep their fixed texts, buttons take their translations a
   const { browser } = app;
   // A translation with quotes must reach the tooltip whole.
   const expected = await browser.execute(async () => {
-    const { TRANSLATIONS, getLang } = await import('./frame/i18n.js');
+    const { TRANSLATIONS, getLang } = await import('./frame/ui/i18n.js');
     TRANSLATIONS[getLang()]['page.decks.stats_btn'] = 'Stats "all" & <more>';
     return { info: TRANSLATIONS[getLang()]['page.decks.info_btn'], stats: 'Stats "all" & <more>' };
   });
@@ -328,7 +328,7 @@ test('without a catalogue our host answers the folder request with the start pag
     window.fetch = ((realFetch) => async (input, init) => (String(input).endsWith('data/flashcards/index.json')
       ? new Response('', { status: 404 })
       : realFetch(input, init)))(window.fetch);
-    const { __ } = await import('./frame/i18n.js');
+    const { __ } = await import('./frame/ui/i18n.js');
     return __('page.decks.empty');
   });
   await redrawDeckList(browser);

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/learner-tool-texts.js';
+import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
 import { launchApp } from './harness.mjs';
 import { DeckList, DueFigures, Header, Trainer } from './pages.mjs';
 

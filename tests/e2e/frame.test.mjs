@@ -8,7 +8,7 @@ import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { TRANSLATIONS } from '../../interface/frame/translations.js';
+import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
 import { launchApp } from './harness.mjs';
 
 const MOON = '\u{1F319}';
@@ -271,7 +271,7 @@ describe('the page frame', () => {
   describe('the confirm dialog', () => {
     async function openConfirm(message) {
       await browser.executeAsync((text, done) => {
-        import(new URL('frame/confirm.js', document.baseURI).href).then(({ showConfirm }) => {
+        import(new URL('frame/ui/confirm.js', document.baseURI).href).then(({ showConfirm }) => {
           window.confirmOutcome = 'pending';
           showConfirm(text).then((answer) => {
             window.confirmOutcome = answer;
@@ -415,8 +415,8 @@ describe('the page frame', () => {
       // tested with real key presses in trainer.test.mjs.
       await browser.executeAsync((done) => {
         Promise.all([
-          import(new URL('frame/keyboard.js', document.baseURI).href),
-          import(new URL('frame/pages.js', document.baseURI).href),
+          import(new URL('frame/ui/keyboard.js', document.baseURI).href),
+          import(new URL('frame/ui/pages.js', document.baseURI).href),
         ]).then(([keyboard, pages]) => {
           window.e2eKeys = { 'page-stats': [], 'page-settings': [] };
           for (const pageId of Object.keys(window.e2eKeys)) {

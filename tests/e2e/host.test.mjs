@@ -32,7 +32,7 @@ describe('the program', () => {
   });
 
   const fileRequests = [
-    { path: 'frame/main.js', method: 'GET', type: 'text/javascript', emptyBody: false },
+    { path: 'frame/app/main.js', method: 'GET', type: 'text/javascript', emptyBody: false },
     { path: 'data/verbs.json', method: 'HEAD', type: 'application/json', emptyBody: true },
     { path: 'decks', method: 'GET', type: 'text/html', emptyBody: false },
   ];

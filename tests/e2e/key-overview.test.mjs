@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/learner-tool-texts.js';
+import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
 import { launchApp } from './harness.mjs';
 import { DeckList, Header, KeyOverview, Trainer, Writing } from './pages.mjs';
 

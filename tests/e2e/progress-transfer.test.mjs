@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/learner-tool-texts.js';
+import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
 import { launchApp } from './harness.mjs';
 import { DataSettings, DeckList, DueFigures, Header } from './pages.mjs';
 

@@ -11,7 +11,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { TRANSLATIONS } from '../../interface/frame/translations.js';
+import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
 import { launchApp } from './harness.mjs';
 
 const WAIT = { timeout: 15_000 };
@@ -123,7 +123,7 @@ describe('the settings screen', () => {
     await waitFor(async () => (await versionLine()) === text('de', 'page.settings.version_current').replace('{version}', '1.0.6'),
       'the version line did not show the host\'s version');
     // Drawn first with the loading text; the version follows asynchronously, even when already known.
-    const firstLine = await browser.executeAsync((done) => import('./frame/settings.js').then((settings) => {
+    const firstLine = await browser.executeAsync((done) => import('./frame/settings/settings.js').then((settings) => {
       settings.showSettings();
       done(document.getElementById('settings-version-info').textContent);
     }));
@@ -297,7 +297,7 @@ describe('the settings screen', () => {
     await waitFor(() => pageShown('page-decks'), 'no deck list');
     await scriptHost({ 'plugin:updater|check': { value: UPDATE } });
     try {
-      await browser.executeAsync((done) => import('./frame/update-check.js').then((m) => m.checkForUpdate()).then(done));
+      await browser.executeAsync((done) => import('./frame/update/update-check.js').then((m) => m.checkForUpdate()).then(done));
       assert.equal((await banner()).next, 'page-decks');
       await app.screenshot('update-banner-decks');
       await app.click('#update-banner .update-close');

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { TRANSLATIONS } from '../../interface/frame/translations.js';
+import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
 import { launchApp } from './harness.mjs';
 
 // A fresh program shows German.

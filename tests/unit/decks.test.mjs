@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  deckIdFromFile, deckPath, readDeck, deckTitle, deckSort, deckInfo, hasInfo, fetchDeck,
+  deckIdFromFile, deckPath, readDeck, deckTitle, deckSort, deckInfo, hasInfo, fetchDeck, DeckMissingError,
 } from '../../interface/content/decks.js';
 
 test('catalogue entries name decks with or without ".json"', () => {
@@ -51,9 +51,14 @@ test('info: object form per language without fallback, text form for all', () =>
 });
 
 test('fetchDeck rejects a missing deck and a non-JSON body', async () => {
-  const respond = (status, body) => async () => new Response(body, { status });
-  await assert.rejects(fetchDeck('x', respond(404, 'nope')));
-  await assert.rejects(fetchDeck('x', respond(200, '<html>')));
+  const respond = (status, body, headers = {}) => async () => new Response(body, { status, headers });
+  await assert.rejects(fetchDeck('x', respond(404, 'nope')), DeckMissingError);
+  // The host answers a path it does not hold with the start page.
+  await assert.rejects(
+    fetchDeck('x', respond(200, '<!DOCTYPE html><html></html>', { 'content-type': 'text/html; charset=utf-8' })),
+    DeckMissingError);
+  await assert.rejects(fetchDeck('x', respond(200, '<html>')), (error) => !(error instanceof DeckMissingError));
+  await assert.rejects(fetchDeck('x', respond(200, '{"items":', { 'content-type': 'application/json' })), SyntaxError);
   const deck = await fetchDeck('x', respond(200, '{"items":{"E":{}}}'));
   assert.deepEqual(Object.keys(deck.items), ['E']);
 });

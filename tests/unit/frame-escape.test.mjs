@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { escapeAttr, escapeHtml } from '../../interface/frame/escape.js';
+import { escapeAttribute, escapeText } from '../../interface/frame/ui/escape.js';
 
-test('escapeHtml replaces exactly the four text-node characters', () => {
+test('escapeText replaces exactly the four text-node characters', () => {
   const cases = [
     ['a < b & c > d', 'a &lt; b &amp; c &gt; d'],
     ['no\u00a0break', 'no&nbsp;break'],
@@ -13,35 +13,37 @@ test('escapeHtml replaces exactly the four text-node characters', () => {
     ['', ''],
   ];
   for (const [input, expected] of cases) {
-    assert.equal(escapeHtml(input), expected, `input ${JSON.stringify(input)}`);
+    assert.equal(escapeText(input), expected, `input ${JSON.stringify(input)}`);
   }
 });
 
-test('escapeHtml gives the empty text for a missing value', () => {
-  assert.equal(escapeHtml(null), '');
-  assert.equal(escapeHtml(undefined), '');
+test('escapeText gives the empty text for a missing value', () => {
+  assert.equal(escapeText(null), '');
+  assert.equal(escapeText(undefined), '');
 });
 
-test('escapeHtml writes other values in their ordinary text form', () => {
-  assert.equal(escapeHtml(42), '42');
-  assert.equal(escapeHtml(0), '0');
-  assert.equal(escapeHtml(-1.5), '-1.5');
-  assert.equal(escapeHtml(false), 'false');
-  assert.equal(escapeHtml(['<a>', 'b']), '&lt;a&gt;,b');
+test('escapeText writes other values in their ordinary text form', () => {
+  assert.equal(escapeText(42), '42');
+  assert.equal(escapeText(0), '0');
+  assert.equal(escapeText(-1.5), '-1.5');
+  assert.equal(escapeText(false), 'false');
+  assert.equal(escapeText(['<a>', 'b']), '&lt;a&gt;,b');
 });
 
-// Reads an attribute value back as the browser does for the entities escapeAttr writes.
-const decodeAttr = (text) => text.replace(/&(amp|lt|gt|quot|#39|nbsp);/g, (whole, name) => (
-  { amp: '&', lt: '<', gt: '>', quot: '"', '#39': "'", nbsp: '\u00a0' }[name]));
+// The entities a parser resolves inside an attribute value.
+function decodeAttribute(text) {
+  const named = { amp: '&', lt: '<', gt: '>', quot: '"', '#39': "'" };
+  return text.replace(/&(amp|lt|gt|quot|#39);/g, (_, name) => named[name]);
+}
 
-test('escapeAttr: a value cannot end either quoted attribute, and reads back as it was', () => {
-  const values = [
-    'Smalltalk', 'say "hi"', "l'ami", '"><img src=x onerror=alert(1)>', 'a & b', '&quot; literal',
-    'no\u00a0break', 'Ça va? É', '', 42, null, undefined,
-  ];
+test('escapeAttribute: no quote or angle bracket survives, and the value reads back unchanged', () => {
+  const values = ['plain', 'say "hi"', "it's", '"><img src=x onerror=alert(1)>', '&quot; literal', 'Olá\u00a0já', ''];
   for (const value of values) {
-    const escaped = escapeAttr(value);
-    assert.doesNotMatch(escaped, /["'<>]/, `input ${JSON.stringify(value)}`);
-    assert.equal(decodeAttr(escaped), value === null || value === undefined ? '' : String(value), `input ${JSON.stringify(value)}`);
+    const escaped = escapeAttribute(value);
+    assert.doesNotMatch(escaped, /["'<>]/, JSON.stringify(value));
+    assert.equal(decodeAttribute(escaped), value, JSON.stringify(value));
   }
+  assert.equal(escapeAttribute(null), '');
+  assert.equal(escapeAttribute(undefined), '');
+  assert.equal(escapeAttribute(7), '7');
 });

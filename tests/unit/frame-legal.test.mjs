@@ -14,7 +14,7 @@ assert.ok(existsSync(sitePath), `no generated ${sitePath}: build the program or 
 
 const { VENDOR_SITE } = await import(pathToFileURL(sitePath).href);
 const { LEGAL_URLS, legalPageAddress } = await import(
-  pathToFileURL(path.join(www, 'frame/legal.js')).href
+  pathToFileURL(path.join(www, 'frame/ui/legal.js')).href
 );
 
 test('every legal page lies at the root of the vendor site over HTTPS', () => {

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { routeFor } from '../../interface/frame/pages.js';
+import { PAGE_ROUTES, registerScreen, routeFor, showScreen } from '../../interface/frame/ui/pages.js';
 
 test('routeFor maps each route to its screen', () => {
   const cases = [
@@ -22,4 +22,15 @@ test('routeFor maps each route to its screen', () => {
   for (const [route, screen] of cases) {
     assert.equal(routeFor(route), screen, `route ${JSON.stringify(route)}`);
   }
+});
+
+test('a registered screen is drawn for its route only, and a later registration replaces it', () => {
+  const drawn = [];
+  for (const route of Object.values(PAGE_ROUTES)) registerScreen(route, () => drawn.push(route));
+  for (const route of Object.values(PAGE_ROUTES)) showScreen(route);
+  assert.deepEqual(drawn, Object.values(PAGE_ROUTES));
+  registerScreen('stats', () => drawn.push('new stats'));
+  showScreen('stats');
+  showScreen('toString');
+  assert.deepEqual(drawn.slice(-1), ['new stats']);
 });

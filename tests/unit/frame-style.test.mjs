@@ -1,4 +1,4 @@
-// The compiled style sheet: the token values of both themes, the shape and
+// The compiled style sheet: the colour tokens of both themes against their roles, the shape and
 // family tokens, the font faces, and the order of the partials.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -8,37 +8,20 @@ import path from 'node:path';
 const www = process.env.VERBOLT_WWW;
 const sheet = (name) => readFile(path.join(www, 'scss', name), 'utf8');
 
-// token: [light, dark]
-const COLOR_TOKENS = {
-  bg: ['#f4f7f6', '#121212'],
-  surface: ['#ffffff', '#1e1e1e'],
-  text: ['#263238', '#e0e0e0'],
-  'text-secondary': ['#607d8b', '#b0bec5'],
-  'text-muted': ['#90a4ae', '#78909c'],
-  'card-bg': ['#ffffff', '#2d2d2d'],
-  'card-shadow': ['rgba(0, 0, 0, 0.1)', 'rgba(0, 0, 0, 0.4)'],
-  primary: ['#3498db', '#4fc3f7'],
-  'primary-hover': ['#2980b9', '#29b6f6'],
-  'primary-shadow': ['rgba(52, 152, 219, 0.3)', 'rgba(79, 195, 247, 0.3)'],
-  correct: ['#66bb6a', '#81c784'],
-  wrong: ['#ef5350', '#e57373'],
-  'bar-bg': ['#cfd8dc', '#37474f'],
-  'bar-fill': ['#4caf50', '#66bb6a'],
-  'stats-bg': ['#f8f9fa', '#2d2d2d'],
-  divider: ['#e0e0e0', '#424242'],
-  'back-btn': ['#455a64', '#90a4ae'],
-  'mode-bg': ['#cfd8dc', '#37474f'],
-  'mode-text': ['#455a64', '#b0bec5'],
-  'progress-text': ['#90a4ae', '#78909c'],
-  'slow-btn': ['#8e24aa', '#ce93d8'],
-  'slow-btn-hover': ['#7b1fa2', '#ba68c8'],
-  'verb-highlight': ['#e65100', '#ff8a65'],
-  'input-bg': ['#ffffff', '#2d2d2d'],
-  'primary-alpha': ['rgba(52, 152, 219, 0.12)', 'rgba(79, 195, 247, 0.15)'],
-  'custom-card-bg': ['#fff8e1', '#3e2723'],
-  'custom-card-title': ['#e65100', '#ffcc80'],
-  'custom-card-accent': ['#ff8f00', '#ffb74d'],
-};
+// WCAG relative luminance and contrast ratio of '#rrggbb' colours.
+function channels(hex) {
+  assert.match(hex, /^#[0-9a-f]{6}$/i, `${hex} is not a #rrggbb colour`);
+  return [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16));
+}
+function luminance(hex) {
+  const [r, g, b] = channels(hex).map((value) => value / 255)
+    .map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+function contrast(a, b) {
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
 
 // The declarations of the first rule whose selector is exactly `selector`.
 function declarations(css, selector) {
@@ -54,25 +37,32 @@ function declarations(css, selector) {
   );
 }
 
-test('both themes set every colour token to its value', async () => {
+test('both themes define the same colour tokens, and each colour meets its role', async () => {
   const css = await sheet('main.css');
-  const light = declarations(css, ':root');
-  const dark = declarations(css, ':root[data-theme=dark]');
-  for (const [token, [lightValue, darkValue]] of Object.entries(COLOR_TOKENS)) {
-    assert.equal(light[`--color-${token}`], lightValue, `light --color-${token}`);
-    assert.equal(dark[`--color-${token}`], darkValue, `dark --color-${token}`);
+  const themes = { light: declarations(css, ':root'), dark: declarations(css, ':root[data-theme=dark]') };
+  const colourNames = (set) => Object.keys(set).filter((name) => name.startsWith('--color-')).sort();
+  assert.ok(colourNames(themes.light).length > 20, 'the light theme has its colour tokens');
+  assert.deepEqual(colourNames(themes.dark), colourNames(themes.light));
+  // [foreground, background, least contrast]: body text at AAA level, secondary text,
+  // marked verbs and the answer colours at least at the large-text level.
+  const pairs = [
+    ['text', 'bg', 7], ['text', 'surface', 7], ['text', 'card-bg', 7], ['text', 'input-bg', 7],
+    ['text-secondary', 'bg', 3], ['text-secondary', 'card-bg', 3],
+    ['verb-highlight', 'card-bg', 3], ['wrong', 'card-bg', 3],
+  ];
+  for (const [name, set] of Object.entries(themes)) {
+    const colour = (token) => set[`--color-${token}`];
+    for (const [fg, bg, least] of pairs) {
+      const ratio = contrast(colour(fg), colour(bg));
+      assert.ok(ratio >= least, `${name}: ${fg} on ${bg} has contrast ${ratio.toFixed(2)}, below ${least}`);
+    }
+    const [r, g, b] = channels(colour('correct'));
+    assert.ok(g > r && g > b, `${name}: the right-answer colour is green`);
+    const [wr, wg, wb] = channels(colour('wrong'));
+    assert.ok(wr > wg && wr > wb, `${name}: the wrong-answer colour is red`);
   }
-  // Beyond the table: the update banner's accent, defined in both themes, and the colours fixed
-  // in both themes, held in tokens so that the high-contrast variants can change them.
-  const FIXED = { 'on-fill': '#fff', danger: '#e53935', 'danger-hover': '#c62828', 'in-progress': '#ffa726', logo: '#0f3b99' };
-  const extra = (set) => Object.keys(set).filter((name) => name.startsWith('--color-') && !(name.slice(8) in COLOR_TOKENS));
-  const expectedExtra = ['--color-accent', ...Object.keys(FIXED).map((name) => `--color-${name}`)];
-  assert.deepEqual(extra(light), expectedExtra);
-  assert.deepEqual(extra(dark), expectedExtra);
-  for (const [token, value] of Object.entries(FIXED)) {
-    assert.equal(light[`--color-${token}`], value, `light --color-${token}`);
-    assert.equal(dark[`--color-${token}`], value, `dark --color-${token}`);
-  }
+  assert.ok(luminance(themes.dark['--color-bg']) < luminance(themes.light['--color-bg']), 'the dark theme is darker');
+  assert.ok(luminance(themes.dark['--color-text']) > luminance(themes.dark['--color-bg']), 'dark: light text on dark ground');
 });
 
 test('shape and family tokens', async () => {

@@ -1,6 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SUPPORTED_LANGS, TRANSLATIONS } from '../../interface/frame/i18n.js';
+import { readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { SUPPORTED_LANGS, TRANSLATIONS } from '../../interface/frame/ui/i18n.js';
+
+const INTERFACE = path.resolve(import.meta.dirname, '../../interface');
 
 const NBSP = '\u00A0';
 const english = TRANSLATIONS.en;
@@ -9,71 +13,47 @@ const keys = Object.keys(english).filter((key) => !key.startsWith('a11y.')).sort
 
 test('every language has exactly the English keys, each with a non-empty text', () => {
   assert.deepEqual(Object.keys(TRANSLATIONS).sort(), [...SUPPORTED_LANGS].sort());
-  assert.equal(keys.length, 81);
-  const allKeys = Object.keys(english).sort();
   for (const lang of SUPPORTED_LANGS) {
     const table = TRANSLATIONS[lang];
-    assert.deepEqual(Object.keys(table).sort(), allKeys, lang);
-    for (const key of allKeys) {
+    assert.deepEqual(Object.keys(table).sort(), Object.keys(english).sort(), lang);
+    for (const key of Object.keys(english)) {
       assert.equal(typeof table[key], 'string', `${lang} ${key}`);
       assert.notEqual(table[key].trim(), '', `${lang} ${key}`);
     }
   }
 });
 
-test('the fixed texts in all four languages', () => {
-  const fixed = {
-    'page.decks.title': ['Flashcard Collections', 'Karteikarten Sammlungen', 'Mes Paquets', 'I Miei Mazzi'],
-    'page.decks.empty_hint': [
-      'No decks found. Add JSON files to <code>data/flashcards/</code>.',
-      'Keine Decks gefunden. Lege JSON-Dateien im Ordner <code>data/flashcards/</code> an.',
-      'Aucun paquet trouvé. Ajoutez des fichiers JSON dans <code>data/flashcards/</code>.',
-      'Nessun mazzo trovato. Aggiungi file JSON in <code>data/flashcards/</code>.',
-    ],
-    'page.trainer.wrong_btn': ['Wrong (1)', 'Falsch (1)', 'Faux (1)', 'Sbagliato (1)'],
-    'page.trainer.right_btn': ['Correct (Enter)', 'Richtig (Enter)', 'Juste (Entrée)', 'Giusto (Invio)'],
-    'page.trainer.session_finished': [
-      '🎯 Session finished!', '🎯 Session beendet!', `🎯 Session terminée${NBSP}!`, '🎯 Sessione terminata!',
-    ],
-    'page.trainer.abort': ['Abort', 'Abbrechen', 'Abandonner', 'Annulla'],
-    'common.cancel': ['Cancel', 'Abbrechen', 'Annuler', 'Annulla'],
-    'page.stats.level_mastered': ['Mastered', 'Sicher', 'Maîtrisé', 'Appreso'],
-    'page.streak.tooltip': ['Day streak:', 'Tägliche Serie:', `Série quotidienne${NBSP}:`, 'Serie giornaliera:'],
-    'page.settings.reset_confirm': [
-      'Delete ALL progress, settings, and streak data? This cannot be undone.',
-      'Wirklich ALLE Fortschritte, Einstellungen und Streak-Daten löschen? Das kann nicht rückgängig gemacht werden.',
-      'Supprimer TOUS les progrès, paramètres et séries? Ceci est irréversible.',
-      'Cancellare TUTTI i progressi, impostazioni e serie? Questo non può essere annullato.',
-    ],
-    'page.settings.version_current': [
-      'Current version: {version}', 'Aktuelle Version: {version}',
-      'Version actuelle : {version}', 'Versione attuale: {version}',
-    ],
-    'page.settings.update_available': [
-      'New version {version} available!', 'Neue Version {version} verfügbar!',
-      'Nouvelle version {version} disponible !', 'Nuova versione {version} disponibile!',
-    ],
-    'update.available': [
-      'Update {version} available!', 'Update {version} verfügbar!',
-      'Mise à jour {version} disponible !', 'Aggiornamento {version} disponibile!',
-    ],
-    'update.download_btn': [
-      'Download & Install', 'Herunterladen & Installieren', 'Télécharger & Installer', 'Scarica & Installa',
-    ],
-    'card.label.pt': ['Português', 'Português', 'Português', 'Português'],
-    'card.label.de': ['German', 'Deutsch', 'Allemand', 'Tedesco'],
-    'card.label.en': ['English', 'Englisch', 'Anglais', 'Inglese'],
-    'card.label.fr': ['French', 'Französisch', 'Français', 'Francese'],
-    'card.label.it': ['Italian', 'Italienisch', 'Italien', 'Italiano'],
-    'page.stats.level_1min': ['1 Min', '1 Min', '1 Min', '1 Min'],
-    'page.stats.level_10min': ['10 Min', '10 Min', '10 Min', '10 Min'],
-    'app.title': ['Verbolt', 'Verbolt', 'Verbolt', 'Verbolt'],
-    'page.settings.title': ['Settings', 'Einstellungen', 'Paramètres', 'Impostazioni'],
-    'page.trainer.check_btn': ['Check', 'Prüfen', 'Vérifier', 'Verifica'],
-  };
-  for (const [key, texts] of Object.entries(fixed)) {
-    const actual = ['en', 'de', 'fr', 'it'].map((lang) => TRANSLATIONS[lang][key]);
-    assert.deepEqual(actual, texts, key);
+// Every key-shaped text in the interface's modules, e.g. 'page.trainer.abort'.
+function keysNamedByTheModules(dir = INTERFACE) {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+    const full = path.join(dir, entry.name);
+    if (entry.isDirectory()) return keysNamedByTheModules(full);
+    if (!entry.name.endsWith('.js') || entry.name === 'translations.js') return [];
+    const source = readFileSync(full, 'utf8');
+    return [...source.matchAll(/['"`]((?:app|card|page|common|update|account)\.[a-z0-9_.]+)['"`]/g)]
+      .map((match) => ({ key: match[1], module: path.relative(INTERFACE, full) }));
+  });
+}
+
+test('every key the modules name has a text in every language', () => {
+  const named = keysNamedByTheModules();
+  assert.ok(named.length > 40, 'the scan found the keys in use');
+  for (const { key, module } of named) {
+    for (const lang of SUPPORTED_LANGS) assert.ok(Object.hasOwn(TRANSLATIONS[lang], key), `${module}: ${key} missing in ${lang}`);
+  }
+  // The card's label is looked up as `card.label.${lang}`, one per interface language.
+  for (const lang of SUPPORTED_LANGS) {
+    for (const other of SUPPORTED_LANGS) assert.ok(Object.hasOwn(TRANSLATIONS[lang], `card.label.${other}`), `${lang} card.label.${other}`);
+  }
+});
+
+test('a text differs between languages unless it is a name or a number', () => {
+  // Texts the four languages share by nature: the program's and the language's names, minutes.
+  const shared = new Set(['app.title', 'card.label.pt', 'page.stats.level_1min', 'page.stats.level_10min']);
+  for (const key of keys) {
+    if (shared.has(key)) continue;
+    const texts = new Set(SUPPORTED_LANGS.map((lang) => TRANSLATIONS[lang][key]));
+    assert.ok(texts.size > 1, `${key} is the same text in every language`);
   }
 });
 

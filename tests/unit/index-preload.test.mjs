@@ -1,4 +1,4 @@
-// The start page names every module frame/main.js reaches, so the list of
+// The start page names every module frame/app/main.js reaches, so the list of
 // <link rel="modulepreload"> in index.html cannot drift from the imports.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -43,15 +43,15 @@ function preloadedModules() {
   return [...head.matchAll(/<link\s+rel="modulepreload"\s+href="([^"]+)">/g)].map((match) => match[1]);
 }
 
-test('the start page preloads exactly the modules frame/main.js reaches', () => {
+test('the start page preloads exactly the modules frame/app/main.js reaches', () => {
   const preloaded = preloadedModules();
   assert.equal(new Set(preloaded).size, preloaded.length, 'a module is preloaded twice');
-  assert.deepEqual([...preloaded].sort(), [...reachableFrom('frame/main.js')].sort());
+  assert.deepEqual([...preloaded].sort(), [...reachableFrom('frame/app/main.js')].sort());
 });
 
 test('the entry module is loaded by the start page itself', () => {
   const html = readFileSync(path.join(INTERFACE, 'index.html'), 'utf8');
-  assert.match(html, /<script type="module" src="frame\/main\.js"><\/script>/);
+  assert.match(html, /<script type="module" src="frame\/app\/main\.js"><\/script>/);
 });
 
 test('the import scan finds every form the interface uses', () => {

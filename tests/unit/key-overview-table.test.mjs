@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { hasOwnKeys, keyOverviewRows, NAMED_KEYS } from '../../interface/frame/key-overview-table.js';
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/learner-tool-texts.js';
+import { hasOwnKeys, keyOverviewRows, NAMED_KEYS } from '../../interface/frame/ui/key-overview-table.js';
+import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
 
 const EN = LEARNER_TOOL_TEXTS.en;
 

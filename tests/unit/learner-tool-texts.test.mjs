@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SUPPORTED_LANGS, TRANSLATIONS, __, setLang } from '../../interface/frame/i18n.js';
-import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/learner-tool-texts.js';
+import { SUPPORTED_LANGS, TRANSLATIONS, __, setLang } from '../../interface/frame/ui/i18n.js';
+import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
 
 const placeholders = (text) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
 

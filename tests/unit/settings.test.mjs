@@ -8,10 +8,10 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
-import { TRANSLATIONS } from '../../interface/frame/translations.js';
+import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
 
 const www = path.resolve(process.env.VERBOLT_WWW ?? path.join(import.meta.dirname, '../../build/www'));
-const modulePath = path.join(www, 'frame/settings.js');
+const modulePath = path.join(www, 'frame/settings/settings.js');
 assert.ok(existsSync(modulePath), `no staged ${modulePath}: build the program or set VERBOLT_WWW`);
 const { parseStreakCount, setStreak, toggleMute, showUpdateInSettings, checkForUpdatesSettings } =
   await import(pathToFileURL(modulePath).href);

@@ -1,10 +1,11 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  STORAGE_KEYS, getSessionKey, loadAllWordProgress, saveWordProgress, saveSession, loadSession,
+  DOCUMENT_KEYS, getSessionKey, loadAllWordProgress, saveWordProgress, saveSession, loadSession,
   clearSession, loadDeckOrder, saveDeckOrder, loadCustomList, saveCustomList, resetDeckProgress,
   resetAllProgress,
 } from '../../interface/store/store.js';
+import { LOCAL_KEYS } from '../../interface/store/local-keys.js';
 import { clearGlobals, installLocalStorage, installNativeHost } from './store-fakes.mjs';
 
 const DOC_KEY = 'vb_app_app_data.json';
@@ -24,9 +25,11 @@ afterEach(() => {
 
 const storedDocument = () => JSON.parse(storage.getItem(DOC_KEY));
 
-test('STORAGE_KEYS names the theme key, the session prefix and the deck order member', () => {
-  assert.deepEqual({ ...STORAGE_KEYS }, {
-    THEME: 'vb_theme', SESSION: 'vb_session', DECK_ORDER: 'vb_deck_order',
+// Stored names: a renamed one would lose what earlier runs stored under it.
+test('the data document\'s member names and the local-storage keys keep their stored names', () => {
+  assert.deepEqual({ ...DOCUMENT_KEYS }, { SESSION: 'vb_session', DECK_ORDER: 'vb_deck_order' });
+  assert.deepEqual({ ...LOCAL_KEYS }, {
+    LANG: 'vb_lang', THEME: 'vb_theme', SETTINGS: 'vb_settings', STREAK: 'vb_streak',
   });
 });
 

@@ -1,9 +1,9 @@
 import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  STREAK_KEY, loadStreak, saveStreak, todayStr, isYesterday, nextStreak, updateStreak,
-  streakTier, countAtStartup, renderStreak, initStreak,
+  todayStr, isYesterday, nextStreak, updateStreak, streakTier, countAtStartup, renderStreak, initStreak,
 } from '../../interface/progress/streak.js';
+import { STREAK_KEY, loadStreak, saveStreak } from '../../interface/store/streak-record.js';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 const at = (iso) => new Date(iso);

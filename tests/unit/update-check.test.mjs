@@ -9,9 +9,10 @@ import { pathToFileURL } from 'node:url';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 const www = path.resolve(process.env.VERBOLT_WWW ?? path.join(import.meta.dirname, '../../build/www'));
-const modulePath = path.join(www, 'frame/update-check.js');
+const modulePath = path.join(www, 'frame/update/update-check.js');
 assert.ok(existsSync(modulePath), `no staged ${modulePath}: build the program or set VERBOLT_WWW`);
 const { VENDOR_SITE } = await import(pathToFileURL(path.join(www, 'frame/site.js')).href);
+const { FALLBACK_VERSION, updateUrlFor } = await import(pathToFileURL(path.join(www, 'frame/update/update-rules.js')).href);
 
 // Each test gets a module of its own, so no version or record carries over.
 let loads = 0;
@@ -90,13 +91,13 @@ afterEach(() => {
 
 const logged = (prefix) => logs.filter((args) => args[0] === prefix);
 const UPDATE = { rid: 12, currentVersion: '1.0.6', version: '1.1.0', date: null, body: 'Faster cards', rawJson: {} };
-const SERVICE_URL = `${VENDOR_SITE}/api/updates/check?current_version=2.0.0&target=aarch64-apple-darwin&arch=aarch64`;
+const SERVICE_URL = updateUrlFor('2.0.0');
 
-test('outside the native host: version 1.0.6, a failure record, no banner', async () => {
+test('outside the native host: the fallback version, a failure record, no banner', async () => {
   const page = installPage();
   const update = await loadModule();
   assert.equal(update.getUpdateInfo(), null);
-  assert.equal(await update.getAppVersion(), '1.0.6');
+  assert.equal(await update.getAppVersion(), FALLBACK_VERSION);
   await update.checkForUpdate();
   const record = update.getUpdateInfo();
   assert.equal(record.error, true);
@@ -109,7 +110,7 @@ test('outside the native host: version 1.0.6, a failure record, no banner', asyn
 test('the version is asked once; a failing host gives the fallback and is not asked again', async () => {
   const host = installHost({ get_app_version: '2.0.0' });
   const update = await loadModule();
-  assert.equal(update.buildUpdateUrl(), `${VENDOR_SITE}/api/updates/check?current_version=1.0.6&target=aarch64-apple-darwin&arch=aarch64`);
+  assert.equal(update.buildUpdateUrl(), updateUrlFor(FALLBACK_VERSION));
   assert.equal(await update.getAppVersion(), '2.0.0');
   assert.equal(await update.getAppVersion(), '2.0.0');
   assert.equal(host.calls.length, 1);
@@ -117,8 +118,8 @@ test('the version is asked once; a failing host gives the fallback and is not as
 
   const failing = installHost({ get_app_version: () => { throw new Error('no version'); } });
   const again = await loadModule();
-  assert.equal(await again.getAppVersion(), '1.0.6');
-  assert.equal(await again.getAppVersion(), '1.0.6');
+  assert.equal(await again.getAppVersion(), FALLBACK_VERSION);
+  assert.equal(await again.getAppVersion(), FALLBACK_VERSION);
   assert.equal(failing.calls.length, 1);
   assert.equal(logged('get_app_version failed:').length, 1);
 });

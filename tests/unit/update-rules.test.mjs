@@ -2,7 +2,7 @@
 // test loads the staged interface (VERBOLT_WWW, default build/www).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -14,7 +14,7 @@ const { VENDOR_SITE } = await import(pathToFileURL(sitePath).href);
 const {
   UPDATE_CHECK_URL, FALLBACK_VERSION, updateUrlFor, compareVersions, resolveUrl,
   noUpdateRecord, updateRecord, failureRecord, bothFailedRecord, recordFromHostCheck, recordFromService,
-} = await import(pathToFileURL(path.join(www, 'frame/update-rules.js')).href);
+} = await import(pathToFileURL(path.join(www, 'frame/update/update-rules.js')).href);
 
 test('compareVersions looks at three dotted parts, each a plain number or else 0', () => {
   const cases = [
@@ -42,16 +42,32 @@ test('compareVersions looks at three dotted parts, each a plain number or else 0
   }
 });
 
+// The project version of the build's own CMakeLists.txt.
+function buildVersion() {
+  const cmake = readFileSync(path.join(import.meta.dirname, '../../CMakeLists.txt'), 'utf8');
+  return /project\([^)]*\bVERSION\s+([\d.]+)/.exec(cmake)[1];
+}
+
+test('the fallback version and package.json\'s version are the build\'s project version', () => {
+  const packageJson = JSON.parse(readFileSync(path.join(import.meta.dirname, '../../package.json'), 'utf8'));
+  assert.equal(FALLBACK_VERSION, buildVersion());
+  assert.equal(packageJson.version, buildVersion());
+});
+
 test('updateUrlFor: version, target and architecture, percent-encoded, with the defaults', () => {
   assert.equal(UPDATE_CHECK_URL, `${VENDOR_SITE}/api/updates/check`);
-  assert.equal(FALLBACK_VERSION, '1.0.6');
   const base = `${VENDOR_SITE}/api/updates/check`;
+  const query = (url) => Object.fromEntries(new URL(url).searchParams);
+  // Without the host's metadata the address names a Linux build, as the host would.
+  for (const args of [['1.2.3'], ['1.2.3', {}], ['1.2.3', null]]) {
+    const { target, arch } = query(updateUrlFor(...args));
+    assert.match(target, /-linux-/, JSON.stringify(args));
+    assert.ok(target.startsWith(`${arch}-`), JSON.stringify(args));
+  }
+  assert.equal(query(updateUrlFor('1.2.3', { arch: 'aarch64' })).arch, 'aarch64');
   const cases = [
-    [['1.2.3'], `${base}?current_version=1.2.3&target=aarch64-apple-darwin&arch=aarch64`],
-    [['1.2.3', {}], `${base}?current_version=1.2.3&target=aarch64-apple-darwin&arch=aarch64`],
     [['1.2.3', { target: 'x86_64-unknown-linux-gnu', arch: 'x86_64' }],
       `${base}?current_version=1.2.3&target=x86_64-unknown-linux-gnu&arch=x86_64`],
-    [['1.2.3', { arch: 'x86_64' }], `${base}?current_version=1.2.3&target=aarch64-apple-darwin&arch=x86_64`],
     [['1.0.6+build 7&x=1', { target: 'a/b?c', arch: '#' }],
       `${base}?current_version=1.0.6%2Bbuild%207%26x%3D1&target=a%2Fb%3Fc&arch=%23`],
   ];

@@ -53,7 +53,7 @@ Json* Arguments::find_optional(std::string_view key) const {
   return it == args_.end() || it->is_null() ? nullptr : &*it;
 }
 
-std::expected<std::string, std::string> Arguments::text(std::string_view key) const {
+std::expected<std::string, std::string> Arguments::take_text(std::string_view key) const {
   auto value = find(key);
   if (!value) return std::unexpected(value.error());
   if (!(*value)->is_string()) {
@@ -77,7 +77,7 @@ std::expected<std::uint32_t, std::string> Arguments::u32(std::string_view key) c
   return static_cast<std::uint32_t>(number.get<std::uint64_t>());
 }
 
-std::expected<std::optional<std::string>, std::string> Arguments::optional_text(
+std::expected<std::optional<std::string>, std::string> Arguments::take_optional_text(
     std::string_view key) const {
   Json* value = find_optional(key);
   if (value == nullptr) return std::nullopt;

@@ -17,9 +17,10 @@ std::string argument_error(std::string_view command, std::string_view key,
                            std::string_view problem);
 
 // Reads a command's JSON argument object; each error names the key and the command. An
-// optional argument that is absent or null reads as nothing. Texts are moved out of the object
-// rather than copied (a document can be tens of megabytes and this runs on the window's
-// thread), so each key is read once.
+// optional argument that is absent or null reads as nothing. The take_ readers move a text out
+// of the object rather than copy it (a document can be tens of megabytes and this runs on the
+// window's thread), so each key is taken once; they are const because the reader itself does
+// not change, only the object it reads.
 class Arguments {
  public:
   Arguments(std::string_view command, Json& args) : command_(command), args_(args) {}
@@ -27,10 +28,11 @@ class Arguments {
   std::string_view command() const { return command_; }
   bool has(std::string_view key) const;
 
-  std::expected<std::string, std::string> text(std::string_view key) const;
+  std::expected<std::string, std::string> take_text(std::string_view key) const;
   std::expected<std::uint32_t, std::string> u32(std::string_view key) const;
 
-  std::expected<std::optional<std::string>, std::string> optional_text(std::string_view key) const;
+  std::expected<std::optional<std::string>, std::string> take_optional_text(
+      std::string_view key) const;
   std::expected<std::optional<std::uint64_t>, std::string> optional_u64(std::string_view key) const;
   std::expected<std::optional<bool>, std::string> optional_bool(std::string_view key) const;
   // An array of [name, value] text pairs; names must be HTTP tokens, values one line.

@@ -10,7 +10,7 @@ namespace {
 
 std::expected<Task, std::string> prepare_read(const Arguments& args,
                                               const CommandServices& services) {
-  auto filename = args.text("filename");
+  auto filename = args.take_text("filename");
   if (!filename) return std::unexpected(filename.error());
   return [identifier = services.context.identifier, name = *filename](const Emit&) {
     return to_result(read_data_file(identifier, name));
@@ -19,9 +19,9 @@ std::expected<Task, std::string> prepare_read(const Arguments& args,
 
 std::expected<Task, std::string> prepare_write(const Arguments& args,
                                                const CommandServices& services) {
-  auto filename = args.text("filename");
+  auto filename = args.take_text("filename");
   if (!filename) return std::unexpected(filename.error());
-  auto contents = args.text("contents");
+  auto contents = args.take_text("contents");
   if (!contents) return std::unexpected(contents.error());
   return [identifier = services.context.identifier, name = std::move(*filename),
           text = std::move(*contents)](const Emit&) {

@@ -8,15 +8,15 @@ namespace verbolt::commands {
 namespace {
 
 std::expected<Task, std::string> prepare_get(const Arguments& args, const CommandServices&) {
-  auto url = args.text("url");
+  auto url = args.take_text("url");
   if (!url) return std::unexpected(url.error());
   return [address = *url](const Emit&) { return to_result(http_get(address)); };
 }
 
 std::expected<Task, std::string> prepare_post(const Arguments& args, const CommandServices&) {
-  auto url = args.text("url");
+  auto url = args.take_text("url");
   if (!url) return std::unexpected(url.error());
-  auto body = args.text("body");
+  auto body = args.take_text("body");
   if (!body) return std::unexpected(body.error());
   return [address = *url, payload = *body](const Emit&) {
     return to_result(http_post(address, payload));
@@ -24,7 +24,7 @@ std::expected<Task, std::string> prepare_post(const Arguments& args, const Comma
 }
 
 std::expected<Task, std::string> prepare_open(const Arguments& args, const CommandServices&) {
-  auto url = args.text("url");
+  auto url = args.take_text("url");
   if (!url) return std::unexpected(url.error());
   return [address = *url](const Emit&) { return to_result(open_url(address)); };
 }

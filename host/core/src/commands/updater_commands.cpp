@@ -49,10 +49,10 @@ std::expected<Task, std::string> prepare_check(const Arguments& args,
   auto timeout = read_timeout(args);
   if (!timeout) return std::unexpected(timeout.error());
   options.timeout = *timeout;
-  auto proxy = args.optional_text("proxy");
+  auto proxy = args.take_optional_text("proxy");
   if (!proxy) return std::unexpected(proxy.error());
   options.proxy = std::move(*proxy);
-  auto target = args.optional_text("target");
+  auto target = args.take_optional_text("target");
   if (!target) return std::unexpected(target.error());
   options.target = std::move(*target);
   auto downgrades = args.optional_bool("allowDowngrades");

@@ -37,6 +37,18 @@ export function routeParams() {
   return new URLSearchParams(start < 0 ? '' : route.slice(start + 1));
 }
 
+const _screens = new Map();
+
+/** `show()` draws the screen of `route`; each screen module registers itself when loaded. */
+export function registerScreen(route, show) {
+  _screens.set(route, show);
+}
+
+/** Draws the screen of `route`; a route whose module is not loaded draws nothing. */
+export function showScreen(route) {
+  _screens.get(route)?.();
+}
+
 const _pageListeners = new Set();
 
 /** `listener(pageId)` runs each time a page is shown, so a screen can let go of what it held. */

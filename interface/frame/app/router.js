@@ -1,21 +1,8 @@
 // Page frame: maps the address fragment to a screen and keeps the header's
-// menus in step with the interface language. The only module that imports
-// the screens; they switch pages and navigate through pages.js.
-import { getLang, setLang, __ } from './i18n.js';
-import { PAGE_ROUTES, currentRoute, routeFor, visiblePageId } from './pages.js';
-import { showDecks } from '../content/deck-list.js';
-import { showTrainer } from '../trainer/session.js';
-import { showStats } from '../progress/stats.js';
-import { showSettings } from './settings.js';
-import { showWordList } from '../trainer/word-list-screen.js';
-
-const SCREENS = {
-  decks: () => showDecks(),
-  trainer: () => showTrainer(),
-  stats: () => showStats(),
-  settings: () => showSettings(),
-  words: () => showWordList(),
-};
+// menus in step with the interface language. Screens register themselves
+// with pages.js; the entry module loads them.
+import { getLang, setLang, __ } from '../ui/i18n.js';
+import { PAGE_ROUTES, currentRoute, routeFor, showScreen, visiblePageId } from '../ui/pages.js';
 
 let _routing = false;
 
@@ -26,7 +13,7 @@ export function handleRoute() {
     showHeaderIcons();
     updateAccountMenu();
     updateLangMenu();
-    SCREENS[routeFor(currentRoute())]();
+    showScreen(routeFor(currentRoute()));
   } finally {
     // Screens finish their loading later; the guard covers only this
     // synchronous part, and a throwing screen must not block later routes.
@@ -68,7 +55,7 @@ export function reRenderCurrentPage() {
   updateAccountMenu();
   updateLangMenu();
   const visible = visiblePageId();
-  if (visible) SCREENS[PAGE_ROUTES[visible]]();
+  if (visible) showScreen(PAGE_ROUTES[visible]);
 }
 
 function langDropdown() {

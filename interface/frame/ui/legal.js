@@ -1,7 +1,7 @@
 // Links to the vendor's legal and help pages, opened in the learner's browser
 // in the interface language.
-import { VENDOR_SITE } from './site.js';
-import { RUNTIME_NATIVE, getRuntime } from '../store/runtime.js';
+import { VENDOR_SITE } from '../site.js';
+import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
 import { getLang } from './i18n.js';
 
 export const LEGAL_URLS = {

@@ -1,14 +1,15 @@
 // Rules of the update check without the page: the service address, version
 // comparison, the check record's three forms and download addresses.
-import { VENDOR_SITE } from './site.js';
+import { APP_VERSION, VENDOR_SITE } from '../site.js';
 
 export const UPDATE_CHECK_URL = `${VENDOR_SITE}/api/updates/check`;
 
-/** The version reported when the host cannot tell it. */
-export const FALLBACK_VERSION = '1.0.6';
+/** The version reported when the host cannot tell it: the one the build staged. */
+export const FALLBACK_VERSION = APP_VERSION;
 
-const DEFAULT_TARGET = 'aarch64-apple-darwin';
-const DEFAULT_ARCH = 'aarch64';
+// The host always tells its platform; these stand in for a page outside it.
+const DEFAULT_TARGET = 'x86_64-unknown-linux-gnu';
+const DEFAULT_ARCH = 'x86_64';
 
 export const NOT_IN_HOST_MESSAGE = 'The update check needs the Verbolt desktop program';
 

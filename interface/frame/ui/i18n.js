@@ -3,7 +3,7 @@
 
 import { TRANSLATIONS } from './translations.js';
 import { LEARNER_TOOL_TEXTS } from './learner-tool-texts.js';
-import { LOCAL_KEYS, readLocal, writeLocal } from '../store/local-keys.js';
+import { LOCAL_KEYS, readLocal, writeLocal } from '../../store/local-keys.js';
 
 export { TRANSLATIONS };
 

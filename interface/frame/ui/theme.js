@@ -1,20 +1,19 @@
 // Light and dark theme: the root attribute `data-theme` selects the token set
 // of the style sheet, and the choice is kept in local storage.
-import { STORAGE_KEYS } from '../store/store.js';
-import { readLocal, writeLocal } from '../store/local-keys.js';
+import { LOCAL_KEYS, readLocal, writeLocal } from '../../store/local-keys.js';
 
 const DEFAULT_THEME = 'dark';
 const MOON = '\u{1F319}';
 const SUN = '\u2600\uFE0F';
 
 export function getTheme() {
-  return readLocal(STORAGE_KEYS.THEME) ?? DEFAULT_THEME;
+  return readLocal(LOCAL_KEYS.THEME) ?? DEFAULT_THEME;
 }
 
 export function setTheme(theme) {
   document.documentElement.setAttribute('data-theme', theme);
   try {
-    writeLocal(STORAGE_KEYS.THEME, theme);
+    writeLocal(LOCAL_KEYS.THEME, theme);
   } catch (error) {
     // The theme still applies for this run when it cannot be kept.
     console.warn('[theme] could not store the theme:', error);

@@ -2,7 +2,7 @@
 // or Escape closes it. While it is open the focus stays in it and no other key reaches the
 // screen; on closing the focus goes back where it was.
 
-import { escapeHtml } from './escape.js';
+import { escapeText } from './escape.js';
 import { __ } from './i18n.js';
 import { isTextField } from './keyboard.js';
 import { hasOwnKeys, keyOverviewRows, NAMED_KEYS } from './key-overview-table.js';
@@ -26,15 +26,15 @@ function keyName(key) {
 
 function overviewMarkup(screen) {
   const rows = keyOverviewRows(screen).map(({ keys, does }) => {
-    const caps = keys.map((key) => `<kbd>${escapeHtml(keyName(key))}</kbd>`).join(' ');
-    return `<tr><td class="key-overview-keys">${caps}</td><td>${escapeHtml(__(does))}</td></tr>`;
+    const caps = keys.map((key) => `<kbd>${escapeText(keyName(key))}</kbd>`).join(' ');
+    return `<tr><td class="key-overview-keys">${caps}</td><td>${escapeText(__(does))}</td></tr>`;
   }).join('');
-  const note = hasOwnKeys(screen) ? '' : `<p class="key-overview-note">${escapeHtml(__('tools.keys.none'))}</p>`;
+  const note = hasOwnKeys(screen) ? '' : `<p class="key-overview-note">${escapeText(__('tools.keys.none'))}</p>`;
   return `<div class="key-overview-popup" role="dialog" aria-modal="true" aria-labelledby="key-overview-title">
-    <h2 id="key-overview-title">${escapeHtml(__('tools.keys.title'))}</h2>
+    <h2 id="key-overview-title">${escapeText(__('tools.keys.title'))}</h2>
     ${note}
     <table class="key-overview-table">${rows}</table>
-    <button type="button" class="confirm-btn key-overview-close">${escapeHtml(__('tools.keys.close'))}</button>
+    <button type="button" class="confirm-btn key-overview-close">${escapeText(__('tools.keys.close'))}</button>
   </div>`;
 }
 

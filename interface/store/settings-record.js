@@ -1,7 +1,7 @@
 // The settings record in the web view's local storage. Kept apart from the
 // settings screen so that the sound effects can ask it without loading the
 // screen.
-import { LOCAL_KEYS, readLocal, writeLocal } from '../store/local-keys.js';
+import { LOCAL_KEYS, readLocal, writeLocal } from './local-keys.js';
 
 export const SETTINGS_KEY = LOCAL_KEYS.SETTINGS;
 

@@ -1,15 +1,22 @@
 // Entry module of the page: wires the frame's listeners, then runs the
 // start-up sequence once the document is ready.
-import { handleFooterClick, openLegalUrl } from './legal.js';
-import { installKeyboardShortcuts } from './keyboard.js';
-import { installKeyOverview } from './key-overview.js';
+import { handleFooterClick, openLegalUrl } from '../ui/legal.js';
+import { installKeyboardShortcuts } from '../ui/keyboard.js';
+import { installKeyOverview } from '../ui/key-overview.js';
 import { closeLangDropdown, handleLangMenuClick, handleRoute, toggleLangDropdown } from './router.js';
-import { navigate } from './pages.js';
-import { handleConfirmClick } from './confirm.js';
-import { initTheme, toggleTheme } from './theme.js';
-import { initLang } from './i18n.js';
-import { initStreak } from '../progress/streak.js';
-import { checkForUpdate } from './update-check.js';
+import { navigate } from '../ui/pages.js';
+import { handleConfirmClick } from '../ui/confirm.js';
+import { initTheme, toggleTheme } from '../ui/theme.js';
+import { initLang } from '../ui/i18n.js';
+import { initStreak, updateStreak } from '../../progress/streak.js';
+import { onAnswerSaved } from '../../trainer/answer.js';
+import { checkForUpdate } from '../update/update-check.js';
+// The four screens, each registering itself with the router's page table.
+import '../../content/deck-list.js';
+import '../../trainer/session.js';
+import '../../trainer/word-list-screen.js';
+import '../../progress/stats.js';
+import '../settings/settings.js';
 
 const ACCOUNT_ACTIONS = {
   help: () => openLegalUrl('faq'),
@@ -36,6 +43,11 @@ function installFrameListeners() {
   installKeyboardShortcuts();
   installKeyOverview();
 }
+
+// Every stored answer counts the day for the streak.
+onAnswerSaved(() => {
+  updateStreak();
+});
 
 function startUp() {
   initTheme();

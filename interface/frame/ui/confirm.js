@@ -1,6 +1,6 @@
 // The shared yes/no dialog. One dialog is open at a time; its outcome is
 // settled by the document-wide click handler below.
-import { escapeHtml } from './escape.js';
+import { escapeText } from './escape.js';
 import { __ } from './i18n.js';
 
 const OVERLAY_ID = 'confirm-overlay';
@@ -26,10 +26,10 @@ export function showConfirm(message) {
     overlay.className = 'confirm-overlay';
     overlay.innerHTML =
       '<div class="confirm-popup">' +
-      `<div class="confirm-message">${escapeHtml(message)}</div>` +
+      `<div class="confirm-message">${escapeText(message)}</div>` +
       '<div class="confirm-buttons">' +
-      `<button type="button" id="confirm-cancel" class="confirm-btn confirm-no">${escapeHtml(__('common.cancel'))}</button>` +
-      `<button type="button" id="confirm-ok" class="confirm-btn confirm-yes">${escapeHtml(__('common.confirm'))}</button>` +
+      `<button type="button" id="confirm-cancel" class="confirm-btn confirm-no">${escapeText(__('common.cancel'))}</button>` +
+      `<button type="button" id="confirm-ok" class="confirm-btn confirm-yes">${escapeText(__('common.confirm'))}</button>` +
       '</div></div>';
     document.body.appendChild(overlay);
   });

@@ -3,7 +3,7 @@
 // 0 in its deck file) counts as new rather than as a due review, so a deck nobody has opened
 // does not look overdue. DOM-free.
 
-import { categorize, mergeProgress, nowSeconds } from '../trainer/model.js';
+import { categorize, mergeProgress, nowSeconds } from './model.js';
 
 export const MODES = Object.freeze(['flash', 'write']);
 

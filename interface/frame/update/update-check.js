@@ -1,11 +1,11 @@
 // Update check of the interface: the host's updater first, the vendor's
 // update service over the host's HTTP command when that fails; the banner
 // that offers a newer version, and its installation.
-import { spokenText } from './accessible-names.js';
-import { escapeAttr, escapeHtml } from './escape.js';
-import { __ } from './i18n.js';
-import { visiblePageId } from './pages.js';
-import { RUNTIME_NATIVE, getRuntime } from '../store/runtime.js';
+import { spokenText } from '../ui/accessible-names.js';
+import { escapeAttribute, escapeText } from '../ui/escape.js';
+import { __ } from '../ui/i18n.js';
+import { visiblePageId } from '../ui/pages.js';
+import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
 import {
   FALLBACK_VERSION, NOT_IN_HOST_MESSAGE,
   bothFailedRecord, errorMessage, failureRecord,
@@ -121,9 +121,9 @@ export function showUpdateBanner(version) {
   banner.innerHTML =
     '<div class="update-banner-inner">' +
     '<span class="update-icon" aria-hidden="true">\u{1F504}</span> ' +
-    `<span class="update-text">${escapeHtml(text)}</span> ` +
-    `<button type="button" class="update-btn">${escapeHtml(__('update.download_btn'))}</button> ` +
-    `<button type="button" class="update-close" aria-label="${escapeAttr(spokenText('close'))}">\u00D7</button>` +
+    `<span class="update-text">${escapeText(text)}</span> ` +
+    `<button type="button" class="update-btn">${escapeText(__('update.download_btn'))}</button> ` +
+    `<button type="button" class="update-close" aria-label="${escapeAttribute(spokenText('close'))}">\u00D7</button>` +
     '</div>';
   banner.addEventListener('click', onBannerClick);
   before.parentNode.insertBefore(banner, before);

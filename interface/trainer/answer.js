@@ -1,0 +1,40 @@
+// One answer, in either study mode: the phrase graded, the session's lists
+// changed by the mode's rule, the progress and session records stored, and
+// whoever listens (the streak) told, before the caller draws the next view.
+
+import { saveWordProgress } from '../store/store.js';
+import { gradeAnswer } from './model.js';
+import { getTrainerState, saveSessionState } from './trainer-state.js';
+
+const _answerListeners = new Set();
+
+/** `listener()` runs after every stored answer, before the next view is drawn. */
+export function onAnswerSaved(listener) {
+  _answerListeners.add(listener);
+}
+
+// Both records of one answer, in this order; the single place to swap for a
+// store operation that writes them together. False when the session ended
+// before its record was written.
+async function saveAnswer(state, phrase, record) {
+  await saveWordProgress(phrase, record.lvl, record.next, state.mode);
+  // An abort meanwhile deleted the session record; it must not come back.
+  if (getTrainerState() !== state) return false;
+  await saveSessionState(state);
+  return true;
+}
+
+/**
+ * Grades `phrase` as right or wrong in the running session `state`, applies
+ * the mode's session rule (`state.study.recordInSession`) and stores it all.
+ * Resolves to whether `state` is still the running session, that is, whether
+ * the caller may draw the next view.
+ */
+export async function answerPhrase(state, phrase, correct) {
+  const record = gradeAnswer(state.items[phrase], correct);
+  Object.assign(state.items[phrase], record);
+  state.study.recordInSession(state, phrase, correct);
+  if (!(await saveAnswer(state, phrase, record))) return false;
+  for (const listener of _answerListeners) await listener();
+  return getTrainerState() === state;
+}

@@ -1,0 +1,74 @@
+import { test, beforeEach, afterEach, mock } from 'node:test';
+import assert from 'node:assert/strict';
+import { answerPhrase, onAnswerSaved } from '../../interface/trainer/answer.js';
+import { recordFlashAnswer, recordWritingAnswer } from '../../interface/trainer/session-rules.js';
+import { clearTrainerState, setTrainerState } from '../../interface/trainer/trainer-state.js';
+import { getSessionKey } from '../../interface/store/store.js';
+import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
+
+const DOC_KEY = 'vb_app_app_data.json';
+let storage;
+// What the listener saw of the stored document, once per answer.
+let seenByListener = [];
+onAnswerSaved(() => {
+  seenByListener.push(JSON.parse(storage.getItem(DOC_KEY)));
+});
+
+beforeEach(() => {
+  clearGlobals();
+  mock.method(console, 'log', () => {});
+  storage = installLocalStorage();
+  seenByListener = [];
+});
+afterEach(() => {
+  clearTrainerState();
+  mock.restoreAll();
+  clearGlobals();
+});
+
+function session(mode, recordInSession) {
+  const state = {
+    deckId: 'a1', limit: 2, mode, study: { recordInSession },
+    items: { olá: { de: 'hallo' }, sim: { de: 'ja' } },
+    sessionCards: ['olá', 'sim'], history: [], ignore: [],
+  };
+  setTrainerState(state);
+  return state;
+}
+
+const MODES = [
+  { mode: 'flash', member: 'word_progress', rule: recordFlashAnswer },
+  { mode: 'write', member: 'word_progress_write', rule: recordWritingAnswer },
+];
+
+test('an answer grades the phrase, applies the mode\'s rule, and both records are stored before the listeners run', async () => {
+  for (const { mode, member, rule } of MODES) {
+    storage = installLocalStorage();
+    seenByListener = [];
+    const state = session(mode, rule);
+    assert.equal(await answerPhrase(state, 'olá', true), true);
+    assert.equal(state.items.olá.lvl, 1, mode);
+    assert.deepEqual(state.history, ['olá'], mode);
+    const [stored] = seenByListener;
+    assert.deepEqual(Object.keys(stored[member]), ['olá'], mode);
+    assert.equal(stored[member].olá.lvl, 1, mode);
+    assert.deepEqual(stored[getSessionKey('a1', 2, mode)].history, ['olá'], mode);
+
+    assert.equal(await answerPhrase(state, 'sim', false), true);
+    assert.equal(seenByListener.length, 2, mode);
+    assert.equal(seenByListener[1][member].sim.lvl, 0, mode);
+  }
+});
+
+test('an answer whose session was left meanwhile stores no session record and draws nothing further', async () => {
+  const state = session('flash', (current) => {
+    // The learner aborts while the progress record is being written.
+    queueMicrotask(() => clearTrainerState());
+    return recordFlashAnswer(current, 'olá', true);
+  });
+  assert.equal(await answerPhrase(state, 'olá', true), false);
+  const stored = JSON.parse(storage.getItem(DOC_KEY));
+  assert.equal(stored.word_progress.olá.lvl, 1);
+  assert.equal(Object.hasOwn(stored, getSessionKey('a1', 2, 'flash')), false);
+  assert.deepEqual(seenByListener, []);
+});
