@@ -10,12 +10,12 @@ import {
 import { playSound } from '../content/sound-effects.js';
 import { highlightVerbs, loadVerbs } from '../content/verb-help.js';
 import { updateStreak } from '../progress/streak.js';
-import { loadCustomList, saveWordProgress } from '../store/store.js';
+import { loadCustomList } from '../store/store.js';
 import { gradeAnswer } from './model.js';
 import { cardFront, drawFlashCard, recordFlashAnswer, sessionProgress } from './session-rules.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
 import {
-  getTrainerState, isCurrentView, nextViewId, saveSessionState, trainerContainer,
+  getTrainerState, isCurrentView, nextViewId, saveAnswerState, trainerContainer,
 } from './trainer-state.js';
 import { renderWritingView } from './writing-view.js';
 
@@ -102,10 +102,7 @@ export async function submitAnswer(correct) {
     Object.assign(state.items[phrase], record);
     recordFlashAnswer(state, phrase, correct);
     playSound(correct ? 'correct' : 'wrong');
-    await saveWordProgress(phrase, record.lvl, record.next, state.mode);
-    // An abort meanwhile deleted the session record; it must not come back.
-    if (getTrainerState() !== state) return;
-    await saveSessionState(state);
+    await saveAnswerState(state, phrase, record);
     await updateStreak();
     if (getTrainerState() !== state) return;
     await (state.mode === 'write' ? renderWritingView() : renderTrainerView());

@@ -8,13 +8,12 @@ import {
 } from '../content/phrase-audio.js';
 import { playSound } from '../content/sound-effects.js';
 import { updateStreak } from '../progress/streak.js';
-import { saveWordProgress } from '../store/store.js';
 import { isRightAnswer } from './answer-check.js';
 import { gradeAnswer } from './model.js';
 import { cardFront, drawWritingCard, recordWritingAnswer, sessionProgress } from './session-rules.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
 import {
-  getTrainerState, isCurrentView, nextViewId, saveSessionState, trainerContainer,
+  getTrainerState, isCurrentView, nextViewId, saveAnswerState, trainerContainer,
 } from './trainer-state.js';
 
 const FOCUS_DELAY_MS = 50;
@@ -119,17 +118,16 @@ export async function checkWritingAnswer(event) {
 
   try {
     const hasAudio = audioFileExists(audioPath);
+    recordWritingAnswer(state, phrase, correct);
+    const record = gradeAnswer(state.items[phrase], correct);
+    Object.assign(state.items[phrase], record);
+    // Saved while the recording is looked up, not after it.
+    const saved = saveAnswerState(state, phrase, record);
     if (!correct && (await hasAudio) && stillShown()) {
       insertPlayer(card, audioPath);
       playPhrase().catch(() => {});
     }
-    recordWritingAnswer(state, phrase, correct);
-    const record = gradeAnswer(state.items[phrase], correct);
-    Object.assign(state.items[phrase], record);
-    await saveWordProgress(phrase, record.lvl, record.next, state.mode);
-    // An abort meanwhile deleted the session record; it must not come back.
-    if (getTrainerState() !== state) return;
-    await saveSessionState(state);
+    await saved;
     await updateStreak();
     if (!stillShown()) return;
     if (correct) await moveOnAfterRightAnswer(card, audioPath, await hasAudio, stillShown);
