@@ -197,20 +197,21 @@ async function scenario(app, name, contents, mode, writes) {
   return line('answer -> its saves durable', totals);
 }
 
-// 300 answers in a row: times and memory of each tenth, to see that neither grows.
+// 300 answers in a row, in rounds of 25 (a session of 50 would end meanwhile: each
+// round starts a new one): times and memory of each round, to see that neither grows.
+const ROUND = 25;
 async function longRun(app, contents, writes) {
   await invokeOk(app, 'write_data_file', { filename: DATA_FILE, contents });
-  stamp += 1;
-  await openTrainer(app, 'flash', stamp);
-  console.log(`\n${LONG_RUN} flip-card answers in a row at ${SMALL_RECORDS} records (each tenth: median time, memory of program + web processes):`);
-  const tenth = Math.max(1, Math.floor(LONG_RUN / 10));
-  for (let done = 0; done < LONG_RUN; done += tenth) {
-    const totals = await answers(app, 'flash', writes, tenth);
+  console.log(`\n${LONG_RUN} flip-card answers in a row at ${SMALL_RECORDS} records (each round of ${ROUND}: median time, memory of program + web processes):`);
+  for (let done = 0; done < LONG_RUN; done += ROUND) {
+    await app.browser.executeAsync((finish) => {
+      import('./store/store.js').then((store) => store.clearSession('smalltalk', 50, 'flash')).then(() => finish(), () => finish());
+    });
+    stamp += 1;
+    await openTrainer(app, 'flash', stamp);
+    const totals = await answers(app, 'flash', writes, ROUND);
     const s = summary(totals);
-    console.log(`  answers ${String(done + 1).padStart(3)}-${String(done + tenth).padStart(3)}: median ${ms(s.median).padStart(9)}   p95 ${ms(s.p95).padStart(9)}   memory ${(await programMemory(app)).toFixed(0)} MiB`);
-    // A session of 50 ends; start the next one.
-    const finished = await app.browser.execute(() => !document.querySelector('#trainer-content #flashcard'));
-    if (finished) { stamp += 1; await openTrainer(app, 'flash', stamp); }
+    console.log(`  answers ${String(done + 1).padStart(3)}-${String(done + ROUND).padStart(3)}: median ${ms(s.median).padStart(9)}   p95 ${ms(s.p95).padStart(9)}   memory ${(await programMemory(app)).toFixed(0)} MiB`);
   }
 }
 
