@@ -1,48 +1,57 @@
 #!/usr/bin/env node
-// Benchmark of an answer in the real program: the time from the Enter key on a
-// turned flip card to both of its saves being done (the word progress record and
-// the session record, i.e. the bridge replies of the two write_data_file messages
-// for app_data.json), for an empty data document and for one with 20,000 progress
-// records; then where that time goes for the big document: JSON work in the page,
-// bridge round trips of a read and a write of that size, and the disk.
+// Benchmark of an answer in the real program, in both study modes: the time from
+// the answer (Enter on a turned flip card; the "Check" button of a writing card)
+// to its saves being durable, i.e. the host's answers to every write of
+// app_data.json the answer makes (two bridge commands in older builds, one
+// request through the interface scheme now), for data documents of 756 records
+// (every shipped phrase studied in both modes) and of 20,000; then 300 answers in
+// a row at 756 records, for flat time and memory; then where the time goes for
+// the big document.
 //
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVERBOLT_AUTOMATION=ON && cmake --build build/bench
-//   VERBOLT_BIN=build/bench/host/verbolt xvfb-run -a dbus-run-session -- node tools/bench-answer.mjs [answers] [loops] 2>/dev/null
+//   VERBOLT_BIN=build/bench/host/verbolt xvfb-run -a dbus-run-session -- node tools/bench-answer.mjs [answers] [loops] [long run] 2>/dev/null
 //
-// (The host logs a path line per data file command on standard error, hence 2>/dev/null.)
+// (The host logs a path line per data file access on standard error, hence 2>/dev/null.)
 // Figures are printed, never checked: the run on one machine says nothing about another.
 
-import { closeSync, fsyncSync, openSync, readFileSync, renameSync, unlinkSync, writeSync } from 'node:fs';
+import { closeSync, fsyncSync, openSync, readFileSync, readdirSync, renameSync, unlinkSync, writeSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
-import { launchApp } from '../tests/e2e/harness.mjs';
+import { descendants, launchApp } from '../tests/e2e/harness.mjs';
 
 const ANSWERS = Number(process.argv[2] ?? 50);
 const LOOPS = Number(process.argv[3] ?? 30);
+const LONG_RUN = Number(process.argv[4] ?? 300);
 const RECORDS = 20_000;
+const SMALL_RECORDS = 756;
 const DATA_FILE = 'app_data.json';
 // The trainer ignores a second answer within 500 ms; each answer waits a little longer.
 const GUARD_WAIT_MS = 550;
 
 // The same shape of records as tools/bench-deck-list.mjs.
+// Half the records in each mode's map.
 function bigDocument(records) {
-  const progress = {};
-  for (let i = 0; i < records; i += 1) progress[`frase número ${i}`] = { lvl: i % 7, next: 1_700_000_000 + i };
-  return { word_progress: progress, word_progress_write: {} };
+  const flash = {};
+  const write = {};
+  for (let i = 0; i < records; i += 1) (i % 2 ? write : flash)[`frase número ${i}`] = { lvl: i % 7, next: 1_700_000_000 + i };
+  return { word_progress: flash, word_progress_write: write };
 }
 
 function summary(values) {
   const sorted = [...values].sort((a, b) => a - b);
-  return { min: sorted[0], median: sorted[Math.floor(sorted.length / 2)], max: sorted.at(-1) };
+  return {
+    min: sorted[0], median: sorted[Math.floor(sorted.length / 2)],
+    p95: sorted[Math.min(sorted.length - 1, Math.ceil(sorted.length * 0.95) - 1)], max: sorted.at(-1),
+  };
 }
 
 const ms = (value) => `${value.toFixed(2)} ms`;
 
 function line(label, values) {
   const s = summary(values);
-  console.log(`  ${label.padEnd(46)} median ${ms(s.median).padStart(10)}   min ${ms(s.min).padStart(10)}   max ${ms(s.max).padStart(10)}`);
+  console.log(`  ${label.padEnd(46)} median ${ms(s.median).padStart(10)}   p95 ${ms(s.p95).padStart(10)}   min ${ms(s.min).padStart(10)}   max ${ms(s.max).padStart(10)}`);
   return s;
 }
 
@@ -52,11 +61,13 @@ async function invokeOk(app, command, args) {
   return answer.value;
 }
 
-// Inside the page: waits for a new unturned card, turns it with Space, waits out the
-// answer guard, presses Enter and times until the second app_data.json write has its
-// reply. Every bridge message meanwhile is logged with its post and reply times.
-function answerOnce(browser, guardMs) {
-  return browser.executeAsync(async (guard, file, done) => {
+// Inside the page: waits for the next card of `mode`, readies it (turns the flip
+// card; types a wrong answer into the writing card), waits out the answer guard,
+// answers and times until the host has answered every write of the data document
+// that the answer makes (`writes`), through the bridge or the scheme. A writing
+// card is then left with its "Next word" button.
+function answerOnce(browser, mode, writes, guardMs) {
+  return browser.executeAsync(async (studyMode, expectedWrites, guard, file, done) => {
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
     const sleep = (time) => new Promise((resolve) => setTimeout(resolve, time));
     async function until(condition, what) {
@@ -68,105 +79,140 @@ function answerOnce(browser, guardMs) {
     }
     const handler = window.webkit.messageHandlers.verbolt;
     const post = handler.postMessage;
+    const pageFetch = window.fetch;
+    const restore = () => { handler.postMessage = post; window.fetch = pageFetch; };
     try {
       const card = () => document.querySelector('#trainer-content #flashcard');
-      await until(() => card() && card() !== window.__benchCard
-        && card().querySelector('.card-back.hidden'), 'the next card');
-      const flashcard = card();
-      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', code: 'Space', bubbles: true, cancelable: true }));
-      const controls = () => document.querySelector('#trainer-content #controls');
-      await until(() => controls() && !controls().classList.contains('hidden'), 'the answer buttons');
-      const wait = (window.__benchAnsweredAt ?? 0) + guard - Date.now();
-      if (wait > 0) await sleep(wait);
-      await frame(); // start on a fresh frame, not inside the turning one
+      if (studyMode === 'write') {
+        const next = document.querySelector('#trainer-content .write-next');
+        if (next) next.click();
+        await until(() => card() && card() !== window.__benchCard
+          && document.querySelector('#write-input:not([disabled])'), 'the next writing card');
+        document.querySelector('#write-input').value = 'resposta errada';
+      } else {
+        await until(() => card() && card() !== window.__benchCard
+          && card().querySelector('.card-back.hidden'), 'the next card');
+        document.body.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', code: 'Space', bubbles: true, cancelable: true }));
+        const controls = () => document.querySelector('#trainer-content #controls');
+        await until(() => controls() && !controls().classList.contains('hidden'), 'the answer buttons');
+        const wait = (window.__benchAnsweredAt ?? 0) + guard - Date.now();
+        if (wait > 0) await sleep(wait);
+      }
+      await frame(); // start on a fresh frame, not inside the drawing one
 
-      const messages = [];
-      let writes = 0;
-      let bothSaved;
-      const saved = new Promise((resolve, reject) => { bothSaved = { resolve, reject }; });
-      handler.postMessage = function loggingPost(message) {
-        const entry = { command: message?.command, file: message?.args?.filename, post: performance.now(), reply: null };
-        messages.push(entry);
-        const answer = post.call(this, message);
-        const second = entry.command === 'write_data_file' && entry.file === file && ++writes === 2;
+      let finished = 0;
+      let allSaved;
+      const saved = new Promise((resolve, reject) => { allSaved = { resolve, reject }; });
+      const track = (answer) => {
         Promise.resolve(answer).then(
-          () => { entry.reply = performance.now(); if (second) bothSaved.resolve(entry.reply); },
-          (error) => { entry.reply = performance.now(); if (second) bothSaved.reject(error); },
+          (value) => {
+            if (value instanceof Response && !value.ok) allSaved.reject(new Error(`status ${value.status}`));
+            else if (++finished === expectedWrites) allSaved.resolve(performance.now());
+          },
+          (error) => allSaved.reject(error),
         );
         return answer;
       };
-      window.__benchCard = flashcard;
+      handler.postMessage = function loggingPost(message) {
+        const answer = post.call(this, message);
+        return message?.command === 'write_data_file' && message?.args?.filename === file ? track(answer) : answer;
+      };
+      window.fetch = function loggingFetch(address, init) {
+        const answer = pageFetch.call(this, address, init);
+        return init?.method === 'PUT' && String(address).endsWith(`/${file}`) ? track(answer) : answer;
+      };
+      window.__benchCard = card();
       window.__benchAnsweredAt = Date.now();
-      const enter = new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true });
       const start = performance.now();
-      document.body.dispatchEvent(enter);
-      if (!enter.defaultPrevented) throw new Error('the trainer did not take the Enter key');
-      const timeout = sleep(20_000).then(() => { throw new Error('the two saves did not finish'); });
+      if (studyMode === 'write') {
+        document.querySelector('#trainer-content .write-submit').click();
+      } else {
+        const enter = new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true });
+        document.body.dispatchEvent(enter);
+        if (!enter.defaultPrevented) throw new Error('the trainer did not take the Enter key');
+      }
+      const timeout = sleep(20_000).then(() => { throw new Error('the saves did not finish'); });
       const end = await Promise.race([saved, timeout]);
-      handler.postMessage = post;
-      done({
-        total: end - start,
-        messages: messages.map((m) => ({ ...m, post: m.post - start, reply: m.reply === null ? null : m.reply - start })),
-      });
+      restore();
+      if (studyMode === 'write') await until(() => document.querySelector('#trainer-content .write-next'), 'the next word button');
+      done({ total: end - start });
     } catch (error) {
-      handler.postMessage = post;
+      restore();
       // Not "error": WebdriverIO would take that member for a failure of the command itself.
       done({ failure: String(error?.stack ?? error) });
     }
-  }, guardMs, DATA_FILE);
+  }, mode, writes, guardMs, DATA_FILE);
 }
 
-async function openTrainer(app, stamp) {
-  await app.browser.execute((t) => { location.hash = `#trainer?deck=smalltalk&limit=50&mode=flash&t=${t}`; }, stamp);
+// Writes per answer of the build under test: one where the store has its combined save.
+function writesPerAnswer(browser) {
+  return browser.executeAsync(async (done) => {
+    const store = await import('./store/store.js');
+    done('saveAnswer' in store ? 1 : 2);
+  });
+}
+
+async function openTrainer(app, mode, stamp) {
+  await app.browser.execute((m, t) => { location.hash = `#trainer?deck=smalltalk&limit=50&mode=${m}&t=${t}`; }, mode, stamp);
   await app.browser.waitUntil(
     () => app.browser.execute(() => Boolean(document.querySelector('#trainer-content #flashcard'))),
     { timeout: 30_000, timeoutMsg: 'the trainer drew no card' },
   );
 }
 
-// The phases of one answer from its logged messages: two saves, each a read of the
-// document, page work (parse, change, stringify), and a write.
-function phases(messages) {
-  const doc = messages.filter((m) => m.file === DATA_FILE && (m.command === 'read_data_file' || m.command === 'write_data_file'));
-  const [read1, write1, read2, write2] = doc;
-  if (!(read1?.command === 'read_data_file' && write1?.command === 'write_data_file'
-    && read2?.command === 'read_data_file' && write2?.command === 'write_data_file')) {
-    throw new Error(`unexpected message order: ${doc.map((m) => m.command).join(', ')}`);
+// Resident memory of the program and its web processes, in MiB.
+async function programMemory(app) {
+  let total = 0;
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    let environ = '';
+    try { environ = readFileSync(`/proc/${pid}/environ`, 'latin1'); } catch { continue; }
+    if (!environ.includes(`XDG_DATA_HOME=${app.dataHome}\0`) || !readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes('verbolt')) continue;
+    for (const member of [Number(pid), ...(await descendants(Number(pid)))]) {
+      try {
+        total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${member}/status`, 'latin1'))?.[1] ?? 0);
+      } catch { /* ended meanwhile */ }
+    }
+    break;
   }
-  return {
-    beforeFirstRead: read1.post,
-    readRoundTrips: (read1.reply - read1.post) + (read2.reply - read2.post),
-    pageWorkBetweenReadAndWrite: (write1.post - read1.reply) + (write2.post - read2.reply),
-    writeRoundTrips: (write1.reply - write1.post) + (write2.reply - write2.post),
-    betweenSaves: read2.post - write1.reply,
-  };
+  return total / 1024;
 }
 
-async function scenario(app, name, contents, stamp) {
-  await invokeOk(app, 'write_data_file', { filename: DATA_FILE, contents });
-  await openTrainer(app, stamp);
+async function answers(app, mode, writes, count) {
   const totals = [];
-  const parts = [];
-  for (let i = 0; i < ANSWERS; i += 1) {
-    const result = await answerOnce(app.browser, GUARD_WAIT_MS);
+  for (let i = 0; i < count; i += 1) {
+    const result = await answerOnce(app.browser, mode, writes, GUARD_WAIT_MS);
     if (result.failure) throw new Error(`answer ${i + 1}: ${result.failure}`);
     totals.push(result.total);
-    parts.push(phases(result.messages));
   }
-  const stored = await invokeOk(app, 'read_data_file', { filename: DATA_FILE });
-  console.log(`\n${name}: ${ANSWERS} answers, document on file afterwards ${(Buffer.byteLength(stored) / 1024).toFixed(0)} KiB`);
-  const total = line('Enter -> both saves done', totals);
-  console.log('  of which (sum over both saves, per answer):');
-  const keys = [
-    ['beforeFirstRead', 'key press -> first read posted'],
-    ['readRoundTrips', 'read_data_file round trips (2)'],
-    ['pageWorkBetweenReadAndWrite', 'page: read reply -> write posted (2)'],
-    ['writeRoundTrips', 'write_data_file round trips (2)'],
-    ['betweenSaves', 'first write reply -> second read posted'],
-  ];
-  const medians = {};
-  for (const [key, label] of keys) medians[key] = line(`  ${label}`, parts.map((p) => p[key])).median;
-  return { total, medians, stored };
+  return totals;
+}
+
+let stamp = 0;
+async function scenario(app, name, contents, mode, writes) {
+  await invokeOk(app, 'write_data_file', { filename: DATA_FILE, contents });
+  stamp += 1;
+  await openTrainer(app, mode, stamp);
+  const totals = await answers(app, mode, writes, ANSWERS);
+  console.log(`\n${name}, ${mode === 'write' ? 'writing' : 'flip card'}: ${ANSWERS} answers`);
+  return line('answer -> its saves durable', totals);
+}
+
+// 300 answers in a row, in rounds of 25 (a session of 50 would end meanwhile: each
+// round starts a new one): times and memory of each round, to see that neither grows.
+const ROUND = 25;
+async function longRun(app, contents, writes) {
+  await invokeOk(app, 'write_data_file', { filename: DATA_FILE, contents });
+  console.log(`\n${LONG_RUN} flip-card answers in a row at ${SMALL_RECORDS} records (each round of ${ROUND}: median time, memory of program + web processes):`);
+  for (let done = 0; done < LONG_RUN; done += ROUND) {
+    await app.browser.executeAsync((finish) => {
+      import('./store/store.js').then((store) => store.clearSession('smalltalk', 50, 'flash')).then(() => finish(), () => finish());
+    });
+    stamp += 1;
+    await openTrainer(app, 'flash', stamp);
+    const totals = await answers(app, 'flash', writes, ROUND);
+    const s = summary(totals);
+    console.log(`  answers ${String(done + 1).padStart(3)}-${String(done + ROUND).padStart(3)}: median ${ms(s.median).padStart(9)}   p95 ${ms(s.p95).padStart(9)}   memory ${(await programMemory(app)).toFixed(0)} MiB`);
+  }
 }
 
 // Inside the page: JSON.parse and JSON.stringify of the stored document, as a save does them.
@@ -205,16 +251,21 @@ function roundTrips(browser, loops, command, args) {
 }
 
 // Inside the page: the two saves of an answer through the store itself, without key,
-// trainer or sound: saveWordProgress then saveSession, each awaited.
+// trainer or sound: saveAnswer where the store has it, else saveWordProgress then saveSession.
 function storeSaves(browser, loops) {
   return browser.executeAsync(async (count, done) => {
     try {
-      const { saveWordProgress, saveSession } = await import('./store/store.js');
+      const { saveAnswer, saveWordProgress, saveSession } = await import('./store/store.js');
       const times = [];
+      const record = { cardIds: ['Como está?'], history: [], ignore: [] };
       for (let i = 0; i < count; i += 1) {
         const t = performance.now();
-        await saveWordProgress('Como está?', 1, Math.floor(Date.now() / 1000) + 60, 'flash');
-        await saveSession('smalltalk', 50, { cardIds: ['Como está?'], history: [], ignore: [] }, 'flash');
+        if (saveAnswer) {
+          await saveAnswer('Como está?', 1, Math.floor(Date.now() / 1000) + 60, 'flash', { deckId: 'smalltalk', limit: 50, record });
+        } else {
+          await saveWordProgress('Como está?', 1, Math.floor(Date.now() / 1000) + 60, 'flash');
+          await saveSession('smalltalk', 50, record, 'flash');
+        }
         times.push(performance.now() - t);
       }
       done({ times });
@@ -277,12 +328,22 @@ try {
   await app.browser.setTimeout({ script: 120_000 });
   await app.browser.waitUntil(() => app.browser.execute(() => Boolean(window.verboltHost)), { timeout: 30_000 });
 
-  const empty = await scenario(app, 'empty data document', '{}', 1);
+  const writes = await writesPerAnswer(app.browser);
+  console.log(`writes of ${DATA_FILE} per answer in this build: ${writes}`);
+  const smallText = JSON.stringify(bigDocument(SMALL_RECORDS));
   const bigText = JSON.stringify(bigDocument(RECORDS));
-  const big = await scenario(app, `${RECORDS.toLocaleString('en')} progress records (${(Buffer.byteLength(bigText) / 1024).toFixed(0)} KiB seeded)`, bigText, 2);
+  const results = {};
+  for (const mode of ['flash', 'write']) {
+    results[`${mode} ${SMALL_RECORDS}`] = await scenario(app, `${SMALL_RECORDS} records (${(Buffer.byteLength(smallText) / 1024).toFixed(0)} KiB)`, smallText, mode, writes);
+    results[`${mode} ${RECORDS}`] = await scenario(app, `${RECORDS.toLocaleString('en')} records (${(Buffer.byteLength(bigText) / 1024).toFixed(0)} KiB)`, bigText, mode, writes);
+  }
+  if (LONG_RUN > 0) await longRun(app, smallText, writes);
+  await invokeOk(app, 'write_data_file', { filename: DATA_FILE, contents: bigText });
+  const big = { total: results[`flash ${RECORDS}`] };
+  const empty = { total: results[`flash ${SMALL_RECORDS}`] };
 
   // Breakdown for the big document, each part measured on its own.
-  const stored = big.stored;
+  const stored = bigText;
   const storedBytes = Buffer.byteLength(stored);
   console.log(`\nbreakdown for ${RECORDS.toLocaleString('en')} records (document of ${(storedBytes / 1024).toFixed(0)} KiB, ${stored.length} characters), ${LOOPS} runs each:`);
   console.log(' page (JavaScriptCore):');
@@ -291,27 +352,27 @@ try {
   const stringify = line('JSON.stringify of the document', json.stringify);
   const direct = await storeSaves(app.browser, LOOPS);
   if (direct.failure) throw new Error(`store saves: ${direct.failure}`);
-  line('saveWordProgress + saveSession, no trainer', direct.times);
+  line(`the answer's saves through the store, no trainer`, direct.times);
 
   console.log(' bridge round trips (page -> host -> page, one at a time):');
   await bridge(app, 'get_app_version (no data, main thread)', 'get_app_version', {});
-  const smallText = JSON.stringify({ word_progress: { a: { lvl: 1, next: 1 } } });
-  await invokeOk(app, 'write_data_file', { filename: 'bench_small.json', contents: smallText });
-  const smallRead = await bridge(app, `read_data_file ${smallText.length} B`, 'read_data_file', { filename: 'bench_small.json' });
+  const tinyText = JSON.stringify({ word_progress: { a: { lvl: 1, next: 1 } } });
+  await invokeOk(app, 'write_data_file', { filename: 'bench_small.json', contents: tinyText });
+  const smallRead = await bridge(app, `read_data_file ${tinyText.length} B`, 'read_data_file', { filename: 'bench_small.json' });
   const bigRead = await bridge(app, `read_data_file ${(storedBytes / 1024).toFixed(0)} KiB`, 'read_data_file', { filename: DATA_FILE });
-  const smallWrite = await bridge(app, `write_data_file ${smallText.length} B`, 'write_data_file', { filename: 'bench_small.json', contents: smallText });
+  const smallWrite = await bridge(app, `write_data_file ${tinyText.length} B`, 'write_data_file', { filename: 'bench_small.json', contents: tinyText });
   const bigWrite = await bridge(app, `write_data_file ${(storedBytes / 1024).toFixed(0)} KiB (same text back)`, 'write_data_file', { filename: DATA_FILE, contents: stored });
 
   console.log(' disk, same directory, without the host (Node, same system calls as its write):');
   const replicaBig = replicaWrite(app.dataDir, stored, LOOPS);
   const hostWrite = line(`temp+write+fsync+rename+dir fsync ${(storedBytes / 1024).toFixed(0)} KiB`, replicaBig.whole);
   line(`  of which fsync of the ${(storedBytes / 1024).toFixed(0)} KiB file`, replicaBig.fsyncs);
-  const replicaSmall = replicaWrite(app.dataDir, smallText, LOOPS);
-  line(`temp+write+fsync+rename+dir fsync ${smallText.length} B`, replicaSmall.whole);
-  line(`  of which fsync of the ${smallText.length} B file`, replicaSmall.fsyncs);
+  const replicaSmall = replicaWrite(app.dataDir, tinyText, LOOPS);
+  line(`temp+write+fsync+rename+dir fsync ${tinyText.length} B`, replicaSmall.whole);
+  line(`  of which fsync of the ${tinyText.length} B file`, replicaSmall.fsyncs);
   const diskRead = line(`read of the ${(storedBytes / 1024).toFixed(0)} KiB file`, readTimes(path.join(app.dataDir, DATA_FILE), LOOPS));
 
-  // One answer = two saves = 2 x (read round trip + parse + stringify + write round trip).
+  // Two saves of the older builds = 2 x (read round trip + parse + stringify + write round trip).
   const m = (s) => s.median;
   const perSave = {
     'read: file read (page cache)': m(diskRead),
@@ -327,8 +388,9 @@ try {
     console.log(`  ${label.padEnd(52)} 2 x ${ms(value).padStart(9)} = ${ms(2 * value).padStart(9)}  (${((200 * value) / modelTotal).toFixed(0)} %)`);
   }
   console.log(`  ${'sum of the parts'.padEnd(52)}       ${' '.repeat(9)}   ${ms(modelTotal).padStart(9)}   measured Enter -> both saves: median ${ms(big.total.median)}`);
-  console.log(`  (empty document: median ${ms(empty.total.median)}; small read round trip ${ms(m(smallRead))}, small write round trip ${ms(m(smallWrite))})`);
-  console.log(`\ngoal: Enter -> both saves under 16 ms at ${RECORDS.toLocaleString('en')} records: ${big.total.median < 16 ? 'met' : 'not met'} (median ${ms(big.total.median)})`);
+  console.log(`  (${SMALL_RECORDS} records: median ${ms(empty.total.median)}; small read round trip ${ms(m(smallRead))}, small write round trip ${ms(m(smallWrite))})`);
+  console.log('\nsummary (median / p95):');
+  for (const [key, value] of Object.entries(results)) console.log(`  ${key.padEnd(12)} ${ms(value.median).padStart(10)} / ${ms(value.p95).padStart(10)}`);
   console.log(`load average after: ${load()}`);
 } finally {
   await app.close();

@@ -127,6 +127,8 @@ try {
   console.log(`  tab switch -> next animation frame      median ${f.median.toFixed(1)} ms, min ${f.min.toFixed(1)} ms, max ${f.max.toFixed(1)} ms`);
   const part = (label, values) => {
     const s = summary(values);
+    // The store reads through the interface scheme now, or answers from the document it holds.
+    if (!Number.isFinite(s.median)) { console.log(`    ${label.padEnd(36)} no read_data_file message`); return; }
     console.log(`    ${label.padEnd(36)} median ${s.median.toFixed(1)} ms, min ${s.min.toFixed(1)} ms, max ${s.max.toFixed(1)} ms`);
   };
   console.log('  of which:');

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "gobject_ref.hpp"
+#include "verbolt/data_file_request.hpp"
 #include "verbolt/file_request.hpp"
+#include "verbolt/host_message.hpp"
 
 namespace verbolt::shell {
 namespace {
@@ -62,6 +64,51 @@ void finish_with_error(WebKitURISchemeRequest* request, const std::string& messa
   webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
+// A learner's data file, read or written as bytes (see data_file_request.hpp). Answered on the
+// main thread: the write's fsync is what makes an answer durable, and the page waits for it anyway.
+void answer_data_file(WebKitURISchemeRequest* request, std::string_view path) {
+  std::string body;
+  if (auto stream = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request))) {
+    char buffer[64 * 1024];
+    gssize count = 0;
+    // Stops one buffer past the limit: the core refuses the body then.
+    while (body.size() <= kMaxMessageBytes &&
+           (count = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+      body.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* known = request_headers != nullptr ? soup_message_headers_get_one(
+      request_headers, std::string(kDataFileVersionHeader).c_str()) : nullptr;
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const char* caller = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+  GApplication* application = g_application_get_default();
+  const char* identifier = application != nullptr ? g_application_get_application_id(application) : nullptr;
+
+  DataFileResponse answer = answer_data_file_request(
+      identifier != nullptr ? identifier : "",
+      {webkit_uri_scheme_request_get_http_method(request), path, body, known != nullptr ? known : "",
+       caller != nullptr ? caller : ""});
+
+  const auto length = static_cast<gint64>(answer.body.size());
+  auto* kept = new std::string(std::move(answer.body));
+  BytesPtr bytes(g_bytes_new_with_free_func(
+      kept->data(), kept->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, kept));
+  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response = GObjectRef<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", "text/plain; charset=utf-8");
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (!answer.version.empty()) {
+    soup_message_headers_append(headers, std::string(kDataFileVersionHeader).c_str(),
+                                answer.version.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
 // noexcept: the handler catches what resolving throws; an allocation failure while reporting
 // that ends the program here instead of unwinding into WebKit.
 void handle_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
@@ -69,7 +116,12 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   g_debug("file request %s %s", webkit_uri_scheme_request_get_http_method(request), uri);
   try {
-    auto served = resolve_file_request(assets, encoded_path(uri), [](std::string_view line) {
+    const std::string path = encoded_path(uri);
+    if (is_data_file_request(path)) {
+      answer_data_file(request, path);
+      return;
+    }
+    auto served = resolve_file_request(assets, path, [](std::string_view line) {
       g_debug("%.*s", static_cast<int>(line.size()), line.data());
     });
     if (!served) {

@@ -10,6 +10,9 @@ import { isMuted } from '../store/settings-record.js';
 const EFFECT_VOLUME = 0.5;
 
 let context = null;
+// Sources still playing; the context is suspended when the last one ends,
+// since a running context renders (silence) on its own thread all along.
+let playing = 0;
 // Effect name -> promise of its decoded buffer.
 const buffers = new Map();
 
@@ -53,6 +56,11 @@ export async function playSound(name) {
     const gain = ctx.createGain();
     gain.gain.value = EFFECT_VOLUME;
     source.connect(gain).connect(ctx.destination);
+    playing += 1;
+    source.onended = () => {
+      playing -= 1;
+      if (playing === 0) ctx.suspend().catch(() => {});
+    };
     source.start();
     return true;
   } catch {

@@ -73,9 +73,12 @@ export function renderStreak(record) {
   if (!badge) return;
   const count = countOf((record ?? loadStreak()).count);
   const { icon, className } = streakTier(count);
-  badge.innerHTML =
+  const markup =
     `<span class="streak-icon ${className}">${icon}</span>` +
     `<span class="streak-num">${escapeText(count)}</span>`;
+  // Redrawn only when it changes: a redraw restarts the tier's animation,
+  // and its repaints would slow every answer.
+  if (badge.innerHTML !== markup) badge.innerHTML = markup;
   badge.title = `${__('page.streak.tooltip')} ${count}`;
 }
 

@@ -1,7 +1,8 @@
-// Whole-file JSON storage over the three backends: the native host's
-// data-file commands, Capacitor's Filesystem service, or the browser's
-// local storage. Reads never fail and give a default; writes pass the
-// backend's own error to the caller.
+// Whole-file JSON storage over the three backends: the native host (its
+// data files as bytes through the interface's own scheme, or its data-file
+// commands where the page is not served by it), Capacitor's Filesystem
+// service, or the browser's local storage. Reads never fail and give a
+// default; writes pass the backend's own error to the caller.
 
 import { getRuntime, RUNTIME_NATIVE, RUNTIME_CAPACITOR } from './runtime.js';
 import { readLocal, writeLocal } from './local-keys.js';
@@ -27,6 +28,50 @@ function capacitorFilesystem() {
 // The host's answer for a file that does not exist ends in the system's
 // error number for it (ENOENT: 2 on Linux and macOS).
 const NATIVE_NOT_FOUND = /\(os error 2\)$/;
+
+// The host's data files under the page's own origin; see data_file_request.hpp.
+const SCHEME_PREFIX = 'verbolt:';
+const DATA_FILE_PATH = '/data-files/';
+const VERSION_HEADER = 'X-Verbolt-Version';
+const UNCHANGED = 204;
+
+function usesScheme() {
+  return globalThis.location?.protocol === SCHEME_PREFIX && typeof globalThis.fetch === 'function';
+}
+
+function dataFileAddress(filename) {
+  return DATA_FILE_PATH + encodeURIComponent(filename);
+}
+
+// The host's answer to a data-file request, or its error text as an Error.
+async function schemeRequest(filename, init) {
+  const response = await fetch(dataFileAddress(filename), { cache: 'no-store', ...init });
+  if (response.ok) return response;
+  throw new Error(await response.text());
+}
+
+/**
+ * Like `readFileOutcome`, for a caller that holds the file's content as
+ * of `knownVersion`: `{ unchanged: true }` when the file is still that
+ * version, else the outcome with the `version` it was read at. The
+ * version is null where the backend cannot tell one (every read is full).
+ */
+export async function readFileIfChanged(filename, knownVersion) {
+  if (getRuntime() !== RUNTIME_NATIVE || !usesScheme()) {
+    return { ...(await readFileOutcome(filename)), version: null };
+  }
+  try {
+    const headers = knownVersion ? { [VERSION_HEADER]: knownVersion } : {};
+    const response = await schemeRequest(filename, { headers });
+    const version = response.headers.get(VERSION_HEADER);
+    if (response.status === UNCHANGED) return { unchanged: true, version };
+    return { text: await response.text(), version };
+  } catch (error) {
+    return NATIVE_NOT_FOUND.test(String(error?.message ?? error))
+      ? { text: null, version: null }
+      : { text: null, error, version: null };
+  }
+}
 
 /**
  * Reads a file for a caller that must tell a missing file from one that
@@ -65,12 +110,20 @@ export async function readFileText(filename) {
   return (await readFileOutcome(filename)).text;
 }
 
-/** Replaces the file's whole content with `text`; fails with the backend's error. */
+/**
+ * Replaces the file's whole content with `text`; fails with the backend's
+ * error. Answers the file's version after the write (null where the
+ * backend cannot tell one).
+ */
 export async function writeFileText(filename, text) {
   switch (getRuntime()) {
     case RUNTIME_NATIVE:
+      if (usesScheme()) {
+        const response = await schemeRequest(filename, { method: 'PUT', body: text });
+        return response.headers.get(VERSION_HEADER);
+      }
       await globalThis.verboltHost.invoke('write_data_file', { filename, contents: text });
-      return;
+      return null;
     case RUNTIME_CAPACITOR:
       await capacitorFilesystem().writeFile({
         path: filename,
@@ -78,9 +131,10 @@ export async function writeFileText(filename, text) {
         directory: CAPACITOR_DATA_DIRECTORY,
         encoding: CAPACITOR_ENCODING,
       });
-      return;
+      return null;
     default:
       writeLocal(BROWSER_FILE_PREFIX + filename, text);
+      return null;
   }
 }
 
@@ -106,7 +160,7 @@ export async function fsWriteJSON(filename, value) {
   // Compact text; characters outside ASCII stay as they are.
   const text = JSON.stringify(value);
   if (text === undefined) throw new TypeError(`${filename}: value cannot be stored as JSON`);
-  await writeFileText(filename, text);
+  return writeFileText(filename, text);
 }
 
 // The data document is a JSON object; anything else stored under its name
@@ -132,7 +186,11 @@ export function setAsideName(filename, date = new Date()) {
  * all (not UTF-8, no permission, an I/O error).
  */
 export async function readDataDocument() {
-  const { text, error } = await readFileOutcome(DATA_FILE);
+  return dataDocumentFrom(await readFileOutcome(DATA_FILE));
+}
+
+/** The data document and what a write would replace, from a read's outcome. */
+export function dataDocumentFrom({ text, error }) {
   if (error) return { document: {}, unreadableText: null, readError: error };
   const parsed = parseStoredJSON(text);
   if (readableDocument(parsed)) return { document: parsed.value, unreadableText: null, readError: null };
@@ -146,6 +204,7 @@ export async function readDataDocument() {
  * the write does not happen. A document that could not be read at all
  * cannot be copied, so it is only replaced when the caller means to
  * discard it (`replaceUnreadable`, the confirmed reset of all data).
+ * Answers the version written, as `writeFileText`.
  */
 export async function writeDataDocument(document, found, { replaceUnreadable = false } = {}) {
   if (found.readError && !replaceUnreadable) {
@@ -157,7 +216,7 @@ export async function writeDataDocument(document, found, { replaceUnreadable = f
     await writeFileText(keptAs, found.unreadableText);
     console.warn(`[store] ${DATA_FILE} could not be read; kept its content as ${keptAs}`);
   }
-  await fsWriteJSON(DATA_FILE, document);
+  return fsWriteJSON(DATA_FILE, document);
 }
 
 export async function loadData() {

@@ -2,17 +2,21 @@
 // study sessions and the deck order in the data document, the personal
 // word list in its own file, and the reset of all of it.
 //
-// Every change of the data document reloads the whole document, changes
-// one member and writes it all back. Store operations run one at a time
-// in call order, so a change that starts while another is still waiting
-// for the backend cannot write back a stale copy over it.
+// The store holds each file's parsed content after its first read and
+// reads it again only when the file changed on disk since (the host tells
+// from the file's identity, size and time). Every change is a function
+// applied to the held content inside that file's turn, then written whole:
+// operations on one file run one at a time in call order, so a change that
+// starts while another waits for the backend cannot write back a stale copy
+// over it. A failed read or write drops what is held.
 
 import {
   CUSTOM_LIST_FILE,
-  fsReadJSON,
+  DATA_FILE,
+  dataDocumentFrom,
   fsWriteJSON,
-  loadData,
-  readDataDocument,
+  parseStoredJSON,
+  readFileIfChanged,
   writeDataDocument,
 } from './files.js';
 import { LOCAL_KEYS, removeLocal } from './local-keys.js';
@@ -38,135 +42,215 @@ export function getSessionKey(deckId, limit, mode) {
   return `${DOCUMENT_KEYS.SESSION}:${deckId}:${limit}:${normalizeMode(mode)}`;
 }
 
-let queueTail = Promise.resolve();
+const queueTails = new Map();
 
-// Runs `task` after every store operation called before it has finished.
+// Runs `task` after every operation on `file` called before it has finished.
 // A failure reaches this task's caller only; later operations still run.
-function inTurn(task) {
-  const result = queueTail.then(task);
-  queueTail = result.catch(() => {});
+function inTurn(file, task) {
+  const result = (queueTails.get(file) ?? Promise.resolve()).then(task);
+  queueTails.set(file, result.catch(() => {}));
   return result;
 }
 
-async function changeDocument(change, writeOptions) {
-  const found = await readDataDocument();
-  change(found.document);
-  await writeDataDocument(found.document, found, writeOptions);
+// What a write over a document read whole and well has to keep aside: nothing.
+const READ_WELL = Object.freeze({ unreadableText: null, readError: null });
+
+const held = new Map();
+
+// The file's content as held, read again when it changed on disk: `read`
+// makes the held entry ({ value, found }) from a read's outcome.
+async function current(file, read) {
+  const entry = held.get(file);
+  const outcome = await readFileIfChanged(file, entry?.version);
+  if (outcome.unchanged && entry) return entry;
+  const fresh = { ...read(outcome), version: outcome.version };
+  held.set(file, fresh);
+  return fresh;
 }
 
+function currentDocument() {
+  return current(DATA_FILE, (outcome) => {
+    const found = dataDocumentFrom(outcome);
+    return { value: found.document, found };
+  });
+}
+
+function currentList() {
+  return current(CUSTOM_LIST_FILE, (outcome) => {
+    const parsed = parseStoredJSON(outcome.text);
+    return { value: parsed.state === 'ok' && Array.isArray(parsed.value) ? parsed.value : [], found: READ_WELL };
+  });
+}
+
+// Applies `change` to the held content and writes it; nothing stays held
+// unless the write succeeded.
+async function changeHeld(file, entry, change, write) {
+  held.delete(file);
+  const result = change(entry.value);
+  const version = await write(entry);
+  held.set(file, { value: entry.value, found: READ_WELL, version });
+  return result;
+}
+
+function changeDocument(change, writeOptions) {
+  return inTurn(DATA_FILE, async () =>
+    changeHeld(DATA_FILE, await currentDocument(), change, (entry) =>
+      writeDataDocument(entry.value, entry.found, writeOptions)),
+  );
+}
+
+function changeList(change) {
+  return inTurn(CUSTOM_LIST_FILE, async () =>
+    changeHeld(CUSTOM_LIST_FILE, await currentList(), change, (entry) => fsWriteJSON(CUSTOM_LIST_FILE, entry.value)),
+  );
+}
+
+function readDocument(pick) {
+  return inTurn(DATA_FILE, async () => pick((await currentDocument()).value));
+}
+
+function setProgress(document, phraseKey, lvl, next, mode) {
+  const member = progressMember(mode);
+  if (!isPlainObject(document[member])) document[member] = {};
+  document[member][phraseKey] = { lvl, next };
+}
+
+function setSession(document, deckId, limit, record, mode) {
+  document[getSessionKey(deckId, limit, mode)] = record;
+}
+
+// Callers get copies: what they do with them never reaches the held document.
 export function loadAllWordProgress(mode) {
-  return inTurn(async () => {
-    const map = (await loadData())[progressMember(mode)];
-    return isPlainObject(map) ? map : {};
+  return readDocument((document) => {
+    const map = document[progressMember(mode)];
+    // Records are replaced on change, never altered, so a shallow copy is enough.
+    return isPlainObject(map) ? { ...map } : {};
   });
 }
 
 export function saveWordProgress(phraseKey, lvl, next, mode) {
-  return inTurn(() =>
-    changeDocument((document) => {
-      const member = progressMember(mode);
-      if (!isPlainObject(document[member])) document[member] = {};
-      document[member][phraseKey] = { lvl, next };
-    }),
-  );
+  return changeDocument((document) => {
+    setProgress(document, phraseKey, lvl, next, mode);
+  });
 }
 
 export function saveSession(deckId, limit, record, mode) {
-  return inTurn(() =>
-    changeDocument((document) => {
-      document[getSessionKey(deckId, limit, mode)] = record;
-    }),
-  );
+  return changeDocument((document) => {
+    setSession(document, deckId, limit, structuredClone(record), mode);
+  });
+}
+
+/**
+ * An answer's two saves in one write: the phrase's progress record, then,
+ * unless `session` is null, the session record ({ deckId, limit, record })
+ * — the document left is what `saveWordProgress` then `saveSession` leave.
+ */
+export function saveAnswer(phraseKey, lvl, next, mode, session) {
+  return changeDocument((document) => {
+    setProgress(document, phraseKey, lvl, next, mode);
+    if (session) setSession(document, session.deckId, session.limit, structuredClone(session.record), mode);
+  });
 }
 
 export function loadSession(deckId, limit, mode) {
-  return inTurn(async () => (await loadData())[getSessionKey(deckId, limit, mode)] ?? null);
+  return readDocument((document) => structuredClone(document[getSessionKey(deckId, limit, mode)] ?? null));
 }
 
 export function clearSession(deckId, limit, mode) {
-  return inTurn(() =>
-    changeDocument((document) => {
-      delete document[getSessionKey(deckId, limit, mode)];
-    }),
-  );
+  return changeDocument((document) => {
+    delete document[getSessionKey(deckId, limit, mode)];
+  });
 }
 
 export function loadDeckOrder() {
-  return inTurn(async () => {
-    const order = (await loadData())[DOCUMENT_KEYS.DECK_ORDER];
-    return isPlainObject(order) ? order : {};
+  return readDocument((document) => {
+    const order = document[DOCUMENT_KEYS.DECK_ORDER];
+    return isPlainObject(order) ? structuredClone(order) : {};
   });
 }
 
 export function saveDeckOrder(order) {
-  return inTurn(() =>
-    changeDocument((document) => {
-      document[DOCUMENT_KEYS.DECK_ORDER] = order;
-    }),
-  );
-}
-
-export function loadCustomList() {
-  return inTurn(async () => {
-    const list = await fsReadJSON(CUSTOM_LIST_FILE, []);
-    return Array.isArray(list) ? list : [];
+  return changeDocument((document) => {
+    document[DOCUMENT_KEYS.DECK_ORDER] = structuredClone(order);
   });
 }
 
+export function loadCustomList() {
+  return inTurn(CUSTOM_LIST_FILE, async () => [...(await currentList()).value]);
+}
+
 export function saveCustomList(list) {
-  return inTurn(() => fsWriteJSON(CUSTOM_LIST_FILE, list));
+  return changeList((held) => {
+    held.splice(0, held.length, ...list);
+  });
+}
+
+/** Puts `phrase` on the personal list unless it is there; answers whether it was added. */
+export function addCustomPhrase(phrase) {
+  return changeList((list) => {
+    if (list.includes(phrase)) return false;
+    list.push(phrase);
+    return true;
+  });
+}
+
+/** Takes `phrase` off the personal list; answers whether it was there. */
+export function removeCustomPhrase(phrase) {
+  return changeList((list) => {
+    const index = list.indexOf(phrase);
+    if (index < 0) return false;
+    list.splice(index, 1);
+    return true;
+  });
 }
 
 export function resetDeckProgress(phraseKeys, mode) {
-  return inTurn(() =>
-    changeDocument((document) => {
-      const map = document[progressMember(mode)];
-      if (!isPlainObject(map)) return;
-      for (const key of phraseKeys) delete map[key];
-    }),
-  );
+  return changeDocument((document) => {
+    const map = document[progressMember(mode)];
+    if (!isPlainObject(map)) return;
+    for (const key of phraseKeys) delete map[key];
+  });
 }
 
 // A failing step ends the reset with its error; the steps before it stay done.
 // The learner has confirmed discarding everything, so a document that
 // cannot be read is replaced too rather than blocking the reset.
-export function resetAllProgress() {
-  return inTurn(async () => {
-    await changeDocument(
-      (document) => {
-        delete document[PROGRESS_MEMBERS[MODE_FLASH]];
-        delete document[PROGRESS_MEMBERS[MODE_WRITE]];
-        for (const key of Object.keys(document)) {
-          if (key.startsWith(`${DOCUMENT_KEYS.SESSION}:`)) delete document[key];
-        }
-        delete document[DOCUMENT_KEYS.DECK_ORDER];
-      },
-      { replaceUnreadable: true },
-    );
-    await fsWriteJSON(CUSTOM_LIST_FILE, []);
-    removeLocal(LOCAL_KEYS.STREAK);
-    removeLocal(LOCAL_KEYS.SETTINGS);
+export async function resetAllProgress() {
+  await changeDocument(
+    (document) => {
+      delete document[PROGRESS_MEMBERS[MODE_FLASH]];
+      delete document[PROGRESS_MEMBERS[MODE_WRITE]];
+      for (const key of Object.keys(document)) {
+        if (key.startsWith(`${DOCUMENT_KEYS.SESSION}:`)) delete document[key];
+      }
+      delete document[DOCUMENT_KEYS.DECK_ORDER];
+    },
+    { replaceUnreadable: true },
+  );
+  await changeList((list) => {
+    list.length = 0;
   });
+  removeLocal(LOCAL_KEYS.STREAK);
+  removeLocal(LOCAL_KEYS.SETTINGS);
 }
 
-/** The data document and the personal word list as stored, read in turn with the saves (an export). */
-export function loadAllData() {
-  return inTurn(async () => ({ document: await loadData(), customList: await fsReadJSON(CUSTOM_LIST_FILE, []) }));
+/** The data document and the personal word list as stored, each read in its file's turn (an export). */
+export async function loadAllData() {
+  const [document, customList] = await Promise.all([readDocument((value) => structuredClone(value)), loadCustomList()]);
+  return { document, customList };
 }
 
 /**
  * Replaces the data document and the personal word list whole (an import the learner
  * confirmed, of values already checked). A document that cannot be read is replaced too.
  */
-export function replaceAllData(document, customList) {
-  return inTurn(async () => {
-    await changeDocument(
-      (current) => {
-        for (const key of Object.keys(current)) delete current[key];
-        Object.assign(current, document);
-      },
-      { replaceUnreadable: true },
-    );
-    await fsWriteJSON(CUSTOM_LIST_FILE, customList);
-  });
+export async function replaceAllData(document, customList) {
+  await changeDocument(
+    (current) => {
+      for (const key of Object.keys(current)) delete current[key];
+      Object.assign(current, structuredClone(document));
+    },
+    { replaceUnreadable: true },
+  );
+  await saveCustomList(customList);
 }

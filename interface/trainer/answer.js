@@ -2,9 +2,8 @@
 // changed by the mode's rule, the progress and session records stored, and
 // whoever listens (the streak) told, before the caller draws the next view.
 
-import { saveWordProgress } from '../store/store.js';
 import { gradeAnswer } from './model.js';
-import { getTrainerState, saveSessionState } from './trainer-state.js';
+import { getTrainerState, saveAnswerState } from './trainer-state.js';
 
 const _answerListeners = new Set();
 
@@ -13,15 +12,12 @@ export function onAnswerSaved(listener) {
   _answerListeners.add(listener);
 }
 
-// Both records of one answer, in this order; the single place to swap for a
-// store operation that writes them together. False when the session ended
-// before its record was written.
+// Both records of one answer in one write. An abort meanwhile deleted the
+// session record, so then the progress goes alone and the record stays gone.
+// False when the session ended.
 async function saveAnswer(state, phrase, record) {
-  await saveWordProgress(phrase, record.lvl, record.next, state.mode);
-  // An abort meanwhile deleted the session record; it must not come back.
-  if (getTrainerState() !== state) return false;
-  await saveSessionState(state);
-  return true;
+  await saveAnswerState(state, phrase, record, getTrainerState() === state);
+  return getTrainerState() === state;
 }
 
 /**

@@ -1,7 +1,7 @@
 // The running study session, shared by the trainer's views. One session at a
 // time; empty after an abort.
 
-import { saveSession } from '../store/store.js';
+import { saveAnswer, saveSession } from '../store/store.js';
 import { sessionRecord } from './session-rules.js';
 
 let _trainerState = null;
@@ -40,4 +40,13 @@ export async function saveSessionState(state = _trainerState) {
 
 export function trainerContainer() {
   return document.getElementById('trainer-content');
+}
+
+/**
+ * Stores an answer's progress `record` for `phrase` and, with `withSession`, the session
+ * record of `state`, in one write.
+ */
+export async function saveAnswerState(state, phrase, record, withSession = true) {
+  const session = withSession ? { deckId: state.deckId, limit: state.limit, record: sessionRecord(state) } : null;
+  await saveAnswer(phrase, record.lvl, record.next, state.mode, session);
 }

@@ -1,13 +1,6 @@
-// Rules of the My Words list screen and of taking a phrase off the list, wherever that
-// happens. DOM-free.
+// Rules of the My Words list screen. DOM-free.
 
 import { cardFront } from './session-rules.js';
-
-/** The list without the first occurrence of `phrase`; null when the phrase is not on it. */
-export function withoutPhrase(list, phrase) {
-  const index = list.indexOf(phrase);
-  return index < 0 ? null : list.toSpliced(index, 1);
-}
 
 /**
  * One row per phrase of the list, in list order, each once: the phrase and its translation in

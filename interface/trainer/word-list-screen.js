@@ -7,9 +7,9 @@ import { __, getLang } from '../frame/ui/i18n.js';
 import { fillIn } from '../frame/ui/learner-tool-texts.js';
 import { navigate, registerScreen, showPage } from '../frame/ui/pages.js';
 import { buildCustomItems } from '../content/custom-deck.js';
-import { loadCustomList } from '../store/store.js';
+import { loadCustomList, removeCustomPhrase } from '../store/store.js';
 import { rowMatches, wordRows } from './word-list-rules.js';
-import { removePhraseFromList } from './word-list-store.js';
+
 
 const PAGE_ID = 'page-words';
 let _drawId = 0;
@@ -101,7 +101,7 @@ async function removeRow(button) {
   // Where the keyboard focus goes once the row is gone: the next row's button, else the search.
   const next = row.nextElementSibling?.dataset.phrase ?? row.previousElementSibling?.dataset.phrase ?? null;
   try {
-    await removePhraseFromList(phrase);
+    await removeCustomPhrase(phrase);
   } catch (error) {
     console.error('[words] removing failed:', error);
     return;

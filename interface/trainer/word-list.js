@@ -1,12 +1,9 @@
 // The flip card's buttons of the personal word list: save the phrase on
 // screen, or, in My Words itself, take it off the list and out of the session.
 
-import { loadCustomList, saveCustomList } from '../store/store.js';
+import { addCustomPhrase, removeCustomPhrase } from '../store/store.js';
 import { dropFromSession } from './session-rules.js';
 import { getTrainerState, saveSessionState, trainerContainer } from './trainer-state.js';
-import { renderTrainerView } from './flash-view.js';
-import { renderWritingView } from './writing-view.js';
-import { removePhraseFromList } from './word-list-store.js';
 
 export async function addToCustomList(event) {
   // The button sits on the card, which must not turn.
@@ -15,9 +12,7 @@ export async function addToCustomList(event) {
   const phrase = state?.currentWord;
   if (!phrase) return;
   try {
-    const list = await loadCustomList();
-    if (list.includes(phrase)) return;
-    await saveCustomList([...list, phrase]);
+    if (!(await addCustomPhrase(phrase))) return;
     // The card may have moved on while the list was saved.
     if (state.currentWord === phrase) {
       trainerContainer()?.querySelector('#flashcard .bookmark-btn:not(.remove-btn)')?.remove();
@@ -33,7 +28,7 @@ export async function removeFromCustomList(event) {
   const phrase = state?.currentWord;
   if (!phrase) return;
   try {
-    if (!(await removePhraseFromList(phrase))) return;
+    if (!(await removeCustomPhrase(phrase))) return;
     if (getTrainerState() !== state) return;
     dropFromSession(state, phrase);
     await saveSessionState(state);

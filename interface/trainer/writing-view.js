@@ -124,11 +124,13 @@ export async function checkWritingAnswer(event) {
 
   try {
     const hasAudio = audioFileExists(audioPath);
+    // Saved while the recording is looked up, not after it.
+    const saved = answerPhrase(state, phrase, correct);
     if (!correct && (await hasAudio) && stillShown()) {
       insertPlayer(card, audioPath);
       playPhrase().catch(() => {});
     }
-    if (!(await answerPhrase(state, phrase, correct)) || !stillShown()) return;
+    if (!(await saved) || !stillShown()) return;
     if (correct) await moveOnAfterRightAnswer(card, audioPath, await hasAudio, stillShown);
     else offerNextWord(result, viewId);
   } catch (error) {

@@ -48,11 +48,10 @@ test('fresh order; dimmed arrows save nothing; a move persists across a restart'
   // arrow would be written before the save of the real move that follows.
   await browser.execute(() => {
     window.__writes = 0;
-    const handler = window.webkit.messageHandlers.verbolt;
-    const post = handler.postMessage;
-    handler.postMessage = function countWrites(message) {
-      if (message?.command === 'write_data_file') window.__writes += 1;
-      return post.call(this, message);
+    const realFetch = window.fetch;
+    window.fetch = function countWrites(address, init) {
+      if (init?.method === 'PUT' && String(address).startsWith('/data-files/')) window.__writes += 1;
+      return realFetch.call(this, address, init);
     };
   });
   await click(browser, '.deck-card[data-deck-id="smalltalk"] .sort-up');
@@ -281,11 +280,12 @@ test('saving the order fails: the card stays moved for this visit, the next draw
     window.__errors = [];
     const logError = console.error;
     console.error = (...parts) => { window.__errors.push(parts.map(String).join(' ')); logError(...parts); };
-    const handler = window.webkit.messageHandlers.verbolt;
-    const post = handler.postMessage;
-    handler.postMessage = function refuseWrites(message) {
-      if (message?.command === 'write_data_file') return Promise.reject(new Error('write: disk full'));
-      return post.call(this, message);
+    const realFetch = window.fetch;
+    window.fetch = function refuseWrites(address, init) {
+      if (init?.method === 'PUT' && String(address).startsWith('/data-files/')) {
+        return Promise.resolve(new Response('write: disk full', { status: 500 }));
+      }
+      return realFetch.call(this, address, init);
     };
   });
   await click(browser, '.deck-card[data-deck-id="love"] .sort-up');

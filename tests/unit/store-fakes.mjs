@@ -17,11 +17,13 @@ export class MemoryStorage {
   }
 }
 
-const GLOBALS = ['verboltHost', 'Capacitor', 'localStorage', 'document'];
+const GLOBALS = ['verboltHost', 'Capacitor', 'localStorage', 'document', 'location'];
+const nodeFetch = globalThis.fetch;
 
 /** Removes every stand-in global. */
 export function clearGlobals() {
   for (const name of GLOBALS) delete globalThis[name];
+  globalThis.fetch = nodeFetch;
 }
 
 /** Installs an empty local storage and returns it. */
@@ -90,4 +92,55 @@ export function installCapacitor({ files = {}, failWrites = null } = {}) {
   };
   globalThis.Capacitor = { Plugins: { Filesystem: filesystem } };
   return filesystem;
+}
+
+// Versions are never reused, not even across hosts, as a file's identity and time would not be.
+let lastVersion = 0;
+
+/**
+ * Installs a native host serving the page from its own scheme, whose data
+ * files are read and written with requests, as bytes: `files` maps file
+ * names to text; `requests` records each request; `writeOutside` replaces
+ * a file as another program would; `delay` answers each request on a later
+ * turn.
+ */
+export function installSchemeHost({ files = {}, delay = false } = {}) {
+  const stored = new Map(Object.entries(files).map(([name, text]) => [name, { text, version: String(++lastVersion) }]));
+  const host = {
+    requests: [],
+    text: (name) => stored.get(name)?.text,
+    writeOutside(name, text) {
+      stored.set(name, { text, version: String(++lastVersion) });
+    },
+    async invoke(command) {
+      throw new Error(`a page served by the host sends no ${command}`);
+    },
+  };
+  globalThis.verboltHost = host;
+  globalThis.location = { protocol: 'verbolt:' };
+  globalThis.fetch = async (address, init = {}) => {
+    const name = decodeURIComponent(String(address).replace(/^\/data-files\//, ''));
+    const method = init.method ?? 'GET';
+    const known = init.headers?.['X-Verbolt-Version'] ?? null;
+    const request = { method, name, known, answer: null };
+    host.requests.push(request);
+    if (delay) await new Promise((resolve) => setTimeout(resolve, 1));
+    const file = stored.get(name);
+    if (method === 'PUT') {
+      host.writeOutside(name, init.body);
+      request.answer = 'written';
+      return new Response(null, { status: 200, headers: { 'X-Verbolt-Version': stored.get(name).version } });
+    }
+    if (!file) {
+      request.answer = 'missing';
+      return new Response('read: No such file or directory (os error 2)', { status: 404 });
+    }
+    if (known === file.version) {
+      request.answer = 'unchanged';
+      return new Response(null, { status: 204, headers: { 'X-Verbolt-Version': file.version } });
+    }
+    request.answer = 'whole';
+    return new Response(file.text, { status: 200, headers: { 'X-Verbolt-Version': file.version } });
+  };
+  return host;
 }

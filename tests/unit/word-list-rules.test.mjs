@@ -1,22 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rowMatches, withoutPhrase, wordRows } from '../../interface/trainer/word-list-rules.js';
-
-test('withoutPhrase takes the first entry off, and answers null for a phrase not on the list', () => {
-  const cases = [
-    [['a', 'b', 'c'], 'b', ['a', 'c']],
-    [['a', 'b', 'a'], 'a', ['b', 'a']],
-    [['a'], 'a', []],
-    [['a'], 'b', null],
-    [[], 'a', null],
-    [['Como está?'], 'Como esta?', null],
-  ];
-  for (const [list, phrase, expected] of cases) {
-    const before = [...list];
-    assert.deepEqual(withoutPhrase(list, phrase), expected, `${JSON.stringify(list)} - ${phrase}`);
-    assert.deepEqual(list, before, 'the given list is left as it was');
-  }
-});
+import { rowMatches, wordRows } from '../../interface/trainer/word-list-rules.js';
 
 test('wordRows: list order, each phrase once, the translation in the language or else German', () => {
   const items = { 'Olá': { en: 'Hello', de: 'Hallo' }, 'Obrigado': { de: 'Danke' }, 'Sim': { en: '', de: 'Ja' } };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace verbolt {
+
+// The learner's data files through the interface's own scheme, as bytes: a GET of
+// verbolt://localhost/data-files/<name> reads the file, a PUT with the new contents as its body
+// replaces it. Names, limits, the atomic write and the error texts are those of the
+// read_data_file and write_data_file commands.
+inline constexpr std::string_view kDataFilePathPrefix = "/data-files/";
+// The only page that may use them.
+inline constexpr std::string_view kDataFileCaller = "verbolt://localhost";
+
+// Header of a read naming the version the page already holds, and of every answer naming the
+// version on disk: the file's device, inode, size and modification time. A read whose version
+// still matches is answered with kDataFileUnchanged and no body.
+inline constexpr std::string_view kDataFileVersionHeader = "X-Verbolt-Version";
+inline constexpr int kDataFileUnchanged = 204;
+
+struct DataFileRequest {
+  std::string_view method;
+  std::string_view path;  // still percent-encoded, beginning with kDataFilePathPrefix
+  std::string_view body;
+  std::string_view known_version;  // empty when the page holds none
+  std::string_view caller;         // address of the page that asks
+};
+
+struct DataFileResponse {
+  int status = 200;
+  std::string body;     // the contents read, or the error text
+  std::string version;  // empty after an error and for a file that does not exist
+};
+
+bool is_data_file_request(std::string_view path);
+
+DataFileResponse answer_data_file_request(std::string_view identifier,
+                                          const DataFileRequest& request);
+
+// The version of a data file as the header carries it; empty when it cannot be examined.
+std::string data_file_version(std::string_view identifier, std::string_view filename);
+
+}  // namespace verbolt

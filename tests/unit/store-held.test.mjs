@@ -1,0 +1,108 @@
+// The store holds what it read and wrote: one request per change while the
+// file is unchanged, every overlapping change kept, an outside edit picked up.
+import { test, beforeEach, afterEach, mock } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  addCustomPhrase, loadAllWordProgress, loadCustomList, removeCustomPhrase, saveAnswer, saveCustomList,
+  saveSession, saveWordProgress,
+} from '../../interface/store/store.js';
+import { clearGlobals, installNativeHost, installSchemeHost } from './store-fakes.mjs';
+
+beforeEach(() => {
+  clearGlobals();
+  mock.method(console, 'log', () => {});
+});
+afterEach(() => {
+  mock.restoreAll();
+  clearGlobals();
+});
+
+const session = (deckId, cardIds) => ({ deckId, limit: 10, record: { cardIds, history: [], ignore: [] } });
+
+test('an answer leaves exactly the document of its two saves in order, in one write', async () => {
+  const seed = JSON.stringify({ word_progress: { 'Olá': { lvl: 3, next: 5 } }, 'vb_session:a1:10:write': { old: true } });
+  const answers = [
+    ['Olá', 4, 900, 'flash', session('a1', ['Olá'])],
+    ['Adeus', 1, 60, 'write', session('a1', ['Adeus', 'Olá'])],
+    ['Olá', 0, 1, 'write', null],
+  ];
+  for (const [phrase, lvl, next, mode, answerSession] of answers) {
+    clearGlobals();
+    const twoSaves = installNativeHost({ files: { 'app_data.json': seed } });
+    await saveWordProgress(phrase, lvl, next, mode);
+    if (answerSession) await saveSession(answerSession.deckId, answerSession.limit, answerSession.record, mode);
+    const expected = twoSaves.files.get('app_data.json');
+
+    clearGlobals();
+    const host = installSchemeHost({ files: { 'app_data.json': seed } });
+    await saveAnswer(phrase, lvl, next, mode, answerSession);
+    assert.equal(host.text('app_data.json'), expected);
+    assert.equal(host.requests.filter((r) => r.method === 'PUT').length, 1);
+  }
+});
+
+test('while the file is unchanged a change costs one check and one write, never a second read', async () => {
+  const host = installSchemeHost({ files: { 'app_data.json': '{}' } });
+  for (let i = 0; i < 3; i += 1) await saveAnswer(`frase ${i}`, 1, i, 'flash', session('a1', [`frase ${i}`]));
+  assert.deepEqual(host.requests.map((r) => r.answer), ['whole', 'written', 'unchanged', 'written', 'unchanged', 'written']);
+  assert.deepEqual(Object.keys(JSON.parse(host.text('app_data.json')).word_progress), ['frase 0', 'frase 1', 'frase 2']);
+});
+
+test('an outside edit of the data document between two answers is kept', async () => {
+  const host = installSchemeHost({ files: { 'app_data.json': '{}' } });
+  await saveAnswer('Olá', 1, 60, 'flash', session('a1', ['Olá']));
+  const edited = JSON.parse(host.text('app_data.json'));
+  edited.word_progress['Bom dia'] = { lvl: 5, next: 7 };
+  edited.note = 'kept';
+  host.writeOutside('app_data.json', JSON.stringify(edited));
+  await saveAnswer('Adeus', 2, 120, 'flash', session('a1', ['Adeus']));
+  const after = JSON.parse(host.text('app_data.json'));
+  assert.deepEqual(after.word_progress, { 'Olá': { lvl: 1, next: 60 }, 'Bom dia': { lvl: 5, next: 7 }, Adeus: { lvl: 2, next: 120 } });
+  assert.equal(after.note, 'kept');
+  assert.deepEqual(await loadAllWordProgress(), after.word_progress);
+});
+
+test('overlapping changes keep every change, in each file', async () => {
+  for (const install of [() => installSchemeHost({ delay: true }), () => installNativeHost({ delay: true })]) {
+    clearGlobals();
+    const host = install();
+    await saveCustomList(['a']);
+    await Promise.all([
+      saveAnswer('Olá', 1, 1, 'flash', session('a1', ['Olá'])),
+      addCustomPhrase('b'),
+      saveAnswer('Adeus', 1, 2, 'write', session('a1', ['Adeus'])),
+      removeCustomPhrase('a'),
+      saveWordProgress('Sim', 2, 3, 'flash'),
+      addCustomPhrase('c'),
+      addCustomPhrase('b'),
+    ]);
+    assert.deepEqual(await loadCustomList(), ['b', 'c']);
+    const progress = await loadAllWordProgress();
+    assert.deepEqual(Object.keys(progress).sort(), ['Olá', 'Sim']);
+    assert.deepEqual(Object.keys(await loadAllWordProgress('write')), ['Adeus']);
+    const text = host.text?.('user_custom.json') ?? host.files.get('user_custom.json');
+    assert.deepEqual(JSON.parse(text), ['b', 'c']);
+  }
+});
+
+test('what a load hands out is the caller\'s own: changing it never reaches the file', async () => {
+  const host = installSchemeHost({ files: { 'user_custom.json': '["a"]' } });
+  const list = await loadCustomList();
+  list.push('mine');
+  assert.equal(await addCustomPhrase('a'), false);
+  assert.deepEqual(await loadCustomList(), ['a']);
+  assert.equal(host.text('user_custom.json'), '["a"]');
+});
+
+test('a failed write drops what is held, so the next change starts from the file', async () => {
+  const host = installSchemeHost({ files: { 'user_custom.json': '["a"]' } });
+  await loadCustomList();
+  const fetchOk = globalThis.fetch;
+  globalThis.fetch = async (address, init = {}) => (init.method === 'PUT'
+    ? new Response('write: No space left on device (os error 28)', { status: 500 })
+    : fetchOk(address, init));
+  await assert.rejects(addCustomPhrase('b'), /No space left on device/);
+  globalThis.fetch = fetchOk;
+  assert.deepEqual(await loadCustomList(), ['a']);
+  assert.equal(host.text('user_custom.json'), '["a"]');
+});
