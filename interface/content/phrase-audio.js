@@ -120,10 +120,15 @@ export function attachPhrase(path, { eager = false } = {}) {
  * Resolves once playback has started; rejects when there is no recording
  * attached or it cannot be fetched, decoded or played.
  */
-export async function playPhrase(rate = NORMAL_RATE) {
+export async function playPhrase(rate = NORMAL_RATE, { fromStart = false } = {}) {
   const entry = attached;
   if (!entry) throw new Error('no recording is attached');
   await load(entry);
+  if (attached !== entry) throw new Error(`${entry.path}: the player was released`);
+  // A player that reached the end is given its source anew instead of being
+  // rewound: changing the rate of WebKitGTK's ended media pipeline crashed
+  // the web process (GStreamer state change), a fresh load does not.
+  if (fromStart || entry.player.ended) entry.player.src = objectUrl;
   // Loading a source resets playbackRate to defaultPlaybackRate, and the
   // load the new source started may not have got that far yet.
   entry.player.defaultPlaybackRate = rate;
@@ -131,11 +136,21 @@ export async function playPhrase(rate = NORMAL_RATE) {
   await entry.player.play();
 }
 
-/** Stops the player that leaves the screen and frees its object URL. */
+/**
+ * Stops the player that leaves the screen and frees its media and object URL.
+ * Without a source and a load, WebKitGTK keeps the element's media pipeline
+ * (its memory and threads) alive as long as the element lives.
+ */
 export function releasePhrase() {
   if (!attached) return;
-  attached.player.pause();
+  const { player } = attached;
   attached = null;
+  player.removeEventListener('ended', showPlaySymbol);
+  player.pause();
+  if (player.hasAttribute('src')) {
+    player.removeAttribute('src');
+    player.load();
+  }
   replaceObjectUrl(null);
 }
 
@@ -150,9 +165,8 @@ function toggle(event, slow) {
     player.pause();
     return;
   }
-  if (step.fromStart) player.currentTime = 0;
   // A recording that cannot play leaves the buttons doing nothing.
-  playPhrase(step.rate).catch(() => {});
+  playPhrase(step.rate, { fromStart: step.fromStart }).catch(() => {});
 }
 
 /** The play button's click: play at normal speed, or pause. */
