@@ -8,6 +8,7 @@ import { handleConfirmClick } from './confirm.js';
 import { initTheme, toggleTheme } from './theme.js';
 import { initLang } from './i18n.js';
 import { initStreak } from '../progress/streak.js';
+import { trackWindowAttention } from './window-attention.js';
 import { checkForUpdate } from './update-check.js';
 
 const ACCOUNT_ACTIONS = {
@@ -38,6 +39,7 @@ function installFrameListeners() {
 function startUp() {
   initTheme();
   initLang();
+  trackWindowAttention();
   initStreak();
   handleRoute();
   // The check runs in the background while the first screen loads.

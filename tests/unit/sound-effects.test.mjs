@@ -6,10 +6,16 @@ import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 // A Web Audio stand-in that records the graph each call builds.
 let started;
 let fetched;
+// The 'ended' handlers of the sources started, called when a test ends their sound.
+// Kept across tests, as the module keeps its one context and its count of sounding effects.
+let endings = [];
+let sourceContext;
 class FakeAudioContext {
+  constructor() { sourceContext = this; }
   state = 'suspended';
   destination = { name: 'speakers' };
   async resume() { this.state = 'running'; }
+  async suspend() { this.state = 'suspended'; }
   async decodeAudioData(bytes) { return { decodedBytes: bytes.byteLength }; }
   createGain() { return { gain: { value: 1 }, connect: (next) => next }; }
   createBufferSource() {
@@ -17,6 +23,7 @@ class FakeAudioContext {
     return {
       buffer: null,
       connect(gain) { this.gain = gain; return gain; },
+      addEventListener(type, handler) { if (type === 'ended') endings.push(handler); },
       start() { started.push({ buffer: this.buffer, volume: this.gain.gain.value, state: ctx.state }); },
     };
   }
@@ -61,4 +68,20 @@ test('muted, or an effect that cannot be fetched: nothing plays and nothing fail
   assert.equal(await playSound('missing'), false);
   assert.deepEqual(fetched, ['sounds/missing.wav', 'sounds/missing.wav']);
   assert.equal(started.length, 0);
+});
+
+test('the audio context rests once the last effect has ended, and wakes for the next', async () => {
+  // The effects of the tests before end first.
+  for (const end of endings.splice(0)) end();
+  await Promise.all([playSound('correct'), playSound('wrong')]);
+  assert.equal(endings.length, 2);
+  endings[0]();
+  await Promise.resolve();
+  assert.deepEqual(started.map((s) => s.state), ['running', 'running']);
+  assert.equal(sourceContext.state, 'running', 'an effect still sounds');
+  endings[1]();
+  await Promise.resolve();
+  assert.equal(sourceContext.state, 'suspended');
+  assert.equal(await playSound('finish'), true);
+  assert.equal(started.at(-1).state, 'running');
 });
