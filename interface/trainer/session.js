@@ -7,6 +7,7 @@ import { __ } from '../frame/i18n.js';
 import { showConfirm } from '../frame/confirm.js';
 import { registerPageKeys } from '../frame/keyboard.js';
 import { navigate, onPageShown, routeParams, showPage } from '../frame/pages.js';
+import { isCustomDeck } from '../content/custom-deck.js';
 import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-audio.js';
 import { showVerbPopup } from '../content/verb-help.js';
 import { clearSession, loadSession } from '../store/store.js';
@@ -82,6 +83,7 @@ export function showCardCountScreen(deckId, mode, title, count) {
     <h2>${escapeHtml(title)}</h2>
     <p>${escapeHtml(modeName)}</p>
     <p>${count} ${escapeHtml(__('page.trainer.cards_available'))}</p>
+    ${count === 0 && isCustomDeck(deckId) ? `<p class="setup-hint">${escapeHtml(__('page.trainer.custom_empty_hint'))}</p>` : ''}
     ${buttons}
   </div>`;
 }

@@ -10,6 +10,7 @@ import { playSound } from '../content/sound-effects.js';
 import { updateStreak } from '../progress/streak.js';
 import { saveWordProgress } from '../store/store.js';
 import { isRightAnswer } from './answer-check.js';
+import { answerDifferences } from './answer-diff.js';
 import { gradeAnswer } from './model.js';
 import { cardFront, drawWritingCard, recordWritingAnswer, sessionProgress } from './session-rules.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
@@ -109,7 +110,7 @@ export async function checkWritingAnswer(event) {
     field.disabled = true;
     field.classList.add('write-input-disabled', 'write-input-correct');
   } else {
-    result.innerHTML = `${escapeHtml(__('page.trainer.write_wrong'))} <strong>${escapeHtml(phrase)}</strong>`;
+    showWrongResult(result, field.value, phrase);
     result.className = 'write-result write-wrong';
     playSound('wrong');
     field.disabled = true;
@@ -137,6 +138,25 @@ export async function checkWritingAnswer(event) {
   } catch (error) {
     console.error('checkWritingAnswer failed:', error);
   }
+}
+
+// Marked runs as text; a marked space is shown, since an extra one is invisible.
+function runsMarkup(runs) {
+  return runs.map(({ text, marked }) => (marked
+    ? `<mark class="write-diff">${escapeHtml(text.replaceAll(' ', '\u2423'))}</mark>`
+    : escapeHtml(text))).join('');
+}
+
+// The right phrase with what the answer lacked marked; below it, the typed
+// text with what it had extra or different marked.
+function showWrongResult(result, typed, phrase) {
+  const differences = answerDifferences(typed, phrase);
+  result.innerHTML = `${escapeHtml(__('page.trainer.write_wrong'))} <strong>${runsMarkup(differences.phrase)}</strong>`;
+  if (!typed.trim()) return;
+  const typedLine = document.createElement('div');
+  typedLine.className = 'write-typed';
+  typedLine.innerHTML = `${escapeHtml(__('page.trainer.write_typed'))} ${runsMarkup(differences.typed)}`;
+  result.after(typedLine);
 }
 
 async function moveOnAfterRightAnswer(card, audioPath, hasAudio, stillShown) {
@@ -170,6 +190,13 @@ async function moveOnAfterRightAnswer(card, audioPath, hasAudio, stillShown) {
     return;
   }
   player.addEventListener('ended', next, { once: true });
+  // A paused recording would hold the countdown for ever: the learner goes on
+  // with "Next word" (or Enter) instead, or resumes and lets it end.
+  player.addEventListener('pause', () => {
+    if (stillShown() && !player.ended && _enterGoesNext !== _viewId) {
+      offerNextWord(card.querySelector('#write-result'), _viewId);
+    }
+  });
   // The time still to play, on every frame while the recording plays.
   // The length can still be unknown in the first frames after playback started.
   const show = () => {
@@ -192,7 +219,8 @@ function offerNextWord(result, viewId) {
   button.type = 'button';
   button.className = 'session-btn write-next';
   button.textContent = __('page.trainer.write_next');
-  result.after(button);
+  const typedLine = result.parentElement?.querySelector('.write-typed');
+  (typedLine ?? result).after(button);
   _enterGoesNext = viewId;
 }
 

@@ -8,7 +8,7 @@ const keys = Object.keys(english).sort();
 
 test('every language has exactly the English keys, each with a non-empty text', () => {
   assert.deepEqual(Object.keys(TRANSLATIONS).sort(), [...SUPPORTED_LANGS].sort());
-  assert.equal(keys.length, 81);
+  assert.equal(keys.length, 83);
   for (const lang of SUPPORTED_LANGS) {
     const table = TRANSLATIONS[lang];
     assert.deepEqual(Object.keys(table).sort(), keys, lang);
