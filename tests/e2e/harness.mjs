@@ -438,6 +438,8 @@ export async function launchApp({ dataHome } = {}) {
 
   const app = {
     browser,
+    // The program's processes are the driver's descendants (see descendants()).
+    driverPid: driver.pid,
     ...realInput(browser, driver.pid),
     dataHome: home,
     dataDir: path.join(home, IDENTIFIER),
