@@ -24,32 +24,59 @@ async function studyFlash({ decks, trainer }, deckId) {
   await trainer.waitForCard();
 }
 
+// Brings the card's player into `state` with the buttons themselves, each from a fresh start of
+// the recording so that a state meant to be playing does not end under the next click.
+async function arrange(trainer, state) {
+  const now = await trainer.playerNow();
+  if (now.paused && !now.ended) await trainer.clickPlay();
+  await trainer.waitEnded(`before ${state}`);
+  if (state === 'ended') return;
+  if (state === 'ended after slow') {
+    await trainer.clickSlow();
+    await trainer.waitPlaying(0.75, 'arranging a slow run');
+    await trainer.waitEnded('the slow run');
+    return;
+  }
+  await trainer.clickPlay();
+  await trainer.waitPlaying(1, `arranging ${state}`);
+  if (state === 'playing') return;
+  await trainer.clickPlay();
+  await trainer.waitPaused(`arranging ${state}`);
+  if (state === 'paused after slow') {
+    await trainer.clickSlow();
+    await trainer.waitPlaying(0.75, 'arranging a slow run');
+    await trainer.clickSlow();
+    await trainer.waitPaused('arranging a slow pause');
+  }
+}
+
 test('both play buttons work in every state of the player, the slow one after the end too', async (t) => {
   const screens = await start(t);
   const { trainer } = screens;
   await studyFlash(screens, 'smalltalk');
   await trainer.flipWithSpace();
-  // Turning the card plays the recording; each step below starts from the state the last left.
+  // Turning the card plays the recording, the first state: playing, never played before.
   await trainer.waitPlaying(1, 'turning the card');
-  const steps = [
-    ['▶ while playing', () => trainer.clickPlay(), () => trainer.waitPaused('▶ while playing')],
-    ['🐢 while paused', () => trainer.clickSlow(), () => trainer.waitPlaying(0.75, '🐢 while paused')],
-    ['🐢 while playing slowly', () => trainer.clickSlow(), () => trainer.waitPaused('🐢 while playing')],
-    ['▶ after slow', () => trainer.clickPlay(), () => trainer.waitPlaying(1, '▶ after slow')],
-    ['the end', async () => {}, () => trainer.waitEnded('playing on')],
-    ['🐢 after the end', () => trainer.clickSlow(), () => trainer.waitPlaying(0.75, '🐢 after the end')],
-    ['the slow end', async () => {}, () => trainer.waitEnded('playing slowly on')],
-    ['🐢 after the slow end', () => trainer.clickSlow(), () => trainer.waitPlaying(0.75, '🐢 after the slow end')],
-    ['▶ while playing slowly', () => trainer.clickPlay(), () => trainer.waitPaused('▶ while playing slowly')],
-    ['▶ while paused', () => trainer.clickPlay(), () => trainer.waitPlaying(1, '▶ while paused')],
-    ['the end of a replay', async () => {}, () => trainer.waitEnded('the replay')],
-    ['▶ after a replay', () => trainer.clickPlay(), () => trainer.waitPlaying(1, '▶ after the replay')],
-    ['the end again', async () => {}, () => trainer.waitEnded('the second replay')],
-    ['🐢 after a replay', () => trainer.clickSlow(), () => trainer.waitPlaying(0.75, '🐢 after the replay')],
+  const cases = [
+    // state, button, what follows: 'paused' or the rate it plays at
+    ['playing', 'play', 'paused'],
+    ['playing', 'slow', 'paused'],
+    ['paused', 'play', 1],
+    ['paused', 'slow', 0.75],
+    ['paused after slow', 'play', 1],
+    ['paused after slow', 'slow', 0.75],
+    ['ended', 'slow', 0.75],
+    ['ended after slow', 'slow', 0.75],
+    ['ended after slow', 'play', 1],
+    ['ended', 'play', 1],
+    ['ended', 'slow', 0.75],
   ];
-  for (const [name, act, outcome] of steps) {
-    await act();
-    await outcome();
+  for (const [state, button, outcome] of cases) {
+    const name = `${button === 'play' ? '▶' : '🐢'} when ${state}`;
+    await arrange(trainer, state);
+    await (button === 'play' ? trainer.clickPlay() : trainer.clickSlow());
+    if (outcome === 'paused') await trainer.waitPaused(name);
+    else await trainer.waitPlaying(outcome, name);
     // A crashed web process reloads the page to the deck list.
     assert.equal(await trainer.isFlipped(), true, `${name}: the turned card is gone`);
   }
@@ -116,8 +143,7 @@ async function longestCards() {
 test('at 800×600 the answer row of a turned card stays inside the window for the longest phrase of every deck', async (t) => {
   const screens = await start(t);
   const { app, trainer, header } = screens;
-  assert.deepEqual(await app.invoke('resize_window', { width: 800, height: 600 }), { ok: true, value: null });
-  await app.browser.waitUntil(() => app.browser.execute(() => window.innerHeight <= 600), { timeout: 5_000 });
+  await app.resizeWindow(800, 600);
   await studyFlash(screens, 'smalltalk');
   await trainer.flipWithSpace();
 
@@ -130,13 +156,14 @@ test('at 800×600 the answer row of a turned card stays inside the window for th
       document.querySelector('#flashcard .card-back-text').textContent = backText;
     }, front, phrase);
     const box = await trainer.answerRowBox();
+    if (box.bottom > box.windowHeight) await app.screenshot(`turned-card-800x600-${deck}`);
     assert.ok(box.bottom <= box.windowHeight, `${deck}: the answer row ends at ${box.bottom} in a window ${box.windowHeight} high ("${phrase}")`);
   }
 
   // Both themes, looked at by a person.
-  await app.screenshot('turned-card-800x600-light');
+  await app.screenshot(`turned-card-800x600-${await header.theme()}`);
   await header.toggleTheme();
-  await app.screenshot('turned-card-800x600-dark');
+  await app.screenshot(`turned-card-800x600-${await header.theme()}`);
 });
 
 test('a written answer whose recording is paused still leads to the next card', async (t) => {
