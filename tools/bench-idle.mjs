@@ -55,6 +55,9 @@ async function idleCpuPercent(app) {
 
 // The X window that holds the keyboard focus: the program's, or the root window (no one's).
 async function focusProgram(app, focused) {
+  // Without a window manager the focus follows the pointer, so the pointer leaves the window too.
+  const [width, height] = (await run('xdotool', ['getdisplaygeometry'])).stdout.trim().split(/\s+/).map(Number);
+  await run('xdotool', ['mousemove', String(focused ? 100 : width - 1), String(focused ? 100 : height - 1)]);
   const target = focused
     ? (await run('xdotool', ['search', '--onlyvisible', '--name', '^Verbolt$'])).stdout.trim().split('\n')[0]
     : (await run('xdotool', ['search', '--maxdepth', '0', '--name', ''])).stdout.trim().split('\n')[0];

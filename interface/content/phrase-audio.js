@@ -125,15 +125,17 @@ export async function playPhrase(rate = NORMAL_RATE, { fromStart = false } = {})
   if (!entry) throw new Error('no recording is attached');
   await load(entry);
   if (attached !== entry) throw new Error(`${entry.path}: the player was released`);
-  // A player that reached the end is given its source anew instead of being
-  // rewound: changing the rate of WebKitGTK's ended media pipeline crashed
-  // the web process (GStreamer state change), a fresh load does not.
-  if (fromStart || entry.player.ended) entry.player.src = objectUrl;
+  // A player that reached the end, or changes speed, is given its source anew
+  // (and so starts the phrase again) instead of being rewound or re-rated in
+  // place: WebKitGTK's media pipeline crashed the web process on a rate change
+  // after the end, and stalled on one while paused; a fresh load does neither.
+  const { player } = entry;
+  if (fromStart || player.ended || player.playbackRate !== rate) player.src = objectUrl;
   // Loading a source resets playbackRate to defaultPlaybackRate, and the
   // load the new source started may not have got that far yet.
-  entry.player.defaultPlaybackRate = rate;
-  entry.player.playbackRate = rate;
-  await entry.player.play();
+  player.defaultPlaybackRate = rate;
+  player.playbackRate = rate;
+  await player.play();
 }
 
 /**

@@ -73,10 +73,14 @@ test('both play buttons work in every state of the player, the slow one after th
   ];
   for (const [state, button, outcome] of cases) {
     const name = `${button === 'play' ? '▶' : '🐢'} when ${state}`;
-    await arrange(trainer, state);
-    await (button === 'play' ? trainer.clickPlay() : trainer.clickSlow());
-    if (outcome === 'paused') await trainer.waitPaused(name);
-    else await trainer.waitPlaying(outcome, name);
+    try {
+      await arrange(trainer, state);
+      await (button === 'play' ? trainer.clickPlay() : trainer.clickSlow());
+      if (outcome === 'paused') await trainer.waitPaused(name);
+      else await trainer.waitPlaying(outcome, name);
+    } catch (error) {
+      throw new Error(`${name}: ${error.message}`);
+    }
     // A crashed web process reloads the page to the deck list.
     assert.equal(await trainer.isFlipped(), true, `${name}: the turned card is gone`);
   }

@@ -344,7 +344,11 @@ export class Trainer {
   playerNow() {
     return this.browser.execute(() => {
       const player = document.getElementById('tts-player');
-      return player && { paused: player.paused, ended: player.ended, rate: player.playbackRate, time: player.currentTime };
+      // Numbers only when finite: WebDriver cannot carry NaN across while a source loads.
+      const finite = (value) => (Number.isFinite(value) ? value : null);
+      return player ? {
+        paused: player.paused, ended: player.ended, rate: finite(player.playbackRate), time: finite(player.currentTime),
+      } : null;
     });
   }
 
