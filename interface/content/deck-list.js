@@ -175,7 +175,7 @@ export function appendDeckCard({ deckId, title, percent, custom, info }) {
   card.innerHTML = `<div class="deck-card-inner">
     ${custom ? '' : SORT_BUTTONS}
     ${ringMarkup(percent)}
-    <div class="deck-title"></div>
+    <div class="deck-title" tabindex="0"></div>
     ${infoButton}
     <button type="button" class="icon-btn stats-btn">\u{1F4CA}</button>
   </div>`;
@@ -296,11 +296,19 @@ function onKeyDown(event) {
   if (event.key === 'Escape') closeDeckInfoPopup();
 }
 
+// Enter on a focused deck title opens the deck, as a click does.
+function onListKeyDown(event) {
+  if (event.key !== 'Enter' || !event.target.classList?.contains('deck-title')) return;
+  event.preventDefault();
+  event.target.click();
+}
+
 function bindListeners() {
   if (_listenersBound) return;
   const list = deckListElement();
   if (!list) return;
   list.addEventListener('click', onListClick);
+  list.addEventListener('keydown', onListKeyDown);
   document.addEventListener('click', onDocumentClick);
   document.addEventListener('keydown', onKeyDown);
   _listenersBound = true;

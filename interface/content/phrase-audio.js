@@ -122,22 +122,39 @@ export function attachPhrase(path, { eager = false } = {}) {
  * Resolves once playback has started; rejects when there is no recording
  * attached or it cannot be fetched, decoded or played.
  */
-export async function playPhrase(rate = NORMAL_RATE) {
+export async function playPhrase(rate = NORMAL_RATE, { fromStart = false } = {}) {
   const entry = attached;
   if (!entry) throw new Error('no recording is attached');
   await load(entry);
+  if (attached !== entry) throw new Error(`${entry.path}: the player was released`);
+  // A player that reached the end, or changes speed, is given its source anew
+  // (and so starts the phrase again) instead of being rewound or re-rated in
+  // place: WebKitGTK's media pipeline crashed the web process on a rate change
+  // after the end, and stalled on one while paused; a fresh load does neither.
+  const { player } = entry;
+  if (fromStart || player.ended || player.playbackRate !== rate) player.src = objectUrl;
   // Loading a source resets playbackRate to defaultPlaybackRate, and the
   // load the new source started may not have got that far yet.
-  entry.player.defaultPlaybackRate = rate;
-  entry.player.playbackRate = rate;
-  await entry.player.play();
+  player.defaultPlaybackRate = rate;
+  player.playbackRate = rate;
+  await player.play();
 }
 
-/** Stops the player that leaves the screen and frees its object URL. */
+/**
+ * Stops the player that leaves the screen and frees its media and object URL.
+ * Without a source and a load, WebKitGTK keeps the element's media pipeline
+ * (its memory and threads) alive as long as the element lives.
+ */
 export function releasePhrase() {
   if (!attached) return;
-  attached.player.pause();
+  const { player } = attached;
   attached = null;
+  player.removeEventListener('ended', showPlaySymbol);
+  player.pause();
+  if (player.hasAttribute('src')) {
+    player.removeAttribute('src');
+    player.load();
+  }
   replaceObjectUrl(null);
 }
 
@@ -152,9 +169,8 @@ function toggle(event, slow) {
     player.pause();
     return;
   }
-  if (step.fromStart) player.currentTime = 0;
   // A recording that cannot play leaves the buttons doing nothing.
-  playPhrase(step.rate).catch(() => {});
+  playPhrase(step.rate, { fromStart: step.fromStart }).catch(() => {});
 }
 
 /** The play button's click: play at normal speed, or pause. */

@@ -10,9 +10,9 @@ import { isMuted } from '../store/settings-record.js';
 const EFFECT_VOLUME = 0.5;
 
 let context = null;
-// Sources still playing; the context is suspended when the last one ends,
-// since a running context renders (silence) on its own thread all along.
-let playing = 0;
+// Effects still sounding; the context is suspended when the last one ends,
+// since a running context keeps its audio threads busy while all is silent.
+let sounding = 0;
 // Effect name -> promise of its decoded buffer.
 const buffers = new Map();
 
@@ -48,19 +48,20 @@ export async function playSound(name) {
   try {
     if (isMuted()) return false;
     const ctx = audioContext();
-    // A context made before any user gesture may start suspended.
-    const running = ctx.state === 'suspended' ? ctx.resume() : null;
+    // Suspended after the last effect (or made before any user gesture);
+    // resumed every time, after any suspension still under way.
+    const running = ctx.resume();
     const [buffer] = await Promise.all([effectBuffer(ctx, name), running]);
     const source = ctx.createBufferSource();
     source.buffer = buffer;
     const gain = ctx.createGain();
     gain.gain.value = EFFECT_VOLUME;
     source.connect(gain).connect(ctx.destination);
-    playing += 1;
-    source.onended = () => {
-      playing -= 1;
-      if (playing === 0) ctx.suspend().catch(() => {});
-    };
+    sounding += 1;
+    source.addEventListener('ended', () => {
+      sounding -= 1;
+      if (sounding === 0) ctx.suspend().catch(() => {});
+    }, { once: true });
     source.start();
     return true;
   } catch {

@@ -7,6 +7,7 @@ import { __ } from '../frame/ui/i18n.js';
 import { showConfirm } from '../frame/ui/confirm.js';
 import { registerPageKeys } from '../frame/ui/keyboard.js';
 import { navigate, onPageShown, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
+import { isCustomDeck } from '../content/custom-deck.js';
 import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-audio.js';
 import { showVerbPopup } from '../content/verb-help.js';
 import { clearSession, loadSession } from '../store/store.js';
@@ -95,6 +96,7 @@ export function showCardCountScreen(deckId, mode, title, count) {
     <h2>${escapeText(title)}</h2>
     <p>${escapeText(modeName)}</p>
     <p>${count} ${escapeText(__('page.trainer.cards_available'))}</p>
+    ${count === 0 && isCustomDeck(deckId) ? `<p class="setup-hint">${escapeText(__('page.trainer.custom_empty_hint'))}</p>` : ''}
     ${buttons}
   </div>`;
   showDueNote(container.querySelector('.setup-box'), deckId, mode);

@@ -12,6 +12,7 @@ import { accentKeysMarkup } from './accent-keys.js';
 import { rememberAnswer } from './undo-answer.js';
 import { answerPhrase } from './answer.js';
 import { isRightAnswer } from './answer-check.js';
+import { answerDifferences } from './answer-diff.js';
 import { cardFront, drawWritingCard, sessionProgress } from './session-rules.js';
 import { announce } from './announcer.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
@@ -112,7 +113,7 @@ export async function checkWritingAnswer(event) {
     field.disabled = true;
     field.classList.add('write-input-disabled', 'write-input-correct');
   } else {
-    result.innerHTML = `${escapeText(__('page.trainer.write_wrong'))} <strong>${escapeText(phrase)}</strong>`;
+    showWrongResult(result, field.value, phrase);
     result.className = 'write-result write-wrong';
     playSound('wrong');
     field.disabled = true;
@@ -136,6 +137,25 @@ export async function checkWritingAnswer(event) {
   } catch (error) {
     console.error('checkWritingAnswer failed:', error);
   }
+}
+
+// Marked runs as text; a marked space is shown, since an extra one is invisible.
+function runsMarkup(runs) {
+  return runs.map(({ text, marked }) => (marked
+    ? `<mark class="write-diff">${escapeText(text.replaceAll(' ', '\u2423'))}</mark>`
+    : escapeText(text))).join('');
+}
+
+// The right phrase with what the answer lacked marked; below it, the typed
+// text with what it had extra or different marked.
+function showWrongResult(result, typed, phrase) {
+  const differences = answerDifferences(typed, phrase);
+  result.innerHTML = `${escapeText(__('page.trainer.write_wrong'))} <strong>${runsMarkup(differences.phrase)}</strong>`;
+  if (!typed.trim()) return;
+  const typedLine = document.createElement('div');
+  typedLine.className = 'write-typed';
+  typedLine.innerHTML = `${escapeText(__('page.trainer.write_typed'))} ${runsMarkup(differences.typed)}`;
+  result.after(typedLine);
 }
 
 async function moveOnAfterRightAnswer(card, audioPath, hasAudio, stillShown) {
@@ -169,6 +189,13 @@ async function moveOnAfterRightAnswer(card, audioPath, hasAudio, stillShown) {
     return;
   }
   player.addEventListener('ended', next, { once: true });
+  // A paused recording would hold the countdown for ever: the learner goes on
+  // with "Next word" (or Enter) instead, or resumes and lets it end.
+  player.addEventListener('pause', () => {
+    if (stillShown() && !player.ended && _enterGoesNext !== _viewId) {
+      offerNextWord(card.querySelector('#write-result'), _viewId);
+    }
+  });
   // The time still to play, on every frame while the recording plays.
   // The length can still be unknown in the first frames after playback started.
   const show = () => {
@@ -191,7 +218,8 @@ function offerNextWord(result, viewId) {
   button.type = 'button';
   button.className = 'session-btn write-next';
   button.textContent = __('page.trainer.write_next');
-  result.after(button);
+  const typedLine = result.parentElement?.querySelector('.write-typed');
+  (typedLine ?? result).after(button);
   _enterGoesNext = viewId;
 }
 

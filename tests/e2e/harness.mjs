@@ -440,6 +440,8 @@ export async function launchApp({ dataHome, env = {} } = {}) {
 
   const app = {
     browser,
+    // The program's processes are the driver's descendants (see descendants()).
+    driverPid: driver.pid,
     ...realInput(browser, driver.pid),
     dataHome: home,
     dataDir: path.join(home, IDENTIFIER),
@@ -480,6 +482,15 @@ export async function launchApp({ dataHome, env = {} } = {}) {
       const { id } = await programWindow(driver.pid);
       await run('sh', ['-c', 'xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtopng > "$2"', 'screenshot', id, file]);
       return file;
+    },
+
+    // Resizes the program's window from the X side, as a window manager would; the page's
+    // inner size follows. (resize_window does not change a window GTK 4 already shows.)
+    async resizeWindow(width, height) {
+      const { id } = await programWindow(driver.pid);
+      await xdotool('windowsize', id, String(width), String(height));
+      await browser.waitUntil(() => browser.execute(() => [window.innerWidth, window.innerHeight])
+        .then(([w, h]) => w <= width && h <= height), { timeout: 10_000, timeoutMsg: `the window did not become ${width}×${height}` });
     },
 
     // A new app on the same data home, with this app's local storage carried over (see above).

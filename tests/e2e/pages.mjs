@@ -384,6 +384,54 @@ export class Trainer {
     });
   }
 
+  /** Clicks the play button (▶/⏸) of the card's player. */
+  async clickPlay() {
+    await this.app.click('#play-btn');
+  }
+
+  /** Clicks the slow button (🐢) of the card's player. */
+  async clickSlow() {
+    await this.app.click('#slow-btn');
+  }
+
+  /** The player's paused, ended and playbackRate right now, and whether the card is still on screen. */
+  playerNow() {
+    return this.browser.execute(() => {
+      const player = document.getElementById('tts-player');
+      // Numbers only when finite: WebDriver cannot carry NaN across while a source loads.
+      const finite = (value) => (Number.isFinite(value) ? value : null);
+      return player ? {
+        paused: player.paused, ended: player.ended, rate: finite(player.playbackRate), time: finite(player.currentTime),
+      } : null;
+    });
+  }
+
+  /** Waits until the card's recording plays at `rate` (1 or slower) with its time going on. */
+  async waitPlaying(rate, how) {
+    await waitFor(this.browser, async () => {
+      const now = await this.playerNow();
+      return Boolean(now) && !now.paused && !now.ended && (rate === 1 ? now.rate === 1 : now.rate < 1) && now.time > 0;
+    }, `${how}: the recording did not play at rate ${rate}; the player: ${JSON.stringify(await this.playerNow())}`);
+  }
+
+  async waitPaused(how) {
+    await waitFor(this.browser, async () => (await this.playerNow())?.paused === true,
+      `${how}: the recording did not pause`);
+  }
+
+  async waitEnded(how) {
+    await waitFor(this.browser, async () => (await this.playerNow())?.ended === true,
+      `${how}: the recording did not end`);
+  }
+
+  /** Top and bottom of the answer row ("Wrong"/"Correct") and the window's inner height. */
+  answerRowBox() {
+    return this.browser.execute(() => {
+      const box = document.getElementById('controls')?.getBoundingClientRect();
+      return box && { top: box.top, bottom: box.bottom, windowHeight: window.innerHeight };
+    });
+  }
+
   /** The marked verbs on the card: [{ text, index }] with the verb's index in the verb table. */
   markedVerbs() {
     return this.browser.execute(() => [...document.querySelectorAll('#flashcard .card-back-text .verb-highlight')]
@@ -665,6 +713,51 @@ export class Writing extends Trainer {
 
   watched() {
     return this.browser.execute(() => [...(window.__e2eWritingLog ?? [])]);
+  }
+}
+
+/** The keyboard alone: Tab until a control has the focus, Enter on it. */
+export class Keyboard {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  focused(selector) {
+    return this.browser.execute((sel) => Boolean(document.activeElement?.matches(sel)), selector);
+  }
+
+  /** Presses Tab (Shift+Tab with `back`) until `selector` has the focus; fails after `limit` presses. */
+  async tabTo(selector, { limit = 60, back = false } = {}) {
+    for (let pressed = 0; pressed < limit; pressed += 1) {
+      if (await this.focused(selector)) return pressed;
+      await this.app.pressKey(back ? 'shift+Tab' : 'Tab');
+    }
+    if (await this.focused(selector)) return limit;
+    throw new Error(`${limit} Tab presses never reached ${selector}`);
+  }
+
+  /** Whether the focused control shows a focus ring (an outline of some width). */
+  ringShown() {
+    return this.browser.execute(() => {
+      const style = getComputedStyle(document.activeElement);
+      return style.outlineStyle !== 'none' && Number.parseFloat(style.outlineWidth) > 0;
+    });
+  }
+
+  pressEnter() {
+    return this.app.pressKey('Return');
+  }
+
+  /** Waits until the page `pageId` is on screen. */
+  async waitForPage(pageId) {
+    await waitFor(this.browser, () => pageShown(this.browser, pageId), `${pageId} was not shown`);
+  }
+
+  /** Waits until the yes/no dialog is open or closed. */
+  async waitForDialog(open) {
+    await waitFor(this.browser, () => this.browser.execute(() => Boolean(document.getElementById('confirm-overlay')))
+      .then((shown) => shown === open), open ? 'no dialog opened' : 'the dialog stayed open');
   }
 }
 

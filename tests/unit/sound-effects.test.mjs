@@ -6,10 +6,13 @@ import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 // A Web Audio stand-in that records the graph each call builds.
 let started;
 let fetched;
-let contexts = [];
+// The 'ended' handlers of the sources started, called when a test ends their sound.
+// Kept across tests, as the module keeps its one context and its count of sounding effects.
+let endings = [];
+let sourceContext;
 class FakeAudioContext {
+  constructor() { sourceContext = this; }
   state = 'suspended';
-  constructor() { contexts.push(this); }
   destination = { name: 'speakers' };
   async resume() { this.state = 'running'; }
   async suspend() { this.state = 'suspended'; }
@@ -20,16 +23,10 @@ class FakeAudioContext {
     return {
       buffer: null,
       connect(gain) { this.gain = gain; return gain; },
-      start() { started.push({ buffer: this.buffer, volume: this.gain.gain.value, state: ctx.state, source: this }); },
+      addEventListener(type, handler) { if (type === 'ended') endings.push(handler); },
+      start() { started.push({ buffer: this.buffer, volume: this.gain.gain.value, state: ctx.state }); },
     };
   }
-}
-
-// Ends a playing source once, as the browser does.
-function end(source) {
-  const ended = source.onended;
-  source.onended = null;
-  ended?.();
 }
 
 let storage;
@@ -47,8 +44,6 @@ beforeEach(() => {
   };
 });
 afterEach(() => {
-  // Every effect of the test ends, as it would a moment later.
-  for (const { source } of started) end(source);
   clearGlobals();
   delete globalThis.AudioContext;
   delete globalThis.fetch;
@@ -59,23 +54,9 @@ test('each call starts its own source at half volume; each effect is fetched onc
     [true, true, true]);
   assert.deepEqual(fetched, ['sounds/correct.wav', 'sounds/finish.wav']);
   assert.equal(started.length, 3);
-  for (const { source, ...played } of started) {
-    assert.deepEqual(played, { buffer: { decodedBytes: 4 }, volume: 0.5, state: 'running' });
+  for (const source of started) {
+    assert.deepEqual(source, { buffer: { decodedBytes: 4 }, volume: 0.5, state: 'running' });
   }
-});
-
-test('the context rests once the last effect playing has ended, and wakes for the next', async () => {
-  await Promise.all([playSound('correct'), playSound('wrong')]);
-  const context = contexts.at(-1);
-  const [first, second] = started.map((entry) => entry.source);
-  end(first);
-  assert.equal(context.state, 'running', 'another effect is still playing');
-  end(second);
-  assert.equal(context.state, 'suspended');
-  assert.equal(await playSound('finish'), true);
-  assert.equal(started.at(-1).state, 'running', 'resumed for the next effect');
-  end(started.at(-1).source);
-  assert.equal(context.state, 'suspended');
 });
 
 test('muted, or an effect that cannot be fetched: nothing plays and nothing fails', async () => {
@@ -87,4 +68,20 @@ test('muted, or an effect that cannot be fetched: nothing plays and nothing fail
   assert.equal(await playSound('missing'), false);
   assert.deepEqual(fetched, ['sounds/missing.wav', 'sounds/missing.wav']);
   assert.equal(started.length, 0);
+});
+
+test('the audio context rests once the last effect has ended, and wakes for the next', async () => {
+  // The effects of the tests before end first.
+  for (const end of endings.splice(0)) end();
+  await Promise.all([playSound('correct'), playSound('wrong')]);
+  assert.equal(endings.length, 2);
+  endings[0]();
+  await Promise.resolve();
+  assert.deepEqual(started.map((s) => s.state), ['running', 'running']);
+  assert.equal(sourceContext.state, 'running', 'an effect still sounds');
+  endings[1]();
+  await Promise.resolve();
+  assert.equal(sourceContext.state, 'suspended');
+  assert.equal(await playSound('finish'), true);
+  assert.equal(started.at(-1).state, 'running');
 });

@@ -10,6 +10,7 @@ import { initTheme, toggleTheme } from '../ui/theme.js';
 import { initLang } from '../ui/i18n.js';
 import { initStreak, updateStreak } from '../../progress/streak.js';
 import { onAnswerSaved } from '../../trainer/answer.js';
+import { trackWindowAttention } from '../ui/window-attention.js';
 import { checkForUpdate } from '../update/update-check.js';
 // The four screens, each registering itself with the router's page table.
 import '../../content/deck-list.js';
@@ -52,6 +53,7 @@ onAnswerSaved(() => {
 function startUp() {
   initTheme();
   initLang();
+  trackWindowAttention();
   initStreak();
   handleRoute();
   // The check runs in the background while the first screen loads.

@@ -6,12 +6,32 @@ import { __ } from './i18n.js';
 const OVERLAY_ID = 'confirm-overlay';
 
 let _confirmResolve = null;
+// Where the focus was before the dialog took it; it goes back there.
+let _focusBefore = null;
 
 function closeConfirm(result) {
-  document.getElementById(OVERLAY_ID)?.remove();
+  const overlay = document.getElementById(OVERLAY_ID);
+  const hadFocus = overlay?.contains(document.activeElement);
+  overlay?.remove();
+  document.removeEventListener('keydown', keepTabInside, true);
+  const before = _focusBefore;
+  _focusBefore = null;
+  if (hadFocus && before?.isConnected) before.focus({ preventScroll: true });
   const resolve = _confirmResolve;
   _confirmResolve = null;
   resolve?.(result);
+}
+
+// Tab and Shift+Tab go round the dialog's buttons while it is open.
+function keepTabInside(event) {
+  if (event.key !== 'Tab') return;
+  const buttons = [...(document.getElementById(OVERLAY_ID)?.querySelectorAll('button') ?? [])];
+  if (buttons.length === 0) return;
+  event.preventDefault();
+  const at = buttons.indexOf(document.activeElement);
+  const step = event.shiftKey ? -1 : 1;
+  const next = at < 0 ? 0 : (at + step + buttons.length) % buttons.length;
+  buttons[next].focus();
 }
 
 export function showConfirm(message) {
@@ -32,6 +52,9 @@ export function showConfirm(message) {
       `<button type="button" id="confirm-ok" class="confirm-btn confirm-yes">${escapeText(__('common.confirm'))}</button>` +
       '</div></div>';
     document.body.appendChild(overlay);
+    _focusBefore = document.activeElement;
+    document.addEventListener('keydown', keepTabInside, true);
+    overlay.querySelector('button').focus();
   });
 }
 

@@ -45,6 +45,8 @@ const en = {
   'page.trainer.write_correct': '✓ Correct!',
   'page.trainer.write_wrong': '✗ Wrong – Correct:',
   'page.trainer.write_next': 'Next word',
+  'page.trainer.write_typed': 'You wrote:',
+  'page.trainer.custom_empty_hint': 'Your list is empty. Add phrases with the ⭐ button on a card while you study any deck.',
   'page.trainer.save_to_list': 'Save to my list',
   'page.trainer.remove_from_list': 'Remove from list',
 
@@ -153,6 +155,8 @@ const de = {
   'page.trainer.write_correct': '✓ Richtig!',
   'page.trainer.write_wrong': '✗ Falsch – Richtig:',
   'page.trainer.write_next': 'Nächstes Wort',
+  'page.trainer.write_typed': 'Du hast geschrieben:',
+  'page.trainer.custom_empty_hint': 'Deine Liste ist leer. Füge Sätze beim Lernen eines Decks mit der ⭐-Taste auf der Karte hinzu.',
   'page.trainer.save_to_list': 'In meine Liste aufnehmen',
   'page.trainer.remove_from_list': 'Aus meiner Liste entfernen',
 
@@ -261,6 +265,8 @@ const fr = {
   'page.trainer.write_correct': '✓ Juste !',
   'page.trainer.write_wrong': '✗ Faux – Bonne réponse :',
   'page.trainer.write_next': 'Mot suivant',
+  'page.trainer.write_typed': 'Vous avez écrit :',
+  'page.trainer.custom_empty_hint': 'Votre liste est vide. Ajoutez des phrases avec le bouton ⭐ d’une carte pendant que vous étudiez un paquet.',
   'page.trainer.save_to_list': 'Ajouter à ma liste',
   'page.trainer.remove_from_list': 'Retirer de ma liste',
 
@@ -369,6 +375,8 @@ const it = {
   'page.trainer.write_correct': '✓ Giusto!',
   'page.trainer.write_wrong': '✗ Sbagliato – Risposta giusta:',
   'page.trainer.write_next': 'Parola successiva',
+  'page.trainer.write_typed': 'Hai scritto:',
+  'page.trainer.custom_empty_hint': 'La tua lista è vuota. Aggiungi frasi con il pulsante ⭐ su una carta mentre studi un mazzo.',
   'page.trainer.save_to_list': 'Salva nella mia lista',
   'page.trainer.remove_from_list': 'Rimuovi dalla mia lista',
 

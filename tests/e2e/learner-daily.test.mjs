@@ -1,0 +1,187 @@
+// What a learner meets after the first days, in the real program with the real pointer and keys:
+// the recording's buttons in every state of the player, the program by keyboard alone, a turned
+// card that fits a small window, and a written answer whose recording is paused.
+
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { test } from 'node:test';
+
+import { launchApp } from './harness.mjs';
+import { DeckList, Header, Keyboard, Trainer, Writing } from './pages.mjs';
+
+const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
+
+async function start(t) {
+  const app = await launchApp();
+  t.after(() => app.close());
+  return { app, decks: new DeckList(app), trainer: new Trainer(app), header: new Header(app), keys: new Keyboard(app) };
+}
+
+async function studyFlash({ decks, trainer }, deckId) {
+  await decks.openDeck(deckId);
+  await trainer.chooseMode('flash');
+  await trainer.chooseCount('10');
+  await trainer.waitForCard();
+}
+
+// Brings the card's player into `state` with the buttons themselves, each from a fresh start of
+// the recording so that a state meant to be playing does not end under the next click.
+async function arrange(trainer, state) {
+  const now = await trainer.playerNow();
+  if (now.paused && !now.ended) await trainer.clickPlay();
+  await trainer.waitEnded(`before ${state}`);
+  if (state === 'ended') return;
+  if (state === 'ended after slow') {
+    await trainer.clickSlow();
+    await trainer.waitPlaying(0.75, 'arranging a slow run');
+    await trainer.waitEnded('the slow run');
+    return;
+  }
+  await trainer.clickPlay();
+  await trainer.waitPlaying(1, `arranging ${state}`);
+  if (state === 'playing') return;
+  await trainer.clickPlay();
+  await trainer.waitPaused(`arranging ${state}`);
+  if (state === 'paused after slow') {
+    await trainer.clickSlow();
+    await trainer.waitPlaying(0.75, 'arranging a slow run');
+    await trainer.clickSlow();
+    await trainer.waitPaused('arranging a slow pause');
+  }
+}
+
+test('both play buttons work in every state of the player, the slow one after the end too', async (t) => {
+  const screens = await start(t);
+  const { trainer } = screens;
+  await studyFlash(screens, 'smalltalk');
+  await trainer.flipWithSpace();
+  // Turning the card plays the recording, the first state: playing, never played before.
+  await trainer.waitPlaying(1, 'turning the card');
+  const cases = [
+    // state, button, what follows: 'paused' or the rate it plays at
+    ['playing', 'play', 'paused'],
+    ['playing', 'slow', 'paused'],
+    ['paused', 'play', 1],
+    ['paused', 'slow', 0.75],
+    ['paused after slow', 'play', 1],
+    ['paused after slow', 'slow', 0.75],
+    ['ended', 'slow', 0.75],
+    ['ended after slow', 'slow', 0.75],
+    ['ended after slow', 'play', 1],
+    ['ended', 'play', 1],
+    ['ended', 'slow', 0.75],
+  ];
+  for (const [state, button, outcome] of cases) {
+    const name = `${button === 'play' ? '▶' : '🐢'} when ${state}`;
+    try {
+      await arrange(trainer, state);
+      await (button === 'play' ? trainer.clickPlay() : trainer.clickSlow());
+      if (outcome === 'paused') await trainer.waitPaused(name);
+      else await trainer.waitPlaying(outcome, name);
+    } catch (error) {
+      throw new Error(`${name}: ${error.message}`);
+    }
+    // A crashed web process reloads the page to the deck list.
+    assert.equal(await trainer.isFlipped(), true, `${name}: the turned card is gone`);
+  }
+});
+
+test('a deck opened, the settings reached and a dialog answered with the keyboard alone', async (t) => {
+  const { app, decks, trainer, keys } = await start(t);
+  await decks.waitForCards();
+
+  // A deck title takes the focus, shows it, and Enter opens the deck.
+  await keys.tabTo('.deck-card[data-deck-id="smalltalk"] .deck-title');
+  assert.equal(await keys.ringShown(), true, 'the focused deck title shows no ring');
+  await keys.pressEnter();
+  await keys.waitForPage('page-trainer');
+  await trainer.setupButtons(2, 'mode choice');
+  await keys.tabTo('#trainer-content .setup-box .session-btn[data-mode="flash"]');
+  await keys.pressEnter();
+  await trainer.setupButtons(4, 'card-count choice');
+  await keys.tabTo('#trainer-content .setup-box .session-btn[data-count="10"]');
+  await keys.pressEnter();
+  await trainer.waitForCard();
+
+  // The account menu opens under the keyboard focus; its items take Tab and Enter.
+  await keys.tabTo('#account-trigger', { back: true });
+  assert.equal(await keys.ringShown(), true, 'the focused ⚙️ shows no ring');
+  await keys.tabTo('#account-menu [data-action="settings"]', { limit: 3 });
+  assert.equal(await app.browser.execute(
+    () => getComputedStyle(document.getElementById('account-menu')).visibility), 'visible', 'the menu stayed closed');
+  await keys.pressEnter();
+  await keys.waitForPage('page-settings');
+
+  // The reset dialog takes the focus, keeps Tab inside, and gives the focus back when it closes.
+  await keys.tabTo('.reset-link');
+  await keys.pressEnter();
+  await keys.waitForDialog(true);
+  assert.equal(await keys.focused('#confirm-cancel'), true, 'the dialog did not take the focus');
+  const round = [];
+  for (let i = 0; i < 3; i += 1) {
+    await app.pressKey('Tab');
+    round.push(await app.browser.execute(() => document.activeElement?.id ?? null));
+  }
+  assert.deepEqual(round, ['confirm-ok', 'confirm-cancel', 'confirm-ok'], 'Tab left the dialog');
+  await app.pressKey('shift+Tab');
+  assert.equal(await keys.focused('#confirm-cancel'), true, 'Shift+Tab left the dialog');
+  await keys.pressEnter();
+  await keys.waitForDialog(false);
+  assert.equal(await keys.focused('.reset-link'), true, 'the focus did not come back to the reset button');
+  assert.equal(await keys.ringShown(), true);
+});
+
+// Per deck the card with the most text (the phrase and its German front, the start language).
+async function longestCards() {
+  const { decks } = await readJson('../../interface/data/flashcards/index.json');
+  const cards = [];
+  for (const { file } of decks) {
+    const items = Object.entries((await readJson(`../../interface/data/flashcards/${file}`)).items ?? {})
+      .map(([phrase, item]) => ({ deck: file, phrase, front: item?.de ?? phrase }));
+    const size = ({ phrase, front }) => phrase.length + front.length;
+    if (items.length > 0) cards.push(items.sort((a, b) => size(b) - size(a))[0]);
+  }
+  return cards;
+}
+
+test('at 800×600 the answer row of a turned card stays inside the window for the longest phrase of every deck', async (t) => {
+  const screens = await start(t);
+  const { app, trainer, header } = screens;
+  await app.resizeWindow(800, 600);
+  await studyFlash(screens, 'smalltalk');
+  await trainer.flipWithSpace();
+
+  const cards = await longestCards();
+  assert.ok(cards.length >= 3, `decks read: ${cards.map((c) => c.deck)}`);
+  for (const { deck, phrase, front } of cards) {
+    // The card on screen carries the deck's longest texts, as its own card would.
+    await app.browser.execute((frontText, backText) => {
+      document.querySelector('#flashcard .card-front').textContent = frontText;
+      document.querySelector('#flashcard .card-back-text').textContent = backText;
+    }, front, phrase);
+    const box = await trainer.answerRowBox();
+    if (box.bottom > box.windowHeight) await app.screenshot(`turned-card-800x600-${deck}`);
+    assert.ok(box.bottom <= box.windowHeight, `${deck}: the answer row ends at ${box.bottom} in a window ${box.windowHeight} high ("${phrase}")`);
+  }
+
+  // Both themes, looked at by a person.
+  await app.screenshot(`turned-card-800x600-${await header.theme()}`);
+  await header.toggleTheme();
+  await app.screenshot(`turned-card-800x600-${await header.theme()}`);
+});
+
+test('a written answer whose recording is paused still leads to the next card', async (t) => {
+  const { app, decks } = await start(t);
+  const writing = new Writing(app);
+  await decks.openDeck('smalltalk');
+  await writing.chooseMode('write');
+  await writing.chooseCount('10');
+  await writing.waitForCard();
+  await writing.answerRight();
+  await writing.waitPlaying(1, 'a right written answer');
+  await writing.clickPlay();
+  await writing.waitPaused('▶ on the written card');
+  await writing.waitForNextButton();
+  await writing.nextWithEnter();
+  assert.equal(await writing.result().then((r) => r.kind), null, 'the next card shows an old result');
+});

@@ -1,0 +1,150 @@
+#!/usr/bin/env node
+// Benchmark of the program at rest: CPU of its whole process tree (window, web
+// and network processes) while nobody touches it, per screen and streak tier,
+// with the window focused and with the focus elsewhere; then the same process
+// tree's memory and thread count over a long run of answers.
+//
+//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVERBOLT_AUTOMATION=ON && cmake --build build/bench
+//   VERBOLT_BIN=build/bench/host/verbolt xvfb-run -a dbus-run-session -- node tools/bench-idle.mjs [seconds] [answers] 2>/dev/null
+//
+// seconds: the length of each idle sample (10 by default); answers: the answers of the long run
+// (300 by default, 0 skips it). Figures are printed, never checked.
+
+import { execFile } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
+import { promisify } from 'node:util';
+
+import { descendants, launchApp } from '../tests/e2e/harness.mjs';
+import { DeckList, Trainer } from '../tests/e2e/pages.mjs';
+
+const SECONDS = Number(process.argv[2] ?? 10);
+const ANSWERS = Number(process.argv[3] ?? 300);
+const SETTLE_MS = 2_000;
+const TICKS_PER_SECOND = 100; // USER_HZ on Linux
+const TIERS = [0, 7, 30, 60, 90, 180];
+const run = promisify(execFile);
+const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+
+async function treeFigures(app) {
+  let ticks = 0;
+  let rssKb = 0;
+  let threads = 0;
+  for (const pid of await descendants(app.driverPid)) {
+    try {
+      const stat = (await readFile(`/proc/${pid}/stat`, 'utf8')).split(') ')[1].split(' ');
+      ticks += Number(stat[11]) + Number(stat[12]); // utime, stime
+      threads += Number(stat[17]);
+      const status = await readFile(`/proc/${pid}/status`, 'utf8');
+      rssKb += Number(status.match(/^VmRSS:\s+(\d+)/m)?.[1] ?? 0);
+    } catch {
+      // A process that ended meanwhile counts no more.
+    }
+  }
+  return { ticks, rssMb: rssKb / 1024, threads };
+}
+
+async function idleCpuPercent(app) {
+  await sleep(SETTLE_MS);
+  const before = await treeFigures(app);
+  const start = process.hrtime.bigint();
+  await sleep(SECONDS * 1000);
+  const after = await treeFigures(app);
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  return (100 * (after.ticks - before.ticks)) / TICKS_PER_SECOND / seconds;
+}
+
+// The X window that holds the keyboard focus: the program's, or the root window (no one's).
+async function focusProgram(app, focused) {
+  // Without a window manager the focus follows the pointer, so the pointer leaves the window too.
+  const [width, height] = (await run('xdotool', ['getdisplaygeometry'])).stdout.trim().split(/\s+/).map(Number);
+  await run('xdotool', ['mousemove', String(focused ? 100 : width - 1), String(focused ? 100 : height - 1)]);
+  const target = focused
+    ? (await run('xdotool', ['search', '--onlyvisible', '--name', '^Verbolt$'])).stdout.trim().split('\n')[0]
+    : (await run('xdotool', ['search', '--maxdepth', '0', '--name', ''])).stdout.trim().split('\n')[0];
+  await run('xdotool', ['windowfocus', target]).catch(() => {});
+  await app.browser.waitUntil(() => app.browser.execute(() => document.hasFocus()).then((has) => has === focused),
+    { timeout: 5_000 }).catch(() => {});
+  return app.browser.execute(() => document.hasFocus());
+}
+
+async function setStreak(app, count) {
+  await app.browser.executeAsync((days, done) => {
+    import(new URL('progress/streak.js', document.baseURI).href)
+      .then((streak) => { streak.renderStreak({ count: days }); done(); });
+  }, count);
+}
+
+// The screens, each reached from the deck list with the real pointer and keys.
+const SCREENS = {
+  'deck list': async () => {},
+  'turned card': async (app) => {
+    const trainer = new Trainer(app);
+    await new DeckList(app).openDeck('smalltalk');
+    await trainer.chooseMode('flash');
+    await trainer.chooseCount('10');
+    await trainer.waitForCard();
+    await trainer.flipWithSpace();
+    // An answer first, so that an effect has sounded and its audio context was made.
+    await trainer.answerRightWithEnter();
+    await trainer.flipWithSpace();
+    await app.browser.waitUntil(async () => (await trainer.playerState())?.reached === 'ended', { timeout: 15_000 });
+  },
+  statistics: (app) => new DeckList(app).openStats('smalltalk'),
+};
+
+async function idleTable() {
+  console.log(`Idle CPU of the process tree, % of one core over ${SECONDS} s (after ${SETTLE_MS / 1000} s at rest)`);
+  console.log('screen        | tier | focused | unfocused');
+  for (const [screen, reach] of Object.entries(SCREENS)) {
+    const app = await launchApp();
+    try {
+      await new DeckList(app).waitForCards();
+      await reach(app);
+      for (const tier of TIERS) {
+        await setStreak(app, tier);
+        const figures = [];
+        for (const focused of [true, false]) {
+          const has = await focusProgram(app, focused);
+          const cpu = await idleCpuPercent(app);
+          figures.push(`${cpu.toFixed(2).padStart(6)}${has === focused ? ' ' : '?'}`);
+        }
+        console.log(`${screen.padEnd(13)} | ${String(tier).padStart(4)} | ${figures[0].padStart(7)} | ${figures[1].padStart(9)}`);
+      }
+    } finally {
+      await app.close();
+    }
+  }
+  console.log('(? : the window did not reach that focus state)');
+}
+
+async function longRun() {
+  const app = await launchApp();
+  try {
+    const trainer = new Trainer(app);
+    await new DeckList(app).openDeck('smalltalk');
+    await trainer.chooseMode('flash');
+    await trainer.chooseCount('All');
+    await trainer.waitForCard();
+    console.log(`\nProcess tree over ${ANSWERS} answers (smalltalk, each card turned and its recording started)`);
+    console.log('answers | RSS MB | threads');
+    for (let answered = 0; answered <= ANSWERS; answered += 1) {
+      if (answered % 50 === 0) {
+        const { rssMb, threads } = await treeFigures(app);
+        console.log(`${String(answered).padStart(7)} | ${rssMb.toFixed(0).padStart(6)} | ${String(threads).padStart(7)}`);
+      }
+      if (answered === ANSWERS) break;
+      if (await trainer.finished()) {
+        await app.click('#trainer-content [data-action="again"]');
+        await trainer.waitForCard();
+      }
+      await trainer.flipWithSpace();
+      // Wrong answers keep the session going round the deck.
+      await trainer.answerWrongWithOne();
+    }
+  } finally {
+    await app.close();
+  }
+}
+
+await idleTable();
+if (ANSWERS > 0) await longRun();
