@@ -137,3 +137,31 @@ export function resolveUrl(url) {
   if (ANY_SCHEME.test(url)) return null;
   return url.startsWith('/') ? `${VENDOR_SITE}${url}` : `${VENDOR_SITE}/${url}`;
 }
+
+/**
+ * The translation key of what the learner is told when the host could not
+ * install the update, from the host's error text.
+ */
+export function installFailureKey(message) {
+  const text = String(message ?? '');
+  if (text.startsWith('stalled')) return 'update.failed_stalled';
+  if (text === UPDATE_CANCELLED_MESSAGE) return 'update.failed_cancelled';
+  if (/signature|refused|unpacks to more than|not an https address|larger than the limit/.test(text)) {
+    return 'update.failed_refused';
+  }
+  if (/^(request|read|read body): |^Download request failed/.test(text)) return 'update.failed_network';
+  return 'update.failed';
+}
+
+/** The host's answer when the learner stopped the installation. */
+export const UPDATE_CANCELLED_MESSAGE = 'cancelled: the update was stopped';
+
+/**
+ * The address the browser may open after a failed installation: the record's
+ * address made absolute, and only an https one (never one the host itself
+ * refused for its plain transport).
+ */
+export function browserDownloadAddress(url) {
+  const address = resolveUrl(url);
+  return address !== null && /^https:\/\//i.test(address) ? address : null;
+}
