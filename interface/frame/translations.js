@@ -97,13 +97,6 @@ const en = {
   'update.available': 'Update {version} available!',
   'update.download_btn': 'Download & Install',
   'update.downloading': 'Downloading…',
-  'update.failed': 'The update could not be installed; the program is unchanged',
-  'update.failed_stalled': 'The download stalled; try again later',
-  'update.failed_network': 'The download failed; check the connection and try again',
-  'update.failed_refused': 'The update failed its checks and was not installed; the program is unchanged',
-  'update.failed_cancelled': 'The update was cancelled',
-  'update.opening_browser': 'Opening the download page in your browser…',
-  'update.cancel': 'Cancel the update',
 };
 
 const de = {
@@ -200,13 +193,6 @@ const de = {
   'update.available': 'Update {version} verfügbar!',
   'update.download_btn': 'Herunterladen & Installieren',
   'update.downloading': 'Wird heruntergeladen…',
-  'update.failed': 'Das Update konnte nicht installiert werden; das Programm ist unverändert',
-  'update.failed_stalled': 'Der Download stockt; bitte später erneut versuchen',
-  'update.failed_network': 'Der Download ist fehlgeschlagen; Verbindung prüfen und erneut versuchen',
-  'update.failed_refused': 'Das Update hat die Prüfung nicht bestanden und wurde nicht installiert; das Programm ist unverändert',
-  'update.failed_cancelled': 'Das Update wurde abgebrochen',
-  'update.opening_browser': 'Die Download-Seite wird im Browser geöffnet…',
-  'update.cancel': 'Update abbrechen',
 };
 
 const fr = {
@@ -303,13 +289,6 @@ const fr = {
   'update.available': 'Mise à jour {version} disponible !',
   'update.download_btn': 'Télécharger & Installer',
   'update.downloading': 'Téléchargement…',
-  'update.failed': 'La mise à jour n’a pas pu être installée ; le programme est inchangé',
-  'update.failed_stalled': 'Le téléchargement est bloqué ; réessayez plus tard',
-  'update.failed_network': 'Le téléchargement a échoué ; vérifiez la connexion et réessayez',
-  'update.failed_refused': 'La mise à jour n’a pas passé les vérifications et n’a pas été installée ; le programme est inchangé',
-  'update.failed_cancelled': 'La mise à jour a été annulée',
-  'update.opening_browser': 'Ouverture de la page de téléchargement dans le navigateur…',
-  'update.cancel': 'Annuler la mise à jour',
 };
 
 const it = {
@@ -406,13 +385,6 @@ const it = {
   'update.available': 'Aggiornamento {version} disponibile!',
   'update.download_btn': 'Scarica & Installa',
   'update.downloading': 'Download in corso…',
-  'update.failed': 'Non è stato possibile installare l’aggiornamento; il programma è invariato',
-  'update.failed_stalled': 'Il download si è bloccato; riprova più tardi',
-  'update.failed_network': 'Il download non è riuscito; controlla la connessione e riprova',
-  'update.failed_refused': 'L’aggiornamento non ha superato i controlli e non è stato installato; il programma è invariato',
-  'update.failed_cancelled': 'L’aggiornamento è stato annullato',
-  'update.opening_browser': 'Apertura della pagina di download nel browser…',
-  'update.cancel': 'Annulla l’aggiornamento',
 };
 
 export const TRANSLATIONS = { en, de, fr, it };

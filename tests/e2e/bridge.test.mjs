@@ -167,6 +167,55 @@ describe('the command bridge', () => {
     assert.deepEqual((await dataFiles(app)).filter((name) => name.startsWith('from-')), []);
   });
 
+  it('keeps same-origin frames made by page script (srcdoc, about:blank, blob:, sandboxed) away from the bridge', async () => {
+    const reports = await app.browser.executeAsync((done) => {
+      // Each frame's script, if it runs at all, calls the top page's bridge and reports.
+      const attempt = (label) => `<script>
+        let report = 'no bridge';
+        try {
+          const answer = parent.verboltHost.invoke('write_data_file', { filename: 'frame-${label}.json', contents: 'x' });
+          report = 'posted';
+          answer.then(() => parent.postMessage({ label: '${label}', report: 'written' }, '*'), () => {});
+        } catch (error) {
+          report = error.name;
+        }
+        parent.postMessage({ label: '${label}', report }, '*');
+      <\/script>`;
+      const frames = {
+        srcdoc: (frame) => { frame.srcdoc = attempt('srcdoc'); },
+        blank: null,
+        blob: (frame) => { frame.src = URL.createObjectURL(new Blob([attempt('blob')], { type: 'text/html' })); },
+        sandbox: (frame) => { frame.sandbox = 'allow-scripts allow-same-origin'; frame.srcdoc = attempt('sandbox'); },
+      };
+      const reports = {};
+      window.addEventListener('message', (event) => {
+        if (event.data?.label) (reports[event.data.label] ??= []).push(event.data.report);
+      });
+      const loads = Object.entries(frames).map(([label, setUp]) => new Promise((resolve) => {
+        const frame = document.createElement('iframe');
+        frame.style.display = 'none';
+        frame.addEventListener('load', resolve, { once: true });
+        setUp?.(frame);
+        document.body.append(frame);
+        if (label === 'blank') {
+          // An about:blank frame the page writes a script into.
+          frame.contentDocument.open();
+          frame.contentDocument.write(attempt('blank'));
+          frame.contentDocument.close();
+          resolve();
+        }
+      }));
+      // A frame's report, had its script run, arrives in the same turn as its load.
+      Promise.all(loads).then(() => setTimeout(() => done(reports), 500));
+    });
+    for (const label of ['srcdoc', 'blank', 'blob', 'sandbox']) {
+      const lines = reports[label] ?? [];
+      assert.ok(!lines.includes('posted') && !lines.includes('written'), `${label}: ${lines}`);
+    }
+    await stillAnswers(app);
+    assert.deepEqual((await dataFiles(app)).filter((name) => name.startsWith('frame-')), []);
+  });
+
   it('carries a 12 MiB document with characters of every width there and back unchanged', async () => {
     const answer = await app.browser.executeAsync((done) => {
       // Surrogate pairs and multi-byte characters at every offset, so some straddle the pieces.

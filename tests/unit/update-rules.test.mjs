@@ -14,9 +14,8 @@ const { VENDOR_SITE } = await import(pathToFileURL(sitePath).href);
 const {
   UPDATE_CHECK_URL, FALLBACK_VERSION, updateUrlFor, compareVersions, resolveUrl,
   noUpdateRecord, updateRecord, failureRecord, bothFailedRecord, recordFromHostCheck, recordFromService,
-  installFailureKey, browserDownloadAddress,
+  installFailureKey, browserDownloadAddress, UPDATE_FAILURE_TEXTS,
 } = await import(pathToFileURL(path.join(www, 'frame/update-rules.js')).href);
-const { TRANSLATIONS } = await import(pathToFileURL(path.join(www, 'frame/translations.js')).href);
 
 test('compareVersions looks at three dotted parts, each a plain number or else 0', () => {
   const cases = [
@@ -172,7 +171,7 @@ test('installFailureKey: the host error becomes a reason the learner understands
     [undefined, 'update.failed'],
   ]) {
     assert.equal(installFailureKey(message), key, String(message));
-    for (const lang of Object.keys(TRANSLATIONS)) assert.ok(TRANSLATIONS[lang][key], `${lang} ${key}`);
+    for (const lang of Object.keys(UPDATE_FAILURE_TEXTS)) assert.ok(UPDATE_FAILURE_TEXTS[lang][key], `${lang} ${key}`);
   }
 });
 

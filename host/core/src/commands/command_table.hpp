@@ -19,14 +19,14 @@ namespace verbolt::commands {
 enum class RunOn {
   main_thread,
   data_file_queue,  // serial, so reads and writes take effect in the order they were asked
-  own_thread,       // a detached worker of its own
+  own_thread,       // a worker of its own, joined when the router goes
 };
 
 // Hands a progress event of the running command to the caller's channel, in order.
 using Emit = std::function<void(const Json& event)>;
 
-// A command with its checked arguments bound in. A task that runs off the main thread may
-// outlive the router, so it owns copies of everything it uses.
+// A command with its checked arguments bound in. A task that runs off the main thread owns
+// copies of what it uses, except the router's stop flag (the router joins its workers first).
 using Task = std::function<CommandResult(const Emit& emit)>;
 
 // What a command may use besides its arguments.
@@ -34,6 +34,7 @@ struct CommandServices {
   const AppContext& context;
   WindowControl& window;
   const std::shared_ptr<Updater>& updater;
+  const std::atomic<bool>& stop;  // set when the program ends; blocking work checks it
   bool has_event_channel;  // the caller gave a channel for progress events
 };
 
