@@ -34,8 +34,7 @@ main_suite() {
 sanitized_unit_tests() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVERBOLT_SANITIZE=ON &&
     cmake --build build/asan --target verbolt_core_tests &&
-    LSAN_OPTIONS="suppressions=$PWD/host/tests/lsan.supp" \
-      ctest --test-dir build/asan -R '^verbolt_core\.' -j2 --output-on-failure
+    ctest --test-dir build/asan -R '^verbolt_core\.' -j2 --output-on-failure
 }
 
 fuzz_briefly() {

@@ -2,10 +2,14 @@
 
 #include <glib.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 #include "compositing_rule.hpp"
 #include "shell.hpp"
+#include "verbolt/build_settings.hpp"
+#include "verbolt/program_check.hpp"
 #include "verbolt/startup_thread.hpp"
 
 namespace {
@@ -23,7 +27,16 @@ verbolt::shell::ShellOptions read_options([[maybe_unused]] int argc, [[maybe_unu
 
 }  // namespace
 
+// `verbolt --version`, answered before any GTK or WebKit set-up so it needs no display: the
+// updater runs a new program this way before it replaces the installed one.
+bool answered_version(int argc, char** argv) {
+  if (argc != 2 || std::string_view(argv[1]) != "--version") return false;
+  std::puts(verbolt::version_line(verbolt::build::kVersion).c_str());
+  return true;
+}
+
 int main(int argc, char** argv) {
+  if (answered_version(argc, argv)) return 0;
   verbolt::shell::avoid_software_compositing_without_gpu();
   const verbolt::shell::ShellOptions options = read_options(argc, argv);
   return verbolt::run_with_startup_context([&](const verbolt::AppContext& context) {

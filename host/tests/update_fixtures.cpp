@@ -66,6 +66,10 @@ TempDirectory::~TempDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+std::string fake_program(bool hangs) {
+  return read_file(hangs ? VERBOLT_TEST_FAKE_PROGRAM_HANGS : VERBOLT_TEST_FAKE_PROGRAM);
+}
+
 std::string read_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream buffer;

@@ -27,6 +27,9 @@ class TempDirectory {
 void run_command(const std::vector<std::string>& command);
 
 std::string read_file(const std::filesystem::path& file);
+// The bytes of a small program of this machine that answers `--version` like the program with
+// VERBOLT_TEST_FAKE_VERSION, or (hangs) never answers.
+std::string fake_program(bool hangs = false);
 void write_file(const std::filesystem::path& file, std::string_view contents);
 std::string base64(std::string_view bytes);
 

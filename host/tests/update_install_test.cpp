@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "update_fixtures.hpp"
+#include "verbolt/program_check.hpp"
 
 namespace verbolt {
 namespace {
@@ -21,14 +22,37 @@ class UpdateInstallTest : public ::testing::Test {
     return file;
   }
 
+  // A program that runs, told apart from the new one by trailing bytes.
+  static std::string old_program() { return testing::fake_program() + "old"; }
+
   // The installed program: a directory of its own holding "verbolt" (mode 0750).
-  fs::path installed_program(const std::string& contents = "old program") {
+  fs::path installed_program() {
     const fs::path bin = directory_.path() / "app";
+    fs::remove_all(bin);
     fs::create_directories(bin);
     const fs::path executable = bin / "verbolt";
-    testing::write_file(executable, contents);
+    testing::write_file(executable, old_program());
     ::chmod(executable.c_str(), 0750);
     return executable;
+  }
+
+  // A package whose "verbolt" is `contents` followed by a hole up to `size` bytes, packed
+  // sparse by GNU tar.
+  fs::path sparse_package(const std::string& contents, std::uintmax_t size) {
+    const fs::path source = directory_.path() / ("sparse-" + std::to_string(++count_));
+    fs::create_directories(source);
+    testing::write_file(source / "verbolt", contents);
+    fs::resize_file(source / "verbolt", size);
+    const fs::path file = directory_.path() / ("package-" + std::to_string(++count_) + ".tar.gz");
+    testing::run_command({"/usr/bin/tar", "--sparse", "-czf", file.string(), "-C", source.string(),
+                          "verbolt"});
+    return file;
+  }
+
+  static InstallOptions options() {
+    InstallOptions options;
+    options.version = VERBOLT_TEST_FAKE_VERSION;
+    return options;
   }
 
   std::vector<std::string> names_in(const fs::path& directory) {
@@ -132,14 +156,15 @@ TEST_F(UpdateInstallTest, FindsTheProgramAtTheRootOrInOneTopDirectory) {
   EXPECT_FALSE(find_package_executable(directory_named_like_it).has_value());
 }
 
-TEST_F(UpdateInstallTest, ReplacesTheExecutableKeepingItsPermissions) {
+TEST_F(UpdateInstallTest, InstallsACheckedProgramKeepingThePermissions) {
   const fs::path executable = installed_program();
+  const std::string program = testing::fake_program();
   const auto installed = install_update_package(
-      package({{"verbolt-1.0.7/verbolt", TarEntry::Kind::file, "new program", 0700},
-               {"verbolt-1.0.7/LICENSE", TarEntry::Kind::file, "license"}}),
-      executable);
+      package({{"verbolt-9/verbolt", TarEntry::Kind::file, program, 0700},
+               {"verbolt-9/LICENSE", TarEntry::Kind::file, "license"}}),
+      executable, options());
   ASSERT_TRUE(installed.has_value()) << installed.error();
-  EXPECT_EQ(testing::read_file(executable), "new program");
+  EXPECT_EQ(testing::read_file(executable), program);
   struct stat info {};
   ASSERT_EQ(::stat(executable.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0750u);
@@ -147,51 +172,78 @@ TEST_F(UpdateInstallTest, ReplacesTheExecutableKeepingItsPermissions) {
   EXPECT_EQ(names_in(executable.parent_path()), std::vector<std::string>{"verbolt"});
 }
 
-TEST_F(UpdateInstallTest, RestoresTheOldExecutableWhenTheNewOneCannotBePutInPlace) {
+TEST_F(UpdateInstallTest, WritesExactlyTheDeclaredBytesOfASparseProgram) {
   const fs::path executable = installed_program();
-  int calls = 0;
-  InstallHooks hooks;
-  hooks.rename = [&](const char* from, const char* to) {
-    if (++calls == 2) {  // the new program into place
-      errno = EXDEV;
-      return -1;
-    }
-    return ::rename(from, to);
-  };
-  const auto installed =
-      install_update_package(package({{"verbolt", TarEntry::Kind::file, "new program", 0755}}),
-                             executable, nullptr, hooks);
-  ASSERT_FALSE(installed.has_value());
-  EXPECT_EQ(installed.error(), "Failed to move the new app into place");
-  EXPECT_EQ(calls, 3);
-  EXPECT_EQ(testing::read_file(executable), "old program");
-  struct stat info {};
-  ASSERT_EQ(::stat(executable.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0750u);
-  EXPECT_EQ(names_in(executable.parent_path()), std::vector<std::string>{"verbolt"});
+  // A real program with a trailing hole: the archive holds no data block for the hole.
+  std::string program = testing::fake_program();
+  const std::size_t hole = 1 << 20;
+  const fs::path package_file = sparse_package(program, program.size() + hole);
+  program.resize(program.size() + hole, '\0');
+  const auto installed = install_update_package(package_file, executable, options());
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  EXPECT_EQ(fs::file_size(executable), program.size());
+  EXPECT_EQ(testing::read_file(executable), program);
 }
 
-TEST_F(UpdateInstallTest, ABrokenPackageLeavesTheProgramUntouched) {
-  const fs::path executable = installed_program();
-  for (const auto& entries : std::vector<std::vector<TarEntry>>{
-           {{"README", TarEntry::Kind::file, "no program here"}},
-           {{"verbolt", TarEntry::Kind::file, "new"}, {"../evil", TarEntry::Kind::file, "x"}},
-           {{"verbolt", TarEntry::Kind::symlink, "", 0777, "/bin/sh"}}}) {
-    EXPECT_FALSE(install_update_package(package(entries), executable).has_value());
-    EXPECT_EQ(testing::read_file(executable), "old program");
+TEST_F(UpdateInstallTest, ARefusedPackageLeavesTheOldProgramRunnableAndNothingBehind) {
+  const std::string program = testing::fake_program();
+  std::string other_machine = program;
+  other_machine[18] = static_cast<char>(other_machine[18] ^ 0x40);  // e_machine
+  struct Case {
+    std::string name;
+    fs::path package;
+    std::string error;  // a part of the refusal
+    InstallOptions options;
+  };
+  auto with = [&](auto change) {
+    InstallOptions changed = options();
+    change(changed);
+    return changed;
+  };
+  const std::atomic<bool> stopped = true;
+  const std::vector<Case> cases{
+      {"sparse past the limit", sparse_package(program, 4 << 20), "unpacks to more than",
+       with([](InstallOptions& o) { o.max_unpacked = 1 << 20; })},
+      {"empty", package({{"verbolt", TarEntry::Kind::file, "", 0755}}), "not an ELF program",
+       options()},
+      {"short", package({{"verbolt", TarEntry::Kind::file, program.substr(0, program.size() / 3)}}),
+       "does not start", options()},
+      {"wrong machine", package({{"verbolt", TarEntry::Kind::file, other_machine}}),
+       "another kind of machine", options()},
+      {"not answering", package({{"verbolt", TarEntry::Kind::file, testing::fake_program(true)}}),
+       "did not answer", with([](InstallOptions& o) { o.start_timeout = std::chrono::milliseconds(300); })},
+      {"another version", package({{"verbolt", TarEntry::Kind::file, program}}),
+       "instead of version 10.0.0", with([](InstallOptions& o) { o.version = "10.0.0"; })},
+      {"bomb", package({{"verbolt", TarEntry::Kind::file, program},
+                        {"filler", TarEntry::Kind::file, std::string(2 << 20, '\0')}}),
+       "unpacks to more than", with([](InstallOptions& o) { o.max_unpacked = 1 << 20; })},
+      {"no program", package({{"README", TarEntry::Kind::file, "no program here"}}),
+       "holds no program", options()},
+      {"climbing out", package({{"verbolt", TarEntry::Kind::file, program},
+                                {"../evil", TarEntry::Kind::file, "x"}}),
+       "climbs out", options()},
+      {"a link", package({{"verbolt", TarEntry::Kind::symlink, "", 0777, "/bin/sh"}}),
+       "symbolic link", options()},
+      {"stopped before the swap", package({{"verbolt", TarEntry::Kind::file, program}}),
+       "cancelled", with([&](InstallOptions& o) { o.stop = &stopped; })},
+      {"rename fails", package({{"verbolt", TarEntry::Kind::file, program}}),
+       "Failed to move the new app into place", with([](InstallOptions& o) {
+         o.rename = [](const char*, const char*) {
+           errno = EXDEV;
+           return -1;
+         };
+       })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path executable = installed_program();
+    const auto installed = install_update_package(c.package, executable, c.options);
+    ASSERT_FALSE(installed.has_value());
+    EXPECT_NE(installed.error().find(c.error), std::string::npos) << installed.error();
+    EXPECT_EQ(testing::read_file(executable), old_program());
+    EXPECT_TRUE(program_version_answer(executable, std::chrono::seconds(5)).has_value());
     EXPECT_EQ(names_in(executable.parent_path()), std::vector<std::string>{"verbolt"});
   }
-}
-
-TEST_F(UpdateInstallTest, AStopBeforeTheSwapLeavesTheProgramUntouched) {
-  const fs::path executable = installed_program();
-  const std::atomic<bool> stop = true;
-  const auto installed = install_update_package(package({{"verbolt", TarEntry::Kind::file, "new"}}),
-                                                executable, &stop);
-  ASSERT_FALSE(installed.has_value());
-  EXPECT_EQ(installed.error(), "cancelled: the program is closing");
-  EXPECT_EQ(testing::read_file(executable), "old program");
-  EXPECT_EQ(names_in(executable.parent_path()), std::vector<std::string>{"verbolt"});
 }
 
 TEST(UpdateInstallLocation, RefusesACopyInstalledByThePackageManager) {

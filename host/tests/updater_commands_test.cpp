@@ -81,7 +81,7 @@ class UpdaterCommandsTest : public ::testing::Test {
   void SetUp() override {
     keys_ = testing::make_minisign_keys(directory_.path());
     package_ = testing::make_tar(
-        {{"verbolt", TarEntry::Kind::file, "new program " + incompressible(300000), 0755}});
+        {{"verbolt", TarEntry::Kind::file, testing::fake_program() + incompressible(300000), 0755}});
     testing::write_file(directory_.path() / "package.tar.gz", package_);
     signature_ =
         testing::base64(testing::minisign_sign(keys_, directory_.path() / "package.tar.gz"));
@@ -241,7 +241,7 @@ TEST_F(UpdaterCommandsTest, StreamsEventsOnTheMainThreadInOrderBeforeTheReply) {
     received += events_[i].at("data").at("chunkLength").get<std::size_t>();
   }
   EXPECT_EQ(received, package_.size());
-  EXPECT_TRUE(testing::read_file(executable_).starts_with("new program "));
+  EXPECT_TRUE(testing::read_file(executable_).starts_with(testing::fake_program()));
   EXPECT_EQ(main_thread_.pending(), 0u);
 }
 
@@ -256,7 +256,7 @@ TEST_F(UpdaterCommandsTest, DownloadThenInstallAsTwoCommands) {
   EXPECT_EQ(testing::read_file(executable_), "old program");
   EXPECT_EQ(events_.back(), (Json{{"event", "Finished"}}));
   ASSERT_TRUE(call("plugin:updater|install", rid).has_value());
-  EXPECT_TRUE(testing::read_file(executable_).starts_with("new program "));
+  EXPECT_TRUE(testing::read_file(executable_).starts_with(testing::fake_program()));
 }
 
 TEST_F(UpdaterCommandsTest, ClosingTheProgramEndsARunningDownload) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "loopback_server.hpp"
+#include "scoped_environment.hpp"
 #include "update_fixtures.hpp"
 #include "verbolt/update_download.hpp"
 
@@ -55,7 +56,7 @@ class UpdaterTest : public ::testing::Test {
     // Incompressible, so the package arrives in several pieces.
     package_ = new std::string(testing::make_tar({{"verbolt-1.2.0/", TarEntry::Kind::directory},
                                                   {"verbolt-1.2.0/verbolt", TarEntry::Kind::file,
-                                                   "new program " + random_bytes(400000), 0755}}));
+                                                   testing::fake_program() + random_bytes(400000), 0755}}));
     const fs::path file = suite_directory_->path() / "package.tar.gz";
     testing::write_file(file, *package_);
     signature_ = new std::string(testing::base64(testing::minisign_sign(*keys_, file)));
@@ -213,7 +214,7 @@ TEST_F(UpdaterTest, ATopLevelPackageIsUsedWithoutPlatforms) {
   const auto rid = offered_rid(updater);
   const auto installed = updater.download_and_install(rid, {}, {});
   ASSERT_TRUE(installed.has_value()) << installed.error();
-  EXPECT_TRUE(testing::read_file(executable_).starts_with("new program "));
+  EXPECT_TRUE(testing::read_file(executable_).starts_with(testing::fake_program()));
 }
 
 TEST_F(UpdaterTest, APlatformsObjectWithoutThisPlatformFails) {
@@ -294,7 +295,7 @@ TEST_F(UpdaterTest, DownloadsWithProgressInOrderThenInstalls) {
 
   const auto installed = updater.install(rid);
   ASSERT_TRUE(installed.has_value()) << installed.error();
-  EXPECT_TRUE(testing::read_file(executable_).starts_with("new program "));
+  EXPECT_TRUE(testing::read_file(executable_).starts_with(testing::fake_program()));
   struct stat info {};
   ASSERT_EQ(::stat(executable_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
@@ -400,38 +401,74 @@ TEST_F(UpdaterTest, AnUnknownRidIsRefused) {
   EXPECT_EQ(updater.install(42).error(), "no pending update with rid 42; check for updates first");
 }
 
-TEST_F(UpdaterTest, ShutdownEndsARunningDownload) {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  // Set when the download's request reaches the server, so shutdown comes while it runs.
-  std::promise<void> request_arrived;
-  std::future<void> arrived = request_arrived.get_future();
-  std::once_flag arrival;
-  testing::LoopbackServer stalled([released, &request_arrived, &arrival](const HttpRequest&) {
-    std::call_once(arrival, [&] { request_arrived.set_value(); });
-    released.wait();
-    return HttpResponse{200, "", "late"};
-  });
-  // Declared after the server so the server is released before it is joined.
-  struct Release {
-    std::promise<void>& promise;
-    ~Release() { promise.set_value(); }
-  } release_at_end{release};
+TEST_F(UpdaterTest, AStalledCancelledOrClosedDownloadInstallsNothingAndLeavesNothing) {
+  const fs::path temporary = directory_.path() / "tmp";
+  fs::create_directories(temporary);
+  const testing::ScopedEnvironment tmpdir("TMPDIR", temporary.c_str());
+  struct Case {
+    std::string name;
+    std::function<void(Updater&)> interrupt;  // once the package request arrived
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"stalled", [](Updater&) {}, std::string(kTransferStalled)},
+      {"cancelled", [](Updater& updater) { updater.cancel(); }, std::string(kUpdateCancelled)},
+      {"closing", [](Updater& updater) { updater.shutdown(); }, std::string(kTransferCancelled)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::promise<void> arrived;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    testing::LoopbackServer stalled([&arrived, released](const HttpRequest&) {
+      arrived.set_value();
+      released.wait();
+      return HttpResponse{200, "", "late"};
+    });
+    // Declared after the server so the server is released before it is joined.
+    struct Release {
+      std::promise<void>& promise;
+      ~Release() { promise.set_value(); }
+    } release_at_end{release};
 
-  routes_["/check"] = {
-      200, "",
-      nlohmann::json{
-          {"version", "1.2.0"}, {"url", stalled.url("/package.tar.gz")}, {"signature", *signature_}}
-          .dump()};
+    routes_["/check"] = {200, "",
+                         nlohmann::json{{"version", "1.2.0"},
+                                        {"url", stalled.url("/package.tar.gz")},
+                                        {"signature", *signature_}}
+                             .dump()};
+    Updater updater(settings(), "1.0.6");
+    const auto rid = offered_rid(updater);
+    UpdateDownloadOptions options;
+    options.stall_timeout = std::chrono::milliseconds(500);
+    if (c.name != "stalled") options.stall_timeout = std::chrono::minutes(1);
+    auto result = std::async(std::launch::async,
+                             [&] { return updater.download_and_install(rid, options, {}); });
+    arrived.get_future().wait();
+    c.interrupt(updater);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get().error(), c.error);
+    EXPECT_EQ(testing::read_file(executable_), "old program");
+    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_EQ(std::distance(fs::directory_iterator(executable_.parent_path()),
+                            fs::directory_iterator()),
+              1);
+  }
+}
+
+TEST_F(UpdaterTest, ACancelledUpdateCanBeTriedAgain) {
   Updater updater(settings(), "1.0.6");
+  offer("1.2.0");
   const auto rid = offered_rid(updater);
-  auto result =
-      std::async(std::launch::async, [&] { return updater.download_and_install(rid, {}, {}); });
-  ASSERT_EQ(arrived.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  updater.cancel();  // with nothing running, it stops nothing later
+  const auto installed = updater.download_and_install(rid, {}, {});
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  EXPECT_TRUE(testing::read_file(executable_).starts_with(testing::fake_program()));
+}
+
+TEST_F(UpdaterTest, AClosedUpdaterRefusesNewWork) {
+  Updater updater(settings(), "1.0.6");
+  offer("1.2.0");
   updater.shutdown();
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(result.get().error(), "cancelled: the program is closing");
-  EXPECT_EQ(testing::read_file(executable_), "old program");
   EXPECT_EQ(updater.check({}).error(), "cancelled: the program is closing");
 }
 
@@ -443,7 +480,10 @@ TEST_F(UpdaterTest, DownloadsAreCappedInSize) {
                               .timeout = std::nullopt,
                               .proxy = std::nullopt,
                               .https_only = false,
-                              .stop = nullptr};
+                              .stop = nullptr,
+                              .connect_timeout = kConnectTimeout,
+                              .stall_timeout = kStallTimeout,
+                              .post_body = std::nullopt};
   const auto capped = download_to_file(request, target, {}, 1000);
   EXPECT_EQ(capped.error(), "the update package is larger than the limit of 1000 bytes");
   EXPECT_EQ(fs::file_size(target), 0u);  // the announced length refused it before any byte

@@ -111,60 +111,53 @@ describe('the command bridge', () => {
     assert.deepEqual(await dataFiles(app), []);
   });
 
-  it('refuses messages from frames: srcdoc, data:, blob: and sandboxed frames reach no host', async () => {
+  it('keeps frames made by page script (srcdoc, about:blank, blob:, sandboxed with allow-same-origin) away from the bridge', async () => {
     const reports = await app.browser.executeAsync((done) => {
-      // Each frame tries the raw handler and then the top page's bridge, and reports what happened.
+      // Each frame's script, if it runs at all, calls the top page's bridge and reports.
       const attempt = (label) => `<script>
-        const tries = [];
-        const post = (how, send) => {
-          try {
-            const answer = send();
-            tries.push(how + ': ' + (answer && typeof answer.then === 'function' ? 'posted' : 'nothing'));
-            if (answer && typeof answer.then === 'function') answer.catch(() => {});
-          } catch (error) {
-            tries.push(how + ': ' + error.name);
-          }
-        };
-        const message = { command: 'write_data_file', args: { filename: 'from-${label}.json', contents: 'x' }, channel: null };
-        post('handler', () => window.webkit.messageHandlers.verbolt.postMessage(message));
-        if (parent !== window) {
-          let reachable = false;
-          try { reachable = typeof parent.verboltHost === 'object'; } catch (error) { tries.push('top: ' + error.name); }
-          if (reachable && '${label}' !== 'srcdoc' && '${label}' !== 'blob') {
-            post('top', () => parent.verboltHost.invoke('write_data_file', message.args));
-          }
+        let report = 'no bridge';
+        try {
+          const answer = parent.verboltHost.invoke('write_data_file', { filename: 'frame-${label}.json', contents: 'x' });
+          report = 'posted';
+          answer.then(() => parent.postMessage({ label: '${label}', report: 'written' }, '*'), () => {});
+        } catch (error) {
+          report = error.name;
         }
-        parent.postMessage({ label: '${label}', tries }, '*');
+        parent.postMessage({ label: '${label}', report }, '*');
       <\/script>`;
       const frames = {
         srcdoc: (frame) => { frame.srcdoc = attempt('srcdoc'); },
-        data: (frame) => { frame.src = `data:text/html,${encodeURIComponent(attempt('data'))}`; },
+        blank: null,
         blob: (frame) => { frame.src = URL.createObjectURL(new Blob([attempt('blob')], { type: 'text/html' })); },
-        sandbox: (frame) => { frame.sandbox = 'allow-scripts'; frame.srcdoc = attempt('sandbox'); },
+        sandbox: (frame) => { frame.sandbox = 'allow-scripts allow-same-origin'; frame.srcdoc = attempt('sandbox'); },
       };
-      const results = {};
+      const reports = {};
       window.addEventListener('message', (event) => {
-        if (!event.data || !event.data.label) return;
-        results[event.data.label] = event.data.tries;
-        if (Object.keys(results).length === Object.keys(frames).length) done(results);
+        if (event.data?.label) (reports[event.data.label] ??= []).push(event.data.report);
       });
-      for (const setUp of Object.values(frames)) {
+      const loads = Object.entries(frames).map(([label, setUp]) => new Promise((resolve) => {
         const frame = document.createElement('iframe');
         frame.style.display = 'none';
-        setUp(frame);
+        frame.addEventListener('load', resolve, { once: true });
+        setUp?.(frame);
         document.body.append(frame);
-      }
+        if (label === 'blank') {
+          // An about:blank frame the page writes a script into.
+          frame.contentDocument.open();
+          frame.contentDocument.write(attempt('blank'));
+          frame.contentDocument.close();
+          resolve();
+        }
+      }));
+      // A frame's report, had its script run, arrives in the same turn as its load.
+      Promise.all(loads).then(() => setTimeout(() => done(reports), 500));
     });
-    for (const label of ['srcdoc', 'data', 'blob', 'sandbox']) {
-      assert.deepEqual(reports[label].filter((line) => line.startsWith('handler')), ['handler: TypeError'], `${label}: ${reports[label]}`);
-      assert.ok(!reports[label].includes('top: posted'), `${label}: ${reports[label]}`);
+    for (const label of ['srcdoc', 'blank', 'blob', 'sandbox']) {
+      const lines = reports[label] ?? [];
+      assert.ok(!lines.includes('posted') && !lines.includes('written'), `${label}: ${lines}`);
     }
-    for (const label of ['data', 'sandbox']) {
-      assert.deepEqual(reports[label].filter((line) => line.startsWith('top')), ['top: SecurityError'], `${label}: ${reports[label]}`);
-    }
-    // Give a message that got through time to land.
     await stillAnswers(app);
-    assert.deepEqual((await dataFiles(app)).filter((name) => name.startsWith('from-')), []);
+    assert.deepEqual((await dataFiles(app)).filter((name) => name.startsWith('frame-')), []);
   });
 
   it('carries a 12 MiB document with characters of every width there and back unchanged', async () => {

@@ -12,7 +12,7 @@ const www = path.resolve(process.env.VERBOLT_WWW ?? path.join(import.meta.dirnam
 const modulePath = path.join(www, 'frame/update/update-check.js');
 assert.ok(existsSync(modulePath), `no staged ${modulePath}: build the program or set VERBOLT_WWW`);
 const { VENDOR_SITE } = await import(pathToFileURL(path.join(www, 'frame/site.js')).href);
-const { FALLBACK_VERSION, updateUrlFor } = await import(pathToFileURL(path.join(www, 'frame/update/update-rules.js')).href);
+const { FALLBACK_VERSION, updateUrlFor, UPDATE_FAILURE_TEXTS } = await import(pathToFileURL(path.join(www, 'frame/update/update-rules.js')).href);
 
 // Each test gets a module of its own, so no version or record carries over.
 let loads = 0;
@@ -61,7 +61,12 @@ function installPage(visible = 'page-decks') {
       remove() { if (page.banner === this) page.banner = null; },
     }),
     querySelector: (selector) => {
-      if (selector !== '#update-banner .update-btn' || !page.banner) return null;
+      if (!page.banner) return null;
+      if (selector === '#update-banner .update-text') {
+        page.banner.text ??= { textContent: '' };
+        return page.banner.text;
+      }
+      if (selector !== '#update-banner .update-btn') return null;
       page.banner.button ??= { textContent: '', disabled: false };
       return page.banner.button;
     },
@@ -273,14 +278,15 @@ test('a second start while one installation runs does nothing', async () => {
   assert.equal(host.calls.filter((call) => call.command === 'plugin:updater|download_and_install').length, 2);
 });
 
-// A service record (no rid) whose installation fails; `openUrl` scripts open_url.
-async function failedInstall(url, openUrl = null) {
+// A service record (no rid) whose installation fails (with `hostError`, if
+// given); `openUrl` scripts open_url.
+async function failedInstall(url, openUrl = null, hostError = null) {
   const page = installPage();
   const script = {
     get_app_version: '1.0.6',
     'plugin:updater|check': () => { throw new Error('no updater'); },
     http_get: JSON.stringify({ version: '1.2.0', ...(url === undefined ? {} : { url }) }),
-    'plugin:updater|download_and_install': (args) => { throw new Error(`missing rid: ${JSON.stringify(args)}`); },
+    'plugin:updater|download_and_install': (args) => { throw new Error(hostError ?? `missing rid: ${JSON.stringify(args)}`); },
     open_url: openUrl,
   };
   const host = installHost(script);
@@ -311,11 +317,34 @@ test('open_url fails: the address opens in a new browser window', async () => {
   assert.deepEqual(page.opened, [[`${VENDOR_SITE}/dl`, '_blank']]);
 });
 
-test('no address, or one of another scheme: nothing opens and the button returns to normal', async () => {
-  for (const url of [undefined, 'javascript:alert(document.cookie)', 'file:///etc/passwd']) {
+test('the learner reads why the installation failed before the browser opens', async () => {
+  for (const [hostError, key] of [
+    ['stalled: the server stopped sending', 'update.failed_stalled'],
+    ['the new program was refused: it is built for another kind of machine', 'update.failed_refused'],
+    ['request: Could not resolve host: verbolt.app', 'update.failed_network'],
+  ]) {
+    let shownWhenOpening = null;
+    const { opened } = await failedInstall('/dl', () => { shownWhenOpening = document.querySelector('#update-banner .update-text')?.textContent; }, hostError);
+    assert.deepEqual(opened, [`${VENDOR_SITE}/dl`], hostError);
+    assert.ok(shownWhenOpening?.startsWith(UPDATE_FAILURE_TEXTS.de[key]), `${hostError}: ${shownWhenOpening}`);
+    assert.ok(shownWhenOpening.endsWith(UPDATE_FAILURE_TEXTS.de['update.opening_browser']), shownWhenOpening);
+  }
+});
+
+test('a cancelled installation opens nothing, says so and gives the button back', async () => {
+  const { page, opened } = await failedInstall('/dl', null, 'cancelled: the update was stopped');
+  assert.deepEqual(opened, []);
+  assert.deepEqual(page.opened, []);
+  assert.equal(page.banner.text.textContent, UPDATE_FAILURE_TEXTS.de['update.failed_cancelled']);
+  assert.deepEqual(page.banner.button, { textContent: 'Herunterladen & Installieren', disabled: false });
+});
+
+test('no address, or one that is not https: nothing opens, the reason shows, the button returns to normal', async () => {
+  for (const url of [undefined, 'javascript:alert(document.cookie)', 'file:///etc/passwd', 'http://cdn.example.org/v.tar.gz']) {
     const { page, opened } = await failedInstall(url);
     assert.deepEqual(opened, [], String(url));
     assert.deepEqual(page.opened, []);
+    assert.equal(page.banner.text.textContent, UPDATE_FAILURE_TEXTS.de['update.failed']);
     assert.deepEqual(page.banner.button, { textContent: 'Herunterladen & Installieren', disabled: false });
   }
 });

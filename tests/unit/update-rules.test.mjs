@@ -14,6 +14,7 @@ const { VENDOR_SITE } = await import(pathToFileURL(sitePath).href);
 const {
   UPDATE_CHECK_URL, FALLBACK_VERSION, updateUrlFor, compareVersions, resolveUrl,
   noUpdateRecord, updateRecord, failureRecord, bothFailedRecord, recordFromHostCheck, recordFromService,
+  installFailureKey, browserDownloadAddress, UPDATE_FAILURE_TEXTS,
 } = await import(pathToFileURL(path.join(www, 'frame/update/update-rules.js')).href);
 
 test('compareVersions looks at three dotted parts, each a plain number or else 0', () => {
@@ -168,5 +169,37 @@ test('the update service: newer in the first three parts is an update; errors th
   assert.throws(() => recordFromService(body({ version: 2 }), '1.0.6'), TypeError);
   for (const text of ['null', '[]', '"1.1.0"', '5']) {
     assert.throws(() => recordFromService(text, '1.0.6'), TypeError, text);
+  }
+});
+
+test('installFailureKey: the host error becomes a reason the learner understands', () => {
+  for (const [message, key] of [
+    ['stalled: the server stopped sending', 'update.failed_stalled'],
+    ['cancelled: the update was stopped', 'update.failed_cancelled'],
+    ['invalid update signature: mismatch', 'update.failed_refused'],
+    ['the new program was refused: it is not an ELF program', 'update.failed_refused'],
+    ['the update package unpacks to more than 268435456 bytes', 'update.failed_refused'],
+    ['the update package address "http://x/p" is not an https address', 'update.failed_refused'],
+    ['request: Could not resolve host: verbolt.app', 'update.failed_network'],
+    ['Download request failed with status: 503', 'update.failed_network'],
+    ['cancelled: the program is closing', 'update.failed'],
+    ['no pending update with rid 3; check for updates first', 'update.failed'],
+    [undefined, 'update.failed'],
+  ]) {
+    assert.equal(installFailureKey(message), key, String(message));
+    for (const lang of Object.keys(UPDATE_FAILURE_TEXTS)) assert.ok(UPDATE_FAILURE_TEXTS[lang][key], `${lang} ${key}`);
+  }
+});
+
+test('browserDownloadAddress: only an https address reaches the browser', () => {
+  for (const [url, expected] of [
+    ['https://cdn.example.org/v.tar.gz', 'https://cdn.example.org/v.tar.gz'],
+    ['/downloads/v.tar.gz', `${VENDOR_SITE}/downloads/v.tar.gz`],
+    ['http://cdn.example.org/v.tar.gz', null],
+    ['HTTP://cdn.example.org/v.tar.gz', null],
+    ['javascript:alert(1)', null],
+    [undefined, null],
+  ]) {
+    assert.equal(browserDownloadAddress(url), expected, String(url));
   }
 });

@@ -1,17 +1,13 @@
 #include "verbolt/command_router.hpp"
 
-#include <pthread.h>
-
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "commands/command_table.hpp"
+#include "verbolt/serial_worker.hpp"
 #include "verbolt/updater.hpp"
+#include "verbolt/worker_threads.hpp"
 
 namespace verbolt {
 namespace {
@@ -34,10 +30,6 @@ const CommandSpec* find_command(std::string_view name) {
   }();
   const auto it = table.find(name);
   return it == table.end() ? nullptr : it->second;
-}
-
-std::string thread_error(const std::system_error& error) {
-  return std::string("cannot start a worker thread: ") + error.what();
 }
 
 // An exception on a worker thread would end the program; it becomes the command's error instead.
@@ -80,79 +72,23 @@ struct CommandRouter::ReplyRoute {
   MainThread* main_thread;
 };
 
-// One long-lived thread running jobs strictly in the order they were queued.
-class CommandRouter::DataFileQueue {
- public:
-  DataFileQueue() = default;
-  DataFileQueue(const DataFileQueue&) = delete;
-  DataFileQueue& operator=(const DataFileQueue&) = delete;
-
-  // Runs what is still queued, then joins.
-  ~DataFileQueue() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  // Starts the thread on first use; if that fails nothing is queued and a later call retries.
-  std::expected<void, std::string> push(std::function<void()> job) {
-    std::lock_guard lock(mutex_);
-    if (!thread_.joinable()) {
-      try {
-        thread_ = std::thread([this] { run(); });
-      } catch (const std::system_error& error) {
-        return std::unexpected(thread_error(error));
-      }
-    }
-    jobs_.push_back(std::move(job));
-    wake_.notify_one();
-    return {};
-  }
-
- private:
-  void run() {
-    pthread_setname_np(pthread_self(), "verbolt-data");  // at most 15 characters
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;  // stopping, and nothing left to do
-      auto job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      // Only posting can still throw (for want of memory); the thread must outlive that.
-      try {
-        job();
-      } catch (...) {
-      }
-      job = nullptr;  // the reply it holds goes now, not under the lock
-      lock.lock();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
-  std::thread thread_;
-};
-
 CommandRouter::CommandRouter(const AppContext& context, MainThread& main_thread,
                              WindowControl& window, DebugLog log)
     : context_(context),
       window_(window),
       updater_(std::make_shared<Updater>(context.updater, context.version, std::move(log))),
       reply_route_(std::make_shared<ReplyRoute>(&main_thread)),
-      data_files_(std::make_unique<DataFileQueue>()) {}
+      data_files_(std::make_unique<SerialWorker>("verbolt-data")),
+      workers_(std::make_unique<WorkerThreads>("verbolt-worker")) {}
 
 CommandRouter::~CommandRouter() {
   {
     std::lock_guard lock(reply_route_->mutex);
     reply_route_->main_thread = nullptr;
   }
+  stop_ = true;
   updater_->shutdown();
+  workers_.reset();
   data_files_.reset();
 }
 
@@ -162,7 +98,8 @@ void CommandRouter::dispatch(std::string_view command, Json args, Reply reply, E
     reply(std::unexpected("command " + std::string(command) + " not found"));
     return;
   }
-  const commands::CommandServices services{context_, window_, updater_, static_cast<bool>(events)};
+  const commands::CommandServices services{context_, window_, updater_, stop_,
+                                           static_cast<bool>(events)};
   if (spec->where == RunOn::learner_then_data_file_queue) {
     ask_then_queue(*spec, command, args, services, std::move(reply), std::move(events));
     return;
@@ -183,15 +120,14 @@ void CommandRouter::dispatch(std::string_view command, Json args, Reply reply, E
     case RunOn::data_file_queue:
       queue_data_file_task(std::move(*task), std::move(reply), std::move(events));
       return;
-    case RunOn::own_thread:
-      try {
-        std::thread([run = std::move(*task), reply, events, route = reply_route_]() mutable {
-          ReplyRoute::run_and_post(route, run, std::move(reply), std::move(events));
-        }).detach();
-      } catch (const std::system_error& error) {
-        reply(std::unexpected(thread_error(error)));
-      }
+    case RunOn::own_thread: {
+      auto started =
+          workers_->start([run = std::move(*task), reply, events, route = reply_route_]() mutable {
+            ReplyRoute::run_and_post(route, run, std::move(reply), std::move(events));
+          });
+      if (!started) reply(std::unexpected(std::move(started.error())));
       return;
+    }
     case RunOn::learner_then_data_file_queue:
       return;  // answered above
   }

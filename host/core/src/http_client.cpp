@@ -15,27 +15,7 @@
 namespace verbolt {
 namespace {
 
-struct Transfer {
-  std::string body;
-  bool too_big = false;
-};
-
-// A C callback: it must not throw, so allocation failure aborts the transfer instead.
-std::size_t collect_body(char* data, std::size_t size, std::size_t count,
-                         void* user_data) noexcept {
-  auto* transfer = static_cast<Transfer*>(user_data);
-  const std::size_t length = size * count;
-  if (length > kMaxResponseBody - transfer->body.size()) {
-    transfer->too_big = true;
-    return 0;
-  }
-  try {
-    transfer->body.append(data, length);
-  } catch (...) {
-    return 0;
-  }
-  return length;
-}
+using Clock = std::chrono::steady_clock;
 
 // The roots every request trusts: the compiled-in bundle, nothing from the machine.
 std::span<const std::uint8_t> trusted_roots() {
@@ -68,96 +48,24 @@ std::string user_agent() {
   return std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
 }
 
-struct Request {
-  std::string url;
-  std::optional<std::string> post_body;  // set for POST
-};
-
-std::expected<std::string, std::string> perform(const Request& request) {
-  if (!curl_ready()) return std::unexpected("request: the HTTP client could not be initialised");
-
-  // Parse first so text without a scheme is refused instead of guessed as "http://".
-  CurlUrl url(curl_url());
-  if (!url) return std::unexpected("request: out of memory");
-  if (const auto rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0);
-      rc != CURLUE_OK) {
-    return std::unexpected(std::string("request: ") + curl_url_strerror(rc));
-  }
-
-  // Everything the handle points at is declared before it, so it outlives the handle: libcurl
-  // may still use the error buffer while the handle is cleaned up.
-  Transfer transfer;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  const auto ca_bundle = trusted_roots();
-  curl_blob ca_blob{const_cast<std::uint8_t*>(ca_bundle.data()), ca_bundle.size(),
-                    CURL_BLOB_NOCOPY};
-
-  CurlSlist headers;
-  if (request.post_body) {
-    // An empty "Expect" stops curl from waiting for "100 Continue" on larger bodies.
-    for (const char* header : {"Content-Type: application/json", "Expect:"}) {
-      curl_slist* appended = curl_slist_append(headers.get(), header);
-      if (appended == nullptr) return std::unexpected("request: out of memory");
-      headers.release();
-      headers.reset(appended);
-    }
-  }
-  const std::string agent = user_agent();
-
-  CurlEasy easy(curl_easy_init());
-  if (!easy) return std::unexpected("request: out of memory");
-  CURL* handle = easy.get();
-
-  curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(handle, CURLOPT_PROXY, "");
-  curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &ca_blob);
-  // Only the compiled-in roots: without this, libcurl also trusts its built-in directory
-  // (/etc/ssl/certs on Debian) beside the blob.
-  curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-  if (request.post_body) {
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.post_body->data());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(request.post_body->size()));
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  }
-
-  const CURLcode code = curl_easy_perform(handle);
-  if (code == CURLE_OK) return utf8_lossy(transfer.body);
-
-  std::string description = transfer.too_big ? "response too big (more than 10485760 bytes)"
-                            : error_buffer[0] != '\0' ? std::string(error_buffer)
-                                                      : std::string(curl_easy_strerror(code));
-  // A failure after the final response's body began is a read failure, named by its status.
-  const bool reading_body = transfer.too_big || !transfer.body.empty() ||
-                            code == CURLE_PARTIAL_FILE || code == CURLE_WRITE_ERROR;
-  long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  if (!reading_body || status == 0) return std::unexpected("request: " + description);
-  return std::unexpected((status >= 400 ? "read body: " : "read: ") + description);
-}
-
 // State shared with the stream's C callbacks; they report failures here instead of throwing.
 struct StreamState {
-  StreamState(const StreamReceiver& receiver, CURL* handle, const std::atomic<bool>* stop)
-      : receiver(receiver), handle(handle), stop(stop) {}
+  StreamState(const StreamReceiver& receiver, CURL* handle, const StreamRequest& request)
+      : receiver(receiver),
+        handle(handle),
+        stop(request.stop),
+        stall_timeout(request.stall_timeout),
+        last_arrival(Clock::now()) {}
 
   const StreamReceiver& receiver;
   CURL* handle;
   const std::atomic<bool>* stop;
+  const std::chrono::milliseconds stall_timeout;
+  Clock::time_point last_arrival;
+  curl_off_t received = 0;
   bool announced = false;
   bool cancelled = false;
+  bool stalled = false;
   std::optional<std::string> error;
 
   bool stopping() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
@@ -206,11 +114,23 @@ std::size_t stream_body(char* data, std::size_t size, std::size_t count, void* u
   return taken ? length : 0;
 }
 
-// Also called while no data flows, so a stalled transfer still notices the stop flag.
-int stream_progress(void* user_data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+// Also called while no data flows (about once a second), so a stalled transfer still notices
+// the stop flag and its own stall.
+int stream_progress(void* user_data, curl_off_t, curl_off_t received, curl_off_t,
+                    curl_off_t) noexcept {
   auto* state = static_cast<StreamState*>(user_data);
-  if (!state->stopping()) return 0;
-  state->cancelled = true;
+  if (state->stopping()) {
+    state->cancelled = true;
+    return 1;
+  }
+  const auto now = Clock::now();
+  if (received != state->received) {
+    state->received = received;
+    state->last_arrival = now;
+    return 0;
+  }
+  if (now - state->last_arrival < state->stall_timeout) return 0;
+  state->stalled = true;
   return 1;
 }
 
@@ -249,8 +169,16 @@ std::expected<StreamResponse, std::string> http_stream(const StreamRequest& requ
   }
   auto headers = header_list(request.headers);
   if (!headers) return std::unexpected(headers.error());
+  if (request.post_body) {
+    // An empty "Expect" stops curl from waiting for "100 Continue" on larger bodies.
+    curl_slist* appended = curl_slist_append(headers->get(), "Expect:");
+    if (appended == nullptr) return std::unexpected("request: out of memory");
+    headers->release();
+    headers->reset(appended);
+  }
 
-  // As in perform: everything the handle points at outlives it.
+  // Everything the handle points at is declared before it, so it outlives the handle: libcurl
+  // may still use the error buffer while the handle is cleaned up.
   char error_buffer[CURL_ERROR_SIZE] = {};
   const auto ca_bundle = trusted_roots();
   curl_blob ca_blob{const_cast<std::uint8_t*>(ca_bundle.data()), ca_bundle.size(),
@@ -260,7 +188,7 @@ std::expected<StreamResponse, std::string> http_stream(const StreamRequest& requ
   CurlEasy easy(curl_easy_init());
   if (!easy) return std::unexpected("request: out of memory");
   CURL* handle = easy.get();
-  StreamState state(receiver, handle, request.stop);
+  StreamState state(receiver, handle, request);
 
   curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
@@ -268,7 +196,8 @@ std::expected<StreamResponse, std::string> http_stream(const StreamRequest& requ
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(request.connect_timeout.count()));
   if (request.timeout) {
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   }
@@ -287,9 +216,16 @@ std::expected<StreamResponse, std::string> http_stream(const StreamRequest& requ
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stream_progress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &state);
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  if (request.post_body) {
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.post_body->data());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.post_body->size()));
+  }
 
   const CURLcode code = curl_easy_perform(handle);
   if (state.cancelled) return std::unexpected(std::string(kTransferCancelled));
+  if (state.stalled) return std::unexpected(std::string(kTransferStalled));
   if (state.error) return std::unexpected(std::move(*state.error));
   if (code != CURLE_OK) {
     const std::string description =
@@ -309,12 +245,60 @@ std::expected<StreamResponse, std::string> http_stream(const StreamRequest& requ
   return response;
 }
 
-std::expected<std::string, std::string> http_get(const std::string& url) {
-  return perform(Request{url, std::nullopt});
+namespace {
+
+constexpr std::string_view kTooBig = "response too big (more than 10485760 bytes)";
+
+std::expected<std::string, std::string> fetch(const std::string& url,
+                                              std::optional<std::string> post_body,
+                                              const std::atomic<bool>* stop) {
+  std::vector<HttpHeader> headers;
+  if (post_body) headers.push_back({"Content-Type", "application/json"});
+  const StreamRequest request{
+      .url = url,
+      .headers = std::move(headers),
+      .user_agent = user_agent(),
+      .timeout = std::nullopt,
+      .proxy = std::nullopt,
+      .https_only = false,
+      .stop = stop,
+      .connect_timeout = kConnectTimeout,
+      .stall_timeout = kStallTimeout,
+      .post_body = std::move(post_body),
+  };
+  std::string body;
+  long status = 0;
+  const StreamReceiver receiver{
+      .on_response = [&](const StreamResponse& response) -> std::expected<void, std::string> {
+        status = response.status;
+        return {};
+      },
+      .on_body = [&](std::span<const char> piece) -> std::expected<void, std::string> {
+        if (piece.size() > kMaxResponseBody - body.size()) {
+          return std::unexpected("read: " + std::string(kTooBig));
+        }
+        body.append(piece.data(), piece.size());
+        return {};
+      },
+  };
+  auto response = http_stream(request, receiver);
+  if (response) return utf8_lossy(body);
+  // A failure while the body of an error response was read is named after it.
+  std::string error = std::move(response.error());
+  if (status >= 400 && error.starts_with("read: ")) error.replace(0, 6, "read body: ");
+  return std::unexpected(std::move(error));
 }
 
-std::expected<std::string, std::string> http_post(const std::string& url, const std::string& body) {
-  return perform(Request{url, body});
+}  // namespace
+
+std::expected<std::string, std::string> http_get(const std::string& url,
+                                                 const std::atomic<bool>* stop) {
+  return fetch(url, std::nullopt, stop);
+}
+
+std::expected<std::string, std::string> http_post(const std::string& url, const std::string& body,
+                                                  const std::atomic<bool>* stop) {
+  return fetch(url, body, stop);
 }
 
 }  // namespace verbolt

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
 
 #include "temp_dir.hpp"
 #include "unique_fd.hpp"
+#include "verbolt/program_check.hpp"
 #include "verbolt/text.hpp"
 
 namespace verbolt {
@@ -71,33 +73,56 @@ bool stopping(const std::atomic<bool>* stop) {
   return stop != nullptr && stop->load(std::memory_order_relaxed);
 }
 
-std::expected<void, std::string> extract_file(archive* reader, const fs::path& target, mode_t mode,
-                                              std::uint64_t& unpacked,
-                                              const std::atomic<bool>* stop) {
+std::string too_big(std::uint64_t max_unpacked) {
+  return "the update package unpacks to more than " + std::to_string(max_unpacked) + " bytes";
+}
+
+// Writes one entry's data, then sets the file to the size the entry declares: a sparse entry's
+// trailing hole has no data block, and without this the file would end short.
+std::expected<std::uint64_t, std::string> extract_file(archive* reader, archive_entry* entry,
+                                                       const fs::path& target, mode_t mode,
+                                                       std::uint64_t room,
+                                                       const std::atomic<bool>* stop) {
+  const bool size_declared = archive_entry_size_is_set(entry) != 0;
+  const la_int64_t declared = archive_entry_size(entry);
+  if (size_declared && declared < 0) {
+    return std::unexpected(refused(target.filename().string(), "declares a negative size"));
+  }
+  if (size_declared && static_cast<std::uint64_t>(declared) > room) return std::uint64_t{room + 1};
   UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd)
     return std::unexpected("unpack: create " + target.string() + ": " + os_error_text(errno));
+  std::uint64_t size = 0;
   for (;;) {
     if (stopping(stop)) return std::unexpected(std::string("cancelled: the program is closing"));
     const void* block = nullptr;
-    std::size_t size = 0;
+    std::size_t length = 0;
     la_int64_t offset = 0;
-    const int status = archive_read_data_block(reader, &block, &size, &offset);
+    const int status = archive_read_data_block(reader, &block, &length, &offset);
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) return std::unexpected("unpack: " + archive_error(reader));
-    // Counted by the end of each block, so sparse holes cannot hide a huge file either.
-    const auto end = static_cast<std::uint64_t>(offset) + size;
-    if (offset < 0 || end > kMaxUnpackedBytes - unpacked) {
-      return std::unexpected("the update package unpacks to more than " +
-                             std::to_string(kMaxUnpackedBytes) + " bytes");
+    // Counted by the end of each block, so sparse holes cannot hide a huge file either; checked
+    // before writing, so nothing lands past the limit.
+    if (offset < 0 || static_cast<std::uint64_t>(offset) > room ||
+        length > room - static_cast<std::uint64_t>(offset)) {
+      return std::uint64_t{room + 1};
     }
-    if (auto written = write_at(fd.get(), block, size, offset); !written) return written;
+    if (auto written = write_at(fd.get(), block, length, offset); !written) {
+      return std::unexpected(written.error());
+    }
+    size = std::max<std::uint64_t>(size, static_cast<std::uint64_t>(offset) + length);
   }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return std::unexpected("unpack: " + os_error_text(errno));
-  unpacked += static_cast<std::uint64_t>(info.st_size);
-  if (fd.close() != 0) return std::unexpected("unpack: write: " + os_error_text(errno));
-  return {};
+  if (size_declared) {
+    if (size > static_cast<std::uint64_t>(declared)) {
+      return std::unexpected(refused(target.filename().string(), "holds more than it declares"));
+    }
+    size = static_cast<std::uint64_t>(declared);
+  }
+  if (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0 || ::fsync(fd.get()) != 0 ||
+      fd.close() != 0) {
+    return std::unexpected("unpack: write: " + os_error_text(errno));
+  }
+  return size;
 }
 
 std::expected<void, std::string> make_directory(const fs::path& directory) {
@@ -149,9 +174,10 @@ std::expected<void, std::string> check_install_location(const fs::path& executab
   return {};
 }
 
-std::expected<void, std::string> extract_update_package(const fs::path& package,
-                                                        const fs::path& destination,
-                                                        const std::atomic<bool>* stop) {
+std::expected<UnpackedSizes, std::string> extract_update_package(const fs::path& package,
+                                                                 const fs::path& destination,
+                                                                 const std::atomic<bool>* stop,
+                                                                 std::uint64_t max_unpacked) {
   ArchiveReader reader(archive_read_new());
   if (!reader) return std::unexpected(std::string("unpack: out of memory"));
   archive_read_support_filter_gzip(reader.get());
@@ -160,6 +186,7 @@ std::expected<void, std::string> extract_update_package(const fs::path& package,
     return std::unexpected("unpack: " + archive_error(reader.get()));
   }
 
+  UnpackedSizes sizes;
   std::uint64_t unpacked = 0;
   std::size_t entries = 0;
   for (;;) {
@@ -193,18 +220,20 @@ std::expected<void, std::string> extract_update_package(const fs::path& package,
 
     const fs::path target = destination / *relative;
     if (type == AE_IFDIR) {
-      if (auto made = make_directory(target); !made) return made;
+      if (auto made = make_directory(target); !made) return std::unexpected(made.error());
       continue;
     }
-    if (auto made = make_directory(target.parent_path()); !made) return made;
+    if (auto made = make_directory(target.parent_path()); !made) return std::unexpected(made.error());
     // Only the owner may write; no set-id or sticky bits come from a download.
     const mode_t mode = (archive_entry_perm(entry) & 0755) | 0600;
-    if (auto written = extract_file(reader.get(), target, mode, unpacked, stop); !written) {
-      return written;
-    }
+    auto written = extract_file(reader.get(), entry, target, mode, max_unpacked - unpacked, stop);
+    if (!written) return std::unexpected(written.error());
+    if (*written > max_unpacked - unpacked) return std::unexpected(too_big(max_unpacked));
+    unpacked += *written;
+    sizes[*relative] = *written;
   }
   if (entries == 0) return std::unexpected(std::string("the update package is empty"));
-  return {};
+  return sizes;
 }
 
 std::expected<fs::path, std::string> find_package_executable(const fs::path& unpacked) {
@@ -229,8 +258,7 @@ std::expected<fs::path, std::string> find_package_executable(const fs::path& unp
 
 std::expected<void, std::string> install_update_package(const fs::path& package,
                                                         const fs::path& executable,
-                                                        const std::atomic<bool>* stop,
-                                                        const InstallHooks& hooks) {
+                                                        const InstallOptions& options) {
   if (auto allowed = check_install_location(executable); !allowed) return allowed;
   const fs::path directory = executable.parent_path();
   const std::string name = executable.filename().string();
@@ -238,9 +266,9 @@ std::expected<void, std::string> install_update_package(const fs::path& package,
   // Beside the executable, so the new one is renamed into place on the same file system.
   auto staging = TempDir::create(directory / ("." + name + ".update-"));
   if (!staging) return std::unexpected(staging.error());
-  if (auto extracted = extract_update_package(package, staging->path(), stop); !extracted) {
-    return extracted;
-  }
+  auto sizes =
+      extract_update_package(package, staging->path(), options.stop, options.max_unpacked);
+  if (!sizes) return std::unexpected(sizes.error());
   auto fresh = find_package_executable(staging->path());
   if (!fresh) return std::unexpected(fresh.error());
 
@@ -250,37 +278,27 @@ std::expected<void, std::string> install_update_package(const fs::path& package,
   }
   // The old file's permission bits, and at least the owner may read and run it.
   const mode_t mode = (old_info.st_mode & 0777) | S_IRUSR | S_IXUSR;
-  if (::chmod(fresh->c_str(), mode) != 0) {
-    return std::unexpected("cannot set the new program's permissions: " + os_error_text(errno));
-  }
-
-  // A placeholder reserves an unused name for the old executable.
-  std::string backup = (directory / ("." + name + ".old-XXXXXX")).string();
-  UniqueFd placeholder(::mkstemp(backup.data()));
-  if (!placeholder) {
-    return std::unexpected("cannot make room for the old program: " + os_error_text(errno));
-  }
-  placeholder.reset();
-  if (stopping(stop)) {
-    ::unlink(backup.c_str());
-    return std::unexpected(std::string("cancelled: the program is closing"));
-  }
-
-  if (hooks.rename(executable.c_str(), backup.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(backup.c_str());
-    return std::unexpected("Failed to move the old app aside: " + os_error_text(error));
-  }
-  if (hooks.rename(fresh->c_str(), executable.c_str()) != 0) {
-    const int error = errno;
-    if (hooks.rename(backup.c_str(), executable.c_str()) != 0) {
-      return std::unexpected(std::string(kFailedToMoveIntoPlace) + " (" + os_error_text(error) +
-                             "), and the old app could not be restored; it is kept at " + backup);
+  {
+    UniqueFd file(::open(fresh->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file || ::fchmod(file.get(), mode) != 0 || ::fsync(file.get()) != 0) {
+      return std::unexpected("cannot set the new program's permissions: " + os_error_text(errno));
     }
+  }
+  const auto declared = sizes->find(fresh->lexically_relative(staging->path()));
+  ProgramExpectation expectation;
+  expectation.declared_size = declared != sizes->end() ? declared->second : 0;
+  expectation.expected_version = options.version;
+  expectation.start_timeout = options.start_timeout;
+  if (auto sound = check_new_program(*fresh, expectation); !sound) return sound;
+  if (stopping(options.stop)) return std::unexpected(std::string("cancelled: the program is closing"));
+
+  // The new file's data and mode are on disk (extract_file synced it) before the one rename
+  // that replaces the old program; the directory is synced so the rename is, too.
+  if (options.rename(fresh->c_str(), executable.c_str()) != 0) {
     return std::unexpected(std::string(kFailedToMoveIntoPlace));
   }
-  // The running process keeps its own copy open; the name is no longer needed.
-  ::unlink(backup.c_str());
+  UniqueFd parent(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (parent) ::fsync(parent.get());
   return {};
 }
 

@@ -43,6 +43,37 @@ bool is_https(std::string_view url) {
 
 }  // namespace
 
+// A check, download or install in progress: its own stop flag, set by cancel() and shutdown().
+class Updater::Operation {
+ public:
+  explicit Operation(Updater& updater) : updater_(updater) {
+    std::lock_guard lock(updater_.running_mutex_);
+    if (updater_.stop_) stop_ = true;
+    updater_.running_.insert(&stop_);
+  }
+  ~Operation() {
+    std::lock_guard lock(updater_.running_mutex_);
+    updater_.running_.erase(&stop_);
+  }
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+
+  const std::atomic<bool>* stop() const { return &stop_; }
+
+  // A stop the learner asked for is told apart from the program closing.
+  template <typename Value>
+  std::expected<Value, std::string> finish(std::expected<Value, std::string> result) const {
+    if (!result && stop_ && !updater_.stop_ && result.error().starts_with("cancelled")) {
+      return std::unexpected(std::string(kUpdateCancelled));
+    }
+    return result;
+  }
+
+ private:
+  Updater& updater_;
+  std::atomic<bool> stop_ = false;
+};
+
 struct Updater::DownloadedPackage {
   TempDir directory;
   std::filesystem::path file;
@@ -67,12 +98,27 @@ void Updater::log(std::string_view line) const {
   if (log_) log_(line);
 }
 
+void Updater::cancel() {
+  std::lock_guard lock(running_mutex_);
+  for (auto* flag : running_) *flag = true;
+}
+
 void Updater::shutdown() {
-  stop_ = true;
+  {
+    std::lock_guard lock(running_mutex_);
+    stop_ = true;
+    for (auto* flag : running_) *flag = true;
+  }
   std::lock_guard wait_for_swap(swap_mutex_);
 }
 
 std::expected<Json, std::string> Updater::check(const UpdateCheckOptions& options) {
+  const Operation operation(*this);
+  return operation.finish(check(options, operation.stop()));
+}
+
+std::expected<Json, std::string> Updater::check(const UpdateCheckOptions& options,
+                                                const std::atomic<bool>* stop) {
   if (settings_.endpoints.empty()) return std::unexpected(std::string(kNoEndpoints));
   if (auto endpoints = check_update_endpoints(settings_); !endpoints) {
     return std::unexpected(endpoints.error());
@@ -93,7 +139,10 @@ std::expected<Json, std::string> Updater::check(const UpdateCheckOptions& option
       .timeout = options.timeout,
       .proxy = options.proxy,
       .https_only = !settings_.allow_insecure_transport,
-      .stop = &stop_,
+      .stop = stop,
+      .connect_timeout = kConnectTimeout,
+      .stall_timeout = options.stall_timeout,
+      .post_body = std::nullopt,
   };
 
   std::optional<UpdateManifest> manifest;
@@ -189,6 +238,14 @@ std::expected<std::filesystem::path, std::string> Updater::install_target() cons
 std::expected<void, std::string> Updater::download(std::uint32_t rid,
                                                    const UpdateDownloadOptions& options,
                                                    const UpdateEventSink& events) {
+  const Operation operation(*this);
+  return operation.finish(download(rid, options, events, operation.stop()));
+}
+
+std::expected<void, std::string> Updater::download(std::uint32_t rid,
+                                                   const UpdateDownloadOptions& options,
+                                                   const UpdateEventSink& events,
+                                                   const std::atomic<bool>* stop) {
   if (!settings_.self_update) return std::unexpected(std::string(kSelfUpdateDisabled));
   auto pending = find(rid);
   if (!pending) return std::unexpected(pending.error());
@@ -217,7 +274,10 @@ std::expected<void, std::string> Updater::download(std::uint32_t rid,
       .timeout = options.timeout,
       .proxy = std::nullopt,
       .https_only = !settings_.allow_insecure_transport,
-      .stop = &stop_,
+      .stop = stop,
+      .connect_timeout = kConnectTimeout,
+      .stall_timeout = options.stall_timeout,
+      .post_body = std::nullopt,
   };
   const auto emit = [&](Json event) {
     if (events) events(event);
@@ -249,6 +309,12 @@ std::expected<void, std::string> Updater::download(std::uint32_t rid,
 }
 
 std::expected<void, std::string> Updater::install(std::uint32_t rid) {
+  const Operation operation(*this);
+  return operation.finish(install(rid, operation.stop()));
+}
+
+std::expected<void, std::string> Updater::install(std::uint32_t rid,
+                                                  const std::atomic<bool>* stop) {
   if (!settings_.self_update) return std::unexpected(std::string(kSelfUpdateDisabled));
   auto pending = find(rid);
   if (!pending) return std::unexpected(pending.error());
@@ -265,8 +331,12 @@ std::expected<void, std::string> Updater::install(std::uint32_t rid) {
   if (!target) return std::unexpected(target.error());
 
   std::lock_guard swapping(swap_mutex_);
-  if (stop_) return std::unexpected(std::string(kTransferCancelled));
-  if (auto installed = install_update_package(package->file, *target, &stop_); !installed) {
+  if (*stop) return std::unexpected(std::string(kTransferCancelled));
+  InstallOptions install_options;
+  install_options.version = (*pending)->version;
+  install_options.stop = stop;
+  if (auto installed = install_update_package(package->file, *target, install_options);
+      !installed) {
     return installed;
   }
   std::lock_guard lock(pending_mutex_);
@@ -283,8 +353,11 @@ std::expected<void, std::string> Updater::download_and_install(std::uint32_t rid
   auto target = install_target();
   if (!target) return std::unexpected(target.error());
   if (auto allowed = check_install_location(*target); !allowed) return allowed;
-  if (auto downloaded = download(rid, options, events); !downloaded) return downloaded;
-  return install(rid);
+  const Operation operation(*this);
+  if (auto downloaded = download(rid, options, events, operation.stop()); !downloaded) {
+    return operation.finish(std::move(downloaded));
+  }
+  return operation.finish(install(rid, operation.stop()));
 }
 
 }  // namespace verbolt

@@ -3,13 +3,13 @@
 // that offers a newer version, and its installation.
 import { spokenText } from '../ui/accessible-names.js';
 import { escapeAttribute, escapeText } from '../ui/escape.js';
-import { __ } from '../ui/i18n.js';
+import { __, getLang } from '../ui/i18n.js';
 import { visiblePageId } from '../ui/pages.js';
 import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
 import {
-  FALLBACK_VERSION, NOT_IN_HOST_MESSAGE,
-  bothFailedRecord, errorMessage, failureRecord,
-  recordFromHostCheck, recordFromService, resolveUrl, updateUrlFor,
+  FALLBACK_VERSION, NOT_IN_HOST_MESSAGE, UPDATE_CANCELLED_MESSAGE, UPDATE_FAILURE_TEXTS,
+  bothFailedRecord, browserDownloadAddress, errorMessage, failureRecord, installFailureKey,
+  recordFromHostCheck, recordFromService, updateUrlFor,
 } from './update-rules.js';
 
 const BANNER_ID = 'update-banner';
@@ -101,9 +101,19 @@ export function removeUpdateBanner() {
   document.getElementById(BANNER_ID)?.remove();
 }
 
+// Closing the banner while an installation runs stops it in the host too.
 function onBannerClick(event) {
   if (event.target.closest('.update-btn')) startUpdate();
-  else if (event.target.closest('.update-close')) removeUpdateBanner();
+  else if (event.target.closest('.update-close')) {
+    if (_updating) cancelUpdate();
+    removeUpdateBanner();
+  }
+}
+
+/** Asks the host to stop the installation under way; it then fails as cancelled. */
+export function cancelUpdate() {
+  if (getRuntime() !== RUNTIME_NATIVE) return;
+  invokeHost('plugin:updater|cancel').catch((error) => console.error('[updater] cancel failed:', error));
 }
 
 /** Shows the banner for `version` in place of any earlier one. */
@@ -149,20 +159,36 @@ async function openInBrowser(address) {
   window.open(address, '_blank');
 }
 
-async function downloadInBrowser(record, button) {
-  if (record?.url === undefined) return;
-  const address = resolveUrl(record.url);
-  if (address === null) {
-    console.error('[updater] download address refused:', record.url);
-    return;
+// A text of the installation's outcome in the interface language.
+function outcomeText(key) {
+  return UPDATE_FAILURE_TEXTS[getLang()]?.[key] ?? UPDATE_FAILURE_TEXTS.en[key];
+}
+
+// The banner's text, now telling the learner what happened.
+function showBannerMessage(text) {
+  const place = document.querySelector(`#${BANNER_ID} .update-text`);
+  if (place) place.textContent = text;
+}
+
+// Tells the learner why the installation failed and then, for an https
+// address only, opens the download page in the browser.
+async function reportFailure(error, record, button) {
+  const message = errorMessage(error);
+  const address = message === UPDATE_CANCELLED_MESSAGE ? null : browserDownloadAddress(record?.url);
+  if (address === null && record?.url !== undefined) {
+    console.error('[updater] no browser download for the address:', record.url);
   }
+  const reason = outcomeText(installFailureKey(message));
+  showBannerMessage(address === null ? reason : `${reason} \u2014 ${outcomeText('update.opening_browser')}`);
+  if (address === null) return;
   setButton(button, `\u{1F310} ${__('update.download_btn')}`, true);
   await openInBrowser(address);
 }
 
 /**
  * Installs the update found, through the host's updater; when that fails,
- * opens the download address in the browser. One attempt at a time.
+ * says why in the banner and opens an https download address in the
+ * browser. One attempt at a time.
  */
 export async function startUpdate() {
   if (_updating) return;
@@ -170,6 +196,9 @@ export async function startUpdate() {
   const button = document.querySelector(`#${BANNER_ID} .update-btn`);
   const record = _lastUpdateCheck;
   setButton(button, `\u23F3 ${__('update.downloading')}`, true);
+  // While it runs, the close button also stops the installation, and says so.
+  const close = document.querySelector(`#${BANNER_ID} .update-close`);
+  close?.setAttribute('aria-label', outcomeText('update.cancel'));
   try {
     if (getRuntime() !== RUNTIME_NATIVE) throw new Error(NOT_IN_HOST_MESSAGE);
     // Progress messages are not shown.
@@ -177,9 +206,10 @@ export async function startUpdate() {
     removeUpdateBanner();
   } catch (error) {
     console.error('[updater] plugin install failed, trying browser download:', error);
-    await downloadInBrowser(record, button);
+    await reportFailure(error, record, button);
     setButton(button, __('update.download_btn'), false);
   } finally {
+    close?.setAttribute('aria-label', 'Close');
     _updating = false;
   }
 }

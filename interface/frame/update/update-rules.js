@@ -138,3 +138,74 @@ export function resolveUrl(url) {
   if (ANY_SCHEME.test(url)) return null;
   return url.startsWith('/') ? `${VENDOR_SITE}${url}` : `${VENDOR_SITE}/${url}`;
 }
+
+/**
+ * The translation key of what the learner is told when the host could not
+ * install the update, from the host's error text.
+ */
+export function installFailureKey(message) {
+  const text = String(message ?? '');
+  if (text.startsWith('stalled')) return 'update.failed_stalled';
+  if (text === UPDATE_CANCELLED_MESSAGE) return 'update.failed_cancelled';
+  if (/signature|refused|unpacks to more than|not an https address|larger than the limit/.test(text)) {
+    return 'update.failed_refused';
+  }
+  if (/^(request|read|read body): |^Download request failed/.test(text)) return 'update.failed_network';
+  return 'update.failed';
+}
+
+/** The host's answer when the learner stopped the installation. */
+export const UPDATE_CANCELLED_MESSAGE = 'cancelled: the update was stopped';
+
+/**
+ * The address the browser may open after a failed installation: the record's
+ * address made absolute, and only an https one (never one the host itself
+ * refused for its plain transport).
+ */
+export function browserDownloadAddress(url) {
+  const address = resolveUrl(url);
+  return address !== null && /^https:\/\//i.test(address) ? address : null;
+}
+
+/**
+ * What the banner tells the learner after a failed installation, by
+ * language (the interface's languages) and key.
+ */
+export const UPDATE_FAILURE_TEXTS = {
+  en: {
+    'update.failed': 'The update could not be installed; the program is unchanged',
+    'update.failed_stalled': 'The download stalled; try again later',
+    'update.failed_network': 'The download failed; check the connection and try again',
+    'update.failed_refused': 'The update failed its checks and was not installed; the program is unchanged',
+    'update.failed_cancelled': 'The update was cancelled',
+    'update.opening_browser': 'Opening the download page in your browser…',
+    'update.cancel': 'Cancel the update',
+  },
+  de: {
+    'update.failed': 'Das Update konnte nicht installiert werden; das Programm ist unverändert',
+    'update.failed_stalled': 'Der Download stockt; bitte später erneut versuchen',
+    'update.failed_network': 'Der Download ist fehlgeschlagen; Verbindung prüfen und erneut versuchen',
+    'update.failed_refused': 'Das Update hat die Prüfung nicht bestanden und wurde nicht installiert; das Programm ist unverändert',
+    'update.failed_cancelled': 'Das Update wurde abgebrochen',
+    'update.opening_browser': 'Die Download-Seite wird im Browser geöffnet…',
+    'update.cancel': 'Update abbrechen',
+  },
+  fr: {
+    'update.failed': 'La mise à jour n’a pas pu être installée ; le programme est inchangé',
+    'update.failed_stalled': 'Le téléchargement est bloqué ; réessayez plus tard',
+    'update.failed_network': 'Le téléchargement a échoué ; vérifiez la connexion et réessayez',
+    'update.failed_refused': 'La mise à jour n’a pas passé les vérifications et n’a pas été installée ; le programme est inchangé',
+    'update.failed_cancelled': 'La mise à jour a été annulée',
+    'update.opening_browser': 'Ouverture de la page de téléchargement dans le navigateur…',
+    'update.cancel': 'Annuler la mise à jour',
+  },
+  it: {
+    'update.failed': 'Non è stato possibile installare l’aggiornamento; il programma è invariato',
+    'update.failed_stalled': 'Il download si è bloccato; riprova più tardi',
+    'update.failed_network': 'Il download non è riuscito; controlla la connessione e riprova',
+    'update.failed_refused': 'L’aggiornamento non ha superato i controlli e non è stato installato; il programma è invariato',
+    'update.failed_cancelled': 'L’aggiornamento è stato annullato',
+    'update.opening_browser': 'Apertura della pagina di download nel browser…',
+    'update.cancel': 'Annulla l’aggiornamento',
+  },
+};

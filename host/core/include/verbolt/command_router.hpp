@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -13,7 +14,9 @@
 
 namespace verbolt {
 
+class SerialWorker;
 class Updater;
+class WorkerThreads;
 
 using Json = nlohmann::json;
 using CommandResult = std::expected<Json, std::string>;  // success value or the error text
@@ -33,14 +36,13 @@ using Task = std::function<CommandResult(const std::function<void(const Json& ev
 // src/commands/): each entry checks the arguments, binds them into a task and says where it runs.
 class CommandRouter {
  public:
-  // All three must outlive the router. A worker still running when the router goes away
-  // drops its reply and events instead of posting them. `log` takes the updater's debug lines,
-  // from any thread.
+  // All three must outlive the router. `log` takes the updater's debug lines, from any thread.
   CommandRouter(const AppContext& context, MainThread& main_thread, WindowControl& window,
                 DebugLog log = {});
-  // Stops update downloads and unpacking, waits for a replacement of the executable that has
-  // begun, then finishes the data-file commands already queued (their replies are dropped) so a
-  // save asked for just before the window closed still lands, and joins the data-file thread.
+  // Stops requests, update downloads and unpacking, waits for a replacement of the executable
+  // that has begun and joins every worker (their replies are dropped), then finishes the
+  // data-file commands already queued (replies dropped too) so a save asked for just before the
+  // window closed still lands, and joins the data-file thread.
   ~CommandRouter();
   CommandRouter(const CommandRouter&) = delete;
   CommandRouter& operator=(const CommandRouter&) = delete;
@@ -50,8 +52,8 @@ class CommandRouter {
   // - get_app_version, resize_window: right here, before dispatch returns;
   // - read_data_file, write_data_file: on the router's one data-file thread, one after another
   //   in dispatch order, replying through MainThread::post in that same order;
-  // - http_get, http_post, open_url and the plugin:updater| commands: each on a thread of its
-  //   own, posting events and reply through MainThread::post in whatever order they finish;
+  // - http_get, http_post, open_url and the plugin:updater| commands: each on a worker thread of
+  //   its own, posting events and reply through MainThread::post in whatever order they finish;
   // - save_text_file, open_text_file: a native dialog on the main thread first, then the file on
   //   the data-file thread; a dialog answered after the router is gone answers nothing.
   // A worker thread that cannot be started makes the command's error.
@@ -67,8 +69,9 @@ class CommandRouter {
   std::shared_ptr<Updater> updater_;  // shared with the workers running its commands
   struct ReplyRoute;  // shared with the workers: the main thread while the router lives
   std::shared_ptr<ReplyRoute> reply_route_;
-  class DataFileQueue;  // started by the first data-file command
-  std::unique_ptr<DataFileQueue> data_files_;
+  std::atomic<bool> stop_ = false;  // set when the router goes; ends running requests
+  std::unique_ptr<SerialWorker> data_files_;  // started by the first data-file command
+  std::unique_ptr<WorkerThreads> workers_;
   // Dialogs answered later hold a weak reference: they answer only while the router lives.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -16,18 +16,28 @@ namespace verbolt {
 
 inline constexpr std::size_t kMaxResponseBody = 10 * 1024 * 1024;
 
-// Blocking requests; the answer is the body of whatever response arrived, whatever its status.
-// Errors start with "request: ", "read: " or "read body: " (status 400 and above).
-std::expected<std::string, std::string> http_get(const std::string& url);
-std::expected<std::string, std::string> http_post(const std::string& url, const std::string& body);
+// Blocking requests over http_stream (http or https, no proxy, the same time-outs); the answer
+// is the body of whatever response arrived, whatever its status, at most kMaxResponseBody bytes.
+// Errors start with "request: ", "read: " or "read body: " (status 400 and above), or are
+// kTransferStalled or kTransferCancelled (once `stop` is set).
+std::expected<std::string, std::string> http_get(const std::string& url,
+                                                 const std::atomic<bool>* stop = nullptr);
+std::expected<std::string, std::string> http_post(const std::string& url, const std::string& body,
+                                                  const std::atomic<bool>* stop = nullptr);
 
 struct HttpHeader {
   std::string name;
   std::string value;
 };
 
-// A GET whose body is handed over piece by piece as it arrives. Same client settings as
-// http_get (HTTP/1.1, compiled-in roots, 30-second connection time-out, at most 5 redirects).
+// How long a connection may take to open, and how long a transfer may go without receiving a
+// byte (from the request on, so a server that never answers counts too).
+inline constexpr std::chrono::milliseconds kConnectTimeout{15000};
+inline constexpr std::chrono::milliseconds kStallTimeout{30000};
+inline constexpr std::string_view kTransferStalled = "stalled: the server stopped sending";
+
+// A request whose body is handed over piece by piece as it arrives (HTTP/1.1, compiled-in
+// roots, at most 5 redirects).
 struct StreamRequest {
   std::string url;
   std::vector<HttpHeader> headers;  // a header given here replaces the client's own
@@ -37,6 +47,9 @@ struct StreamRequest {
   bool https_only = true;                            // for redirects too
   // Checked while the transfer runs; once set, the transfer ends with kTransferCancelled.
   const std::atomic<bool>* stop = nullptr;
+  std::chrono::milliseconds connect_timeout = kConnectTimeout;
+  std::chrono::milliseconds stall_timeout = kStallTimeout;
+  std::optional<std::string> post_body;  // set for a POST of JSON
 };
 
 inline constexpr std::string_view kTransferCancelled = "cancelled: the program is closing";
@@ -56,7 +69,7 @@ struct StreamReceiver {
 };
 
 // Errors: "request: " when no response arrived, "read: " when its body broke off, the
-// receiver's own error, or kTransferCancelled.
+// receiver's own error, kTransferStalled, or kTransferCancelled.
 std::expected<StreamResponse, std::string> http_stream(const StreamRequest& request,
                                                        const StreamReceiver& receiver);
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -17,8 +19,9 @@ namespace verbolt {
 // "verbolt-1.0.7-linux-x86_64/verbolt"). Other files in the package are ignored. Only regular
 // files and directories may appear; absolute paths, ".." and links refuse the whole package.
 inline constexpr std::string_view kPackageExecutable = "verbolt";
-// Bounds on what one package may unpack to.
-inline constexpr std::uint64_t kMaxUnpackedBytes = 2ull * 1024 * 1024 * 1024;
+// Bounds on what one package may unpack to: a few times the largest real package (the program
+// is a few dozen MiB), so a compression bomb stops early and writes little.
+inline constexpr std::uint64_t kMaxUnpackedBytes = 256ull * 1024 * 1024;
 inline constexpr std::size_t kMaxPackageEntries = 10000;
 
 inline constexpr std::string_view kFailedToMoveIntoPlace = "Failed to move the new app into place";
@@ -31,28 +34,37 @@ std::expected<std::filesystem::path, std::string> running_executable();
 // offer the download in the browser instead.
 std::expected<void, std::string> check_install_location(const std::filesystem::path& executable);
 
-// Unpacks the package into `destination`, an existing empty directory. The stop flag is checked
-// between pieces.
-std::expected<void, std::string> extract_update_package(const std::filesystem::path& package,
-                                                        const std::filesystem::path& destination,
-                                                        const std::atomic<bool>* stop = nullptr);
+// Each unpacked file's size as its archive entry declares it, by path under the destination.
+using UnpackedSizes = std::map<std::filesystem::path, std::uint64_t>;
+
+// Unpacks the package into `destination`, an existing empty directory. Every file gets exactly
+// the bytes its entry declares (sparse holes as zeros); nothing is written past `max_unpacked`
+// bytes in all. The stop flag is checked between pieces.
+std::expected<UnpackedSizes, std::string> extract_update_package(
+    const std::filesystem::path& package, const std::filesystem::path& destination,
+    const std::atomic<bool>* stop = nullptr, std::uint64_t max_unpacked = kMaxUnpackedBytes);
 
 // The executable inside an unpacked package (see kPackageExecutable); a regular file.
 std::expected<std::filesystem::path, std::string> find_package_executable(
     const std::filesystem::path& unpacked);
 
-struct InstallHooks {
-  // How files are renamed; tests replace it to fail a step.
+struct InstallOptions {
+  // The version the new program must answer to `--version`, and how long it may take.
+  std::string version;
+  std::chrono::milliseconds start_timeout{5000};
+  std::uint64_t max_unpacked = kMaxUnpackedBytes;
+  const std::atomic<bool>* stop = nullptr;
+  // How the new file is renamed over the old one; tests replace it to fail that step.
   std::function<int(const char* from, const char* to)> rename = ::rename;
 };
 
-// Unpacks a verified package into a temporary directory beside `executable`, moves the old
-// executable aside, renames the new one into its place with the old one's permission bits, and
-// deletes the old one. When the new one cannot be put in place the old one is restored and the
-// error is kFailedToMoveIntoPlace. The temporary directory is always removed.
+// Unpacks a verified package into a temporary directory beside `executable`, checks the new
+// program (check_new_program), writes it to disk with the old one's permission bits, renames it
+// over the old one in one step and syncs the directory: at every moment the path holds either
+// the old or the new program. When the rename fails the error is kFailedToMoveIntoPlace. The
+// temporary directory is always removed.
 std::expected<void, std::string> install_update_package(const std::filesystem::path& package,
                                                         const std::filesystem::path& executable,
-                                                        const std::atomic<bool>* stop = nullptr,
-                                                        const InstallHooks& hooks = {});
+                                                        const InstallOptions& options);
 
 }  // namespace verbolt

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ namespace verbolt {
 inline constexpr std::string_view kNoValidRelease =
     "Could not fetch a valid release JSON from the remote";
 inline constexpr std::string_view kNoEndpoints = "Updater does not have any endpoints set.";
+inline constexpr std::string_view kUpdateCancelled = "cancelled: the update was stopped";
 inline constexpr std::string_view kSelfUpdateDisabled =
     "self-update is disabled in this build; download the new version from the web site";
 
@@ -32,11 +34,13 @@ struct UpdateCheckOptions {
   std::optional<std::string> proxy;
   std::optional<std::string> target;  // replaces the platform key and the {{target}} value
   bool allow_downgrades = false;      // then any other version counts as an update
+  std::chrono::milliseconds stall_timeout = kStallTimeout;
 };
 
 struct UpdateDownloadOptions {
   std::vector<HttpHeader> headers;
   std::optional<std::chrono::milliseconds> timeout;
+  std::chrono::milliseconds stall_timeout = kStallTimeout;
 };
 
 // Progress messages: {"event":"Started","data":{"contentLength":n|null}},
@@ -70,6 +74,11 @@ class Updater {
                                                         const UpdateDownloadOptions& options,
                                                         const UpdateEventSink& events);
 
+  // Ends the checks, downloads and unpacking running now, each failing with kUpdateCancelled
+  // (nothing is installed, nothing is left on disk); later operations run as usual. A rename
+  // over the executable that has begun completes.
+  void cancel();
+
   // For the end of the program: ends running transfers and unpacking, waits until a swap of the
   // executable that has begun is complete; every later operation fails.
   void shutdown();
@@ -77,7 +86,14 @@ class Updater {
  private:
   struct DownloadedPackage;
   struct Pending;
+  class Operation;
 
+  std::expected<nlohmann::json, std::string> check(const UpdateCheckOptions& options,
+                                         const std::atomic<bool>* stop);
+  std::expected<void, std::string> download(std::uint32_t rid, const UpdateDownloadOptions& options,
+                                            const UpdateEventSink& events,
+                                            const std::atomic<bool>* stop);
+  std::expected<void, std::string> install(std::uint32_t rid, const std::atomic<bool>* stop);
   std::expected<std::shared_ptr<Pending>, std::string> find(std::uint32_t rid);
   std::expected<std::filesystem::path, std::string> install_target() const;
   void log(std::string_view line) const;
@@ -89,6 +105,9 @@ class Updater {
 
   std::atomic<bool> stop_ = false;
   std::mutex swap_mutex_;  // held while an executable is replaced
+
+  std::mutex running_mutex_;
+  std::set<std::atomic<bool>*> running_;  // each running operation's own stop flag
 
   std::mutex pending_mutex_;
   std::map<std::uint32_t, std::shared_ptr<Pending>> pending_;

@@ -19,7 +19,7 @@ namespace verbolt::commands {
 enum class RunOn {
   main_thread,
   data_file_queue,  // serial, so reads and writes take effect in the order they were asked
-  own_thread,       // a detached worker of its own
+  own_thread,       // a worker of its own, joined when the router goes
   // First the learner answers a dialog on the main thread, which may take minutes; the rest
   // then runs on the data-file queue.
   learner_then_data_file_queue,
@@ -28,8 +28,8 @@ enum class RunOn {
 // Hands a progress event of the running command to the caller's channel, in order.
 using Emit = std::function<void(const Json& event)>;
 
-// A command with its checked arguments bound in. A task that runs off the main thread may
-// outlive the router, so it owns copies of everything it uses.
+// A command with its checked arguments bound in. A task that runs off the main thread owns
+// copies of what it uses, except the router's stop flag (the router joins its workers first).
 using Task = std::function<CommandResult(const Emit& emit)>;
 
 // The rest of a command once the learner has answered, or the command's error.
@@ -43,6 +43,7 @@ struct CommandServices {
   const AppContext& context;
   WindowControl& window;
   const std::shared_ptr<Updater>& updater;
+  const std::atomic<bool>& stop;  // set when the program ends; blocking work checks it
   bool has_event_channel;  // the caller gave a channel for progress events
 };
 

@@ -31,7 +31,7 @@ std::expected<Task, std::string> prepare_write(const Arguments& args,
 
 std::expected<Task, std::string> prepare_backup(const Arguments& args,
                                                 const CommandServices& services) {
-  auto name = args.text("reason");
+  auto name = args.take_text("reason");
   if (!name) return std::unexpected(name.error());
   auto reason = backup_reason(*name);
   if (!reason) return std::unexpected(args.error("reason", reason.error()));

@@ -1,4 +1,5 @@
-// http_get, http_post, open_url: each blocks a worker of its own, never the window.
+// http_get, http_post, open_url: each blocks a worker of its own, never the window; requests end
+// when the program does.
 
 #include "command_table.hpp"
 #include "verbolt/http_client.hpp"
@@ -7,19 +8,23 @@
 namespace verbolt::commands {
 namespace {
 
-std::expected<Task, std::string> prepare_get(const Arguments& args, const CommandServices&) {
+std::expected<Task, std::string> prepare_get(const Arguments& args,
+                                             const CommandServices& services) {
   auto url = args.take_text("url");
   if (!url) return std::unexpected(url.error());
-  return [address = *url](const Emit&) { return to_result(http_get(address)); };
+  return [address = *url, stop = &services.stop](const Emit&) {
+    return to_result(http_get(address, stop));
+  };
 }
 
-std::expected<Task, std::string> prepare_post(const Arguments& args, const CommandServices&) {
+std::expected<Task, std::string> prepare_post(const Arguments& args,
+                                              const CommandServices& services) {
   auto url = args.take_text("url");
   if (!url) return std::unexpected(url.error());
   auto body = args.take_text("body");
   if (!body) return std::unexpected(body.error());
-  return [address = *url, payload = *body](const Emit&) {
-    return to_result(http_post(address, payload));
+  return [address = *url, payload = *body, stop = &services.stop](const Emit&) {
+    return to_result(http_post(address, payload, stop));
   };
 }
 

@@ -1,5 +1,5 @@
 // plugin:updater|check, |download, |install, |download_and_install: network and disk work, each
-// on a worker of its own. Progress events go out on the caller's channel.
+// on a worker of its own. Progress events go out on the caller's channel. |cancel stops them.
 
 #include <chrono>
 
@@ -95,11 +95,20 @@ std::expected<Task, std::string> prepare_download_and_install(const Arguments& a
   };
 }
 
+// Stops the update checks and downloads under way; they fail with kUpdateCancelled.
+std::expected<Task, std::string> prepare_cancel(const Arguments&, const CommandServices& services) {
+  return [updater = services.updater](const Emit&) -> CommandResult {
+    updater->cancel();
+    return Json(nullptr);
+  };
+}
+
 constexpr CommandSpec kCommands[] = {
     {"plugin:updater|check", RunOn::own_thread, prepare_check},
     {"plugin:updater|download", RunOn::own_thread, prepare_download},
     {"plugin:updater|install", RunOn::own_thread, prepare_install},
     {"plugin:updater|download_and_install", RunOn::own_thread, prepare_download_and_install},
+    {"plugin:updater|cancel", RunOn::main_thread, prepare_cancel},
 };
 
 }  // namespace

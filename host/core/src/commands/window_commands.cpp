@@ -59,14 +59,14 @@ FileChosen then_with_file(Continue then, Json cancelled, OnFile on_file) {
 
 std::expected<AskTask, std::string> prepare_save_text(const Arguments& args,
                                                       const CommandServices& services) {
-  auto suggested = args.text("suggested_name");
+  auto suggested = args.take_text("suggested_name");
   if (!suggested) return std::unexpected(suggested.error());
   if (suggested->empty() ||
       suggested->find_first_of(std::string_view("/\0", 2)) != std::string::npos ||
       *suggested == "." || *suggested == "..") {
     return std::unexpected(args.error("suggested_name", "expected a file name without a folder"));
   }
-  auto text = args.text("text");
+  auto text = args.take_text("text");
   if (!text) return std::unexpected(text.error());
   // What cannot be opened again is not saved.
   if (text->size() > kMaxTextFileBytes) {
