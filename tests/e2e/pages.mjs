@@ -637,16 +637,26 @@ function contrastRatio(a, b) {
  */
 export async function colours(browser, selectors) {
   const seen = await browser.execute((list) => {
-    const opaque = (colour) => colour && colour !== 'transparent' && !/rgba\(.*,\s*0\)$/.test(colour);
-    const behind = (element) => {
-      for (let node = element; node; node = node.parentElement) {
-        const colour = getComputedStyle(node).backgroundColor;
-        if (opaque(colour)) return colour;
-      }
-      return getComputedStyle(document.documentElement).backgroundColor;
+    const parse = (colour) => {
+      const [r, g, b, a = 1] = (colour.match(/[\d.]+/g) ?? [0, 0, 0, 0]).map(Number);
+      return colour === 'transparent' ? [0, 0, 0, 0] : [r, g, b, a];
     };
-    const page = opaque(getComputedStyle(document.body).backgroundColor)
-      ? getComputedStyle(document.body).backgroundColor : getComputedStyle(document.documentElement).backgroundColor;
+    // Translucent backgrounds (a tint over a card) are laid over what lies under them, up to the
+    // first opaque one; the root's colour (or white) lies under all.
+    const behind = (element) => {
+      const layers = [];
+      for (let node = element; node; node = node.parentElement) {
+        const colour = parse(getComputedStyle(node).backgroundColor);
+        if (colour[3] > 0) layers.push(colour);
+        if (colour[3] >= 1) break;
+      }
+      let [r, g, b] = layers.at(-1)?.[3] >= 1 ? layers.pop() : [255, 255, 255];
+      for (const [lr, lg, lb, la] of layers.reverse()) {
+        [r, g, b] = [lr * la + r * (1 - la), lg * la + g * (1 - la), lb * la + b * (1 - la)];
+      }
+      return `rgb(${Math.round(r)}, ${Math.round(g)}, ${Math.round(b)})`;
+    };
+    const page = behind(document.body);
     const texts = {};
     for (const selector of list) {
       const element = document.querySelector(selector);
