@@ -764,11 +764,6 @@ Object.assign(Header.prototype, {
       'the pointer stayed on a header menu');
   },
 
-  /** Clicks the open language menu where none of its entries lies (its own background). */
-  clickLangMenuBackground() {
-    return clickBareSpot(this.app, '#lang-menu');
-  },
-
   /** The account menu opens while the pointer rests on its button; the entry is clicked from there. */
   async accountMenuItem(action) {
     await this.app.click('#account-trigger');
