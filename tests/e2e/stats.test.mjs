@@ -12,30 +12,32 @@ import { DeckList, Header, Stats, Stored, colours, route, unreadable, visit, wai
 
 // A fresh program shows German.
 const TEXT = TRANSLATIONS.de;
-const NOW = Math.floor(Date.now() / 1000);
+const nowSeconds = () => Math.floor(Date.now() / 1000);
 
-// Records for a few smalltalk phrases, plus one for a phrase of another deck
-// that the smalltalk figures must not count.
-const DATA = {
-  word_progress: {
-    'Como está?': { lvl: 7, next: NOW + 1209600 },
-    'Como estás?': { lvl: 1, next: NOW + 60 },
-    'Estou bem, obrigado. E tu?': { lvl: 0, next: NOW },
-    'Vai-se andando.': { lvl: 3, next: 1 },
-    ser: { lvl: 5, next: NOW + 1209600 },
-  },
-  word_progress_write: {
-    'Como está?': { lvl: 2, next: NOW + 600 },
-    'Há quanto tempo!': { lvl: 5, next: NOW + 1209600 },
-  },
-};
+// Records for a few smalltalk phrases, plus one for a phrase of another deck that the smalltalk
+// figures must not count. Made afresh for each test: one record falls due a minute on.
+function records(now = nowSeconds()) {
+  return {
+    word_progress: {
+      'Como está?': { lvl: 7, next: now + 1209600 },
+      'Como estás?': { lvl: 1, next: now + 60 },
+      'Estou bem, obrigado. E tu?': { lvl: 0, next: now },
+      'Vai-se andando.': { lvl: 3, next: 1 },
+      ser: { lvl: 5, next: now + 1209600 },
+    },
+    word_progress_write: {
+      'Como está?': { lvl: 2, next: now + 600 },
+      'Há quanto tempo!': { lvl: 5, next: now + 1209600 },
+    },
+  };
+}
 
 // smalltalk has 50 phrases, all new in the deck file.
 const SMALLTALK_FLASH = { boxes: ['50', '48', '1', '2'], counts: ['47', '1', '0', '1', '0', '1'] };
 const SMALLTALK_WRITE = { boxes: ['50', '48', '1', '1'], counts: ['48', '0', '1', '0', '0', '1'] };
 
 // A fresh program with the data files `data` and `customList`; closed when the test ends.
-async function start(t, data = DATA, customList = []) {
+async function start(t, data = records(), customList = []) {
   const app = await launchApp();
   t.after(() => app.close());
   await writeFiles(app, data, customList);
@@ -50,7 +52,8 @@ async function writeFiles(app, data, customList) {
 }
 
 test('shows the figures of each mode, tab by tab, and changes nothing', async (t) => {
-  const { app, stats } = await start(t);
+  const data = records();
+  const { app, stats } = await start(t, data);
   const flash = await stats.openFromDeckList('smalltalk');
   assert.equal(await route(app.browser), 'stats?deck=smalltalk');
   assert.equal(flash.title, 'Smalltalk Phrasen');
@@ -74,17 +77,18 @@ test('shows the figures of each mode, tab by tab, and changes nothing', async (t
   assert.deepEqual(again.boxes, SMALLTALK_FLASH.boxes);
 
   const stored = await app.invoke('read_data_file', { filename: 'app_data.json' });
-  assert.deepEqual(JSON.parse(stored.value), DATA, 'the screen only reads');
+  assert.deepEqual(JSON.parse(stored.value), data, 'the screen only reads');
 });
 
 test('a deck never studied in writing shows its file values on the write tab', async (t) => {
-  const { stats } = await start(t, { word_progress: { 'Vou apanhar o comboio na Gare do Oriente.': { lvl: 6, next: NOW + 999 } } });
+  const now = nowSeconds();
+  const { stats } = await start(t, { word_progress: { 'Vou apanhar o comboio na Gare do Oriente.': { lvl: 6, next: now + 999 } } });
   await stats.openFromDeckList('eu_pt_check');
   const write = await stats.chooseTab('write');
   // The deck file gives one phrase a due time of its own.
   const deckFile = JSON.parse(await readFile(new URL('../../interface/data/flashcards/eu_pt_check.json', import.meta.url), 'utf8'));
   const items = Object.values(deckFile.items);
-  const due = items.filter((item) => (item.next ?? 0) <= NOW).length;
+  const due = items.filter((item) => (item.next ?? 0) <= now).length;
   assert.deepEqual(write.boxes, [String(items.length), String(due), '0', '0']);
   assert.equal(write.counts[0], String(items.length));
 });
@@ -115,7 +119,7 @@ test('the study button opens the trainer in the shown mode; the back button the 
 });
 
 test('My Words counts only the listed phrases that some deck holds', async (t) => {
-  const { app, stats, header } = await start(t, DATA, ['Como está?', 'ser', 'Isto não está em baralho nenhum', 'Há quanto tempo!']);
+  const { app, stats, header } = await start(t, records(), ['Como está?', 'ser', 'Isto não está em baralho nenhum', 'Há quanto tempo!']);
   const flash = await stats.openFromDeckList('user_custom');
   assert.equal(flash.title, 'Meine Wörter');
   assert.deepEqual(flash.boxes, ['3', '1', '2', '0']);
@@ -123,7 +127,7 @@ test('My Words counts only the listed phrases that some deck holds', async (t) =
   // Unrounded: a third of the track is not 33 %.
   assert.ok(Math.abs(flash.widths[0] - 100 / 3) < 0.01 && flash.widths[0] !== 33, `width ${flash.widths[0]}`);
 
-  await writeFiles(app, DATA, []);
+  await writeFiles(app, records(), []);
   await header.clickLogo();
   await stats.openFromDeckList('user_custom');
   const empty = await stats.chooseTab('write');
