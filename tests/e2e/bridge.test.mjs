@@ -260,18 +260,21 @@ describe('when the web process is killed', () => {
     // Ended again within seconds: no loop of reloads, a message in the window.
     await killWebProcesses();
     const again = await waitForLine(/^verbolt: the page's web process crashed again within 10 s; not reloading$/, reloading + 1, 'second end line');
-    await new Promise((resolve) => setTimeout(resolve, 2000));
-    assert.equal(lines.slice(again + 1).filter((line) => dataRead.test(line)).length, 0, lines.join('\n'));
     assert.equal(exited(), false);
 
-    // The message's button has the keyboard focus: Return tries again.
+    // The message's button has the keyboard focus: Return tries again. That later request proves
+    // the order: the first start of the page after the second end is the one Return asked for,
+    // so none came on its own before it (and a page loaded instead of the message would have
+    // taken the key, and no start would follow).
     const windows = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(program.pid)])).stdout.split('\n').filter(Boolean);
     assert.ok(windows.length > 0, 'no program window');
     const geometry = (await run('xdotool', ['getwindowgeometry', '--shell', windows.at(-1)])).stdout;
     const value = (name) => Number(geometry.match(new RegExp(`^${name}=(-?\\d+)`, 'm'))[1]);
     await run('xdotool', ['mousemove', String(value('X') + 5), String(value('Y') + 5)]);
+    const pressed = lines.length;
     await run('xdotool', ['key', 'Return']);
-    await waitForLine(dataRead, again + 1, 'start of the page after Try again');
+    const retried = await waitForLine(dataRead, again + 1, 'start of the page after Try again');
+    assert.ok(retried >= pressed, `the page started again before Return was pressed:\n${lines.join('\n')}`);
     assert.equal(await readFile(dataFile, 'utf8'), saved);
   });
 });

@@ -306,6 +306,9 @@ function realInput(browser, driverPid) {
   return {
     viewOrigin,
 
+    /** Rests the real pointer on the viewport point (x, y), in CSS pixels, without clicking. */
+    moveTo,
+
     /**
      * Clicks the centre of the element (or the point `offset` {x, y} CSS pixels from its
      * top-left corner) with the real pointer, after scrolling it into view when it is not.
@@ -514,4 +517,149 @@ export async function launchApp({ dataHome, env = {} } = {}) {
     },
   };
   return app;
+}
+
+// Stand-ins inside the page, for what a test cannot arrange through the program itself (an
+// update on offer, a full disk, a deck file that is not shipped). They live in the page's
+// window, so a reload or restart() removes them.
+
+/**
+ * Answers the named host commands in the page (`{ value }` or `{ error }`) and passes every
+ * other command to the host. The bridge object is frozen, so the stand-in sits one step lower,
+ * at the script message handler the bridge posts to. Every command posted from then on, answered
+ * here or by the host, is recorded: read them with hostCalls(). Undone by unscriptHost().
+ */
+export async function scriptHost(app, answers = {}) {
+  await app.browser.execute((commands) => {
+    const prototype = Object.getPrototypeOf(window.webkit.messageHandlers.verbolt);
+    window.__e2eRealPost ??= prototype.postMessage;
+    window.__e2eHostCalls = [];
+    prototype.postMessage = function post(message) {
+      window.__e2eHostCalls.push(message);
+      if (!Object.hasOwn(commands, message.command)) return window.__e2eRealPost.call(this, message);
+      const answer = commands[message.command];
+      return 'error' in answer ? Promise.reject(new Error(answer.error)) : Promise.resolve(answer.value);
+    };
+  }, answers);
+}
+
+/** The commands posted since scriptHost() ({ command, args, channel }), only those named `command` if given. */
+export function hostCalls(app, command) {
+  return app.browser.execute((name) => (window.__e2eHostCalls ?? [])
+    .filter((call) => !name || call.command === name), command ?? null);
+}
+
+export async function unscriptHost(app) {
+  await app.browser.execute(() => {
+    if (window.__e2eRealPost) Object.getPrototypeOf(window.webkit.messageHandlers.verbolt).postMessage = window.__e2eRealPost;
+  });
+}
+
+/**
+ * Answers the page's requests whose address ends with one of the keys: `{ json }` (a body),
+ * `{ text, status }`, `{ offline: true }` (the request fails) or `{ hold: true }` (the real
+ * answer, held back until releaseFetch with that key). Other requests go out as usual.
+ * `{ ..., once: true }` answers only the first request. Undone by restoreFetch().
+ */
+export async function standInFetch(app, answers) {
+  await app.browser.execute((table) => {
+    window.__e2eRealFetch ??= window.fetch;
+    window.__e2eHeld ??= {};
+    const realFetch = window.__e2eRealFetch;
+    const used = new Set();
+    window.fetch = async (input, init) => {
+      const url = String(input instanceof Request ? input.url : input);
+      const key = Object.keys(table).find((suffix) => url.endsWith(suffix) && !(table[suffix].once && used.has(suffix)));
+      if (key === undefined) return realFetch(input, init);
+      used.add(key);
+      const answer = table[key];
+      if (answer.offline) throw new TypeError('offline');
+      if (answer.hold) {
+        await new Promise((resolve) => { window.__e2eHeld[key] = resolve; });
+        const response = await realFetch(input, init);
+        // Marks when the page has read the held answer's body, for fetchConsumed().
+        const json = response.json.bind(response);
+        response.json = async () => {
+          const value = await json();
+          window.__e2eHeld[`${key} consumed`] = true;
+          return value;
+        };
+        return response;
+      }
+      const body = 'json' in answer ? JSON.stringify(answer.json) : answer.text ?? '';
+      return new Response(body, { status: answer.status ?? 200 });
+    };
+  }, answers);
+}
+
+/** Whether a request held by standInFetch is waiting. */
+export function fetchHeld(app, key) {
+  return app.browser.execute((k) => typeof window.__e2eHeld?.[k] === 'function', key);
+}
+
+/** Whether the page has read the body (as JSON) of the answer held under `key` and since released. */
+export function fetchConsumed(app, key) {
+  return app.browser.execute((k) => window.__e2eHeld?.[`${k} consumed`] === true, key);
+}
+
+/** Lets the request held under `key` go out. */
+export async function releaseFetch(app, key) {
+  await app.browser.execute((k) => {
+    const release = window.__e2eHeld[k];
+    delete window.__e2eHeld[k];
+    release();
+  }, key);
+}
+
+export async function restoreFetch(app) {
+  await app.browser.execute(() => {
+    if (window.__e2eRealFetch) window.fetch = window.__e2eRealFetch;
+  });
+}
+
+/**
+ * Calls `fn(module, ...args)` in the page on the interface module named `fileName` (e.g.
+ * 'store.js'), found by the module list of the start page (its modulepreload links), so tests do
+ * not spell the module's folder; answers what fn answers (awaited).
+ */
+export async function withPageModule(app, fileName, fn, ...args) {
+  const answer = await app.browser.executeAsync((name, source, fnArgs, done) => {
+    const link = [...document.querySelectorAll('link[rel="modulepreload"]')]
+      .find((element) => element.getAttribute('href').split('/').pop() === name);
+    if (!link) {
+      done({ failure: `no module ${name} in the start page's list` });
+      return;
+    }
+    const call = new Function(`return (${source});`)();
+    import(link.href)
+      .then((module) => call(module, ...fnArgs))
+      .then((value) => done({ value: value ?? null }), (error) => done({ failure: String(error?.message ?? error) }));
+  }, fileName, fn.toString(), args);
+  if ('failure' in answer) throw new Error(`${fileName}: ${answer.failure}`);
+  return answer.value;
+}
+
+/**
+ * Records the page's data-file writes (a PUT to /data-files/<name>, the way the store writes);
+ * with `error`, each is refused with that text as the host refuses a write.
+ */
+export async function watchDataFileWrites(app, { error } = {}) {
+  await app.browser.execute((refusal) => {
+    window.__e2eRealFetch ??= window.fetch;
+    const realFetch = window.__e2eRealFetch;
+    window.__e2eDataFileWrites = [];
+    window.fetch = (input, init) => {
+      const url = new URL(String(input instanceof Request ? input.url : input), document.baseURI);
+      if (init?.method === 'PUT' && url.pathname.startsWith('/data-files/')) {
+        window.__e2eDataFileWrites.push(url.pathname);
+        if (refusal !== null) return Promise.resolve(new Response(refusal, { status: 500 }));
+      }
+      return realFetch(input, init);
+    };
+  }, error ?? null);
+}
+
+/** The data-file writes recorded since watchDataFileWrites(). */
+export function dataFileWrites(app) {
+  return app.browser.execute(() => window.__e2eDataFileWrites ?? []);
 }

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { TRANSLATIONS } from '../../interface/frame/translations.js';
+import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
 import { launchApp } from './harness.mjs';
 import { DeckList, Header, Trainer, drawnContrast, preferMoreContrast } from './pages.mjs';
 

@@ -1148,7 +1148,496 @@ export class UndoAnswer {
   }
 }
 
-/** The settings screen, opened from the account menu as a learner does. */
+// ---------------------------------------------------------------------------------------------
+// The frame around the screens: menus, footer, confirm dialog; and the deck list's order arrows,
+// rings and descriptions, the statistics screen, the settings screen and the update banner.
+
+/** The page on screen ('page-decks', ...), or null. Only one is shown at a time. */
+export function shownPage(browser) {
+  return browser.execute(() => [...document.querySelectorAll('.page')]
+    .filter((page) => !page.classList.contains('hidden')).map((page) => page.id).join() || null);
+}
+
+export function waitForPage(browser, pageId, what) {
+  return waitFor(browser, () => pageShown(browser, pageId), `${what} did not show ${pageId}`);
+}
+
+/** The address of the page after its '#', e.g. 'stats?deck=a1'. */
+export function route(browser) {
+  return browser.execute(() => location.hash.replace(/^#/, ''));
+}
+
+/**
+ * Goes to `address` as a link inside the program would (only for addresses no control leads to,
+ * such as a mode the tabs do not offer); waits for the page of the address.
+ */
+export async function visit(browser, address, pageId) {
+  await browser.execute((hash) => { location.hash = `#${hash}`; }, address);
+  if (pageId) await waitForPage(browser, pageId, `the address #${address}`);
+}
+
+// WCAG's contrast ratio of two 'rgb(...)' colours.
+function contrastRatio(a, b) {
+  const luminance = (colour) => {
+    const [r, g, b2] = colour.match(/[\d.]+/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b2;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+/**
+ * The colours the learner sees: the page's background, and for each selector's first match its
+ * text colour, the colour behind it (the nearest opaque background up its ancestors, the page's
+ * at the top), their contrast ratio and the ratio its text size requires. A match that is not
+ * displayed answers null.
+ */
+export async function colours(browser, selectors) {
+  const seen = await browser.execute((list) => {
+    const parse = (colour) => {
+      const [r, g, b, a = 1] = (colour.match(/[\d.]+/g) ?? [0, 0, 0, 0]).map(Number);
+      return colour === 'transparent' ? [0, 0, 0, 0] : [r, g, b, a];
+    };
+    // Translucent backgrounds (a tint over a card) are laid over what lies under them, up to the
+    // first opaque one; the root's colour (or white) lies under all.
+    const behind = (element) => {
+      const layers = [];
+      for (let node = element; node; node = node.parentElement) {
+        const colour = parse(getComputedStyle(node).backgroundColor);
+        if (colour[3] > 0) layers.push(colour);
+        if (colour[3] >= 1) break;
+      }
+      let [r, g, b] = layers.at(-1)?.[3] >= 1 ? layers.pop() : [255, 255, 255];
+      for (const [lr, lg, lb, la] of layers.reverse()) {
+        [r, g, b] = [lr * la + r * (1 - la), lg * la + g * (1 - la), lb * la + b * (1 - la)];
+      }
+      return `rgb(${Math.round(r)}, ${Math.round(g)}, ${Math.round(b)})`;
+    };
+    const page = behind(document.body);
+    const texts = {};
+    for (const selector of list) {
+      const element = document.querySelector(selector);
+      texts[selector] = element && element.getBoundingClientRect().width > 0
+        ? {
+          text: getComputedStyle(element).color,
+          background: behind(element),
+          fontSize: Number.parseFloat(getComputedStyle(element).fontSize),
+          fontWeight: Number(getComputedStyle(element).fontWeight),
+        } : null;
+    }
+    return { page, texts };
+  }, selectors);
+  for (const entry of Object.values(seen.texts)) {
+    if (!entry) continue;
+    entry.contrast = contrastRatio(entry.text, entry.background);
+    // WCAG AA: 4.5:1, or 3:1 for large text (24 px, or 18.66 px bold).
+    const large = entry.fontSize >= 24 || (entry.fontSize >= 18.66 && entry.fontWeight >= 700);
+    entry.required = large ? 3 : 4.5;
+  }
+  return seen;
+}
+
+/** The entries of colours() whose contrast is below what their text size requires, as readable lines. */
+export function unreadable(seen) {
+  return Object.entries(seen.texts).filter(([, entry]) => entry && entry.contrast < entry.required)
+    .map(([selector, entry]) => `${selector}: ${entry.text} on ${entry.background}, ${entry.contrast.toFixed(2)}:1 (needs ${entry.required}:1)`);
+}
+
+/**
+ * Clicks the first match of `selector` on a spot of its own, where none of its children lies
+ * (e.g. a menu's background between its entries); fails when its children cover it all.
+ */
+export async function clickBareSpot(app, selector) {
+  const point = await app.browser.execute((s) => {
+    const element = document.querySelector(s);
+    const box = element.getBoundingClientRect();
+    for (let y = Math.ceil(box.top) + 1; y < box.bottom - 1; y += 1) {
+      for (let x = Math.ceil(box.left) + 1; x < box.right - 1; x += 4) {
+        if (document.elementFromPoint(x, y) === element) return { x, y };
+      }
+    }
+    return null;
+  }, selector);
+  if (!point) throw new Error(`${selector} has no spot of its own to click`);
+  await app.clickAt(point.x, point.y);
+}
+
+/** Waits until no finite animation or transition runs (colour fades, growing bars). */
+export function waitForStillness(browser, what) {
+  return waitFor(browser, () => browser.execute(() => !document.getAnimations().some((animation) =>
+    animation.playState === 'running' && animation.effect?.getComputedTiming().iterations !== Infinity)),
+  `${what} kept moving`);
+}
+
+Object.assign(Header.prototype, {
+  langMenuOpen() {
+    return this.browser.execute(() => document.querySelector('.lang-dropdown')?.classList.contains('active') ?? false);
+  },
+
+  language() {
+    return this.browser.execute(() => document.documentElement.lang);
+  },
+
+  /** The flag on the language button. */
+  flag() {
+    return this.browser.execute(() => document.getElementById('current-flag')?.textContent ?? null);
+  },
+
+  /** The theme button's symbol. */
+  themeIcon() {
+    return this.browser.execute(() => document.getElementById('theme-btn')?.textContent ?? null);
+  },
+
+  /** Clicks the language button; answers whether the menu is open afterwards. */
+  async clickLangButton() {
+    await this.app.click('#lang-trigger');
+    return this.langMenuOpen();
+  },
+
+  async openLangMenu() {
+    if (!(await this.langMenuOpen())) await this.app.click('#lang-trigger');
+    await waitFor(this.browser, () => this.langMenuOpen(), 'the language menu did not open');
+  },
+
+  /** Clicks the entry of `lang` in the open menu, without waiting for any outcome. */
+  clickLanguage(lang) {
+    return this.app.click(`#lang-menu [data-lang="${lang}"]`);
+  },
+
+  /** Chooses `lang` ('en', 'de', 'fr', 'it') from the language menu and waits for the page to take it. */
+  async chooseLanguage(lang) {
+    await this.openLangMenu();
+    await this.clickLanguage(lang);
+    await waitFor(this.browser, async () => (await this.language()) === lang, `the page did not switch to ${lang}`);
+    // The menu shows while the pointer rests on it; the learner moves on to the page.
+    await this.restPointer();
+  },
+
+  /** Moves the pointer off the header (to the quiet strip at the view's left edge), so no menu shows by hover. */
+  async restPointer() {
+    const height = await this.browser.execute(() => window.innerHeight);
+    await this.app.moveTo(2, Math.floor(height / 2));
+    await waitFor(this.browser, () => this.browser.execute(() => !document.querySelector('.dropdown-wrapper:hover')),
+      'the pointer stayed on a header menu');
+  },
+
+  /** The account menu opens while the pointer rests on its button; the entry is clicked from there. */
+  async accountMenuItem(action) {
+    await this.app.click('#account-trigger');
+    await waitFor(this.browser, () => this.browser.execute((a) => {
+      const item = document.querySelector(`#account-menu [data-action="${a}"]`);
+      return Boolean(item) && getComputedStyle(item.closest('.dropdown-menu')).visibility === 'visible';
+    }, action), 'the account menu did not open');
+    await this.app.click(`#account-menu [data-action="${action}"]`);
+  },
+
+  async openSettings() {
+    await this.accountMenuItem('settings');
+    await waitFor(this.browser, () => this.browser.execute(() => !document.getElementById('page-settings').classList.contains('hidden')
+      && Boolean(document.querySelector('#settings-content .settings-container'))), 'the settings screen did not show');
+  },
+
+  openHelp() {
+    return this.accountMenuItem('help');
+  },
+
+  /** Clicks a footer link: 'imprint', 'terms' or 'privacy'. */
+  clickFooterLink(name) {
+    return this.app.click(`#app-footer a[data-legal="${name}"]`);
+  },
+});
+
+/** The confirm dialog in front of any screen. */
+export class ConfirmDialog {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  count() {
+    return this.browser.execute(() => document.querySelectorAll('.confirm-overlay').length);
+  }
+
+  async waitOpen() {
+    await waitFor(this.browser, async () => (await this.count()) === 1, 'no confirm dialog');
+  }
+
+  async waitClosed(how) {
+    await waitFor(this.browser, async () => (await this.count()) === 0, `${how} left the dialog open`);
+  }
+
+  /** Its message, the number of elements inside it, and its buttons as [id, text]. */
+  shown() {
+    return this.browser.execute(() => {
+      const message = document.querySelector('#confirm-overlay .confirm-message');
+      return {
+        message: message?.textContent ?? null,
+        elements: message?.children.length ?? 0,
+        buttons: [...document.querySelectorAll('#confirm-overlay .confirm-buttons button')].map((b) => [b.id, b.textContent]),
+      };
+    });
+  }
+
+  async confirm() {
+    await this.app.click('#confirm-ok');
+    await this.waitClosed('the confirm button');
+  }
+
+  async cancel() {
+    await this.app.click('#confirm-cancel');
+    await this.waitClosed('the cancel button');
+  }
+
+  /** Clicks the dimmed backdrop beside the box (its top-left corner). */
+  async clickBackdrop() {
+    await this.app.click('#confirm-overlay', { offset: { x: 8, y: 8 } });
+    await this.waitClosed('a click on the backdrop');
+  }
+
+  /** Clicks inside the box (`selector` within it); the dialog stays. */
+  clickInside(selector) {
+    return this.app.click(`#confirm-overlay ${selector}`);
+  }
+}
+
+Object.assign(DeckList.prototype, {
+  /** Waits until the list shows `count` cards; answers their deck ids in screen order. */
+  async deckIds(count) {
+    await waitFor(this.browser, async () => (await this.isShown()) && (count === undefined
+      ? (await this.browser.execute(() => document.querySelectorAll('#deck-list .deck-card').length)) > 0
+      : (await this.browser.execute(() => document.querySelectorAll('#deck-list .deck-card').length)) === count),
+    `the deck list did not show ${count ?? 'any'} cards`);
+    return this.browser.execute(() => [...document.querySelectorAll('#deck-list .deck-card')].map((c) => c.dataset.deckId));
+  },
+
+  /** Marks the cards on screen, so that waitForRedraw() can tell a new drawing from them. */
+  markCards() {
+    return this.browser.execute(() => {
+      for (const card of document.querySelectorAll('#deck-list .deck-card')) card.__e2eSeen = true;
+    });
+  },
+
+  /** Waits for a drawing of the list after markCards(): cards none of which were there. */
+  async waitForRedraw(what) {
+    await waitFor(this.browser, async () => (await this.isShown()) && this.browser.execute(() => {
+      const cards = [...document.querySelectorAll('#deck-list .deck-card')];
+      return cards.length > 0 && cards.every((card) => !card.__e2eSeen);
+    }), `${what} did not draw the deck list anew`);
+  },
+
+  /** Leaves for the settings and comes back with their back button: the list is drawn anew. */
+  async revisit() {
+    await this.markCards();
+    await new Header(this.app).openSettings();
+    await this.app.click('#settings-content .back-btn');
+    await waitFor(this.browser, () => this.isShown(), 'the back button of the settings did not show the deck list');
+  },
+
+  /** The opacity of each card's arrows, [up, down] (null without arrows), by deck id. */
+  arrows() {
+    return this.browser.execute(() => Object.fromEntries([...document.querySelectorAll('#deck-list .deck-card')].map((card) => [
+      card.dataset.deckId,
+      ['.sort-up', '.sort-down'].map((s) => (card.querySelector(s) ? getComputedStyle(card.querySelector(s)).opacity : null)),
+    ])));
+  },
+
+  /** Clicks the up or down arrow of a card ('up', 'down'), without waiting for any outcome. */
+  clickArrow(deckId, direction) {
+    return this.app.click(`.deck-card[data-deck-id="${deckId}"] .sort-${direction}`);
+  },
+
+  /** Moves a card one place with its arrow and waits for the list to show the new order. */
+  async move(deckId, direction) {
+    const before = await this.deckIds();
+    const at = before.indexOf(deckId);
+    const expected = [...before];
+    const other = direction === 'up' ? at - 1 : at + 1;
+    [expected[at], expected[other]] = [expected[other], expected[at]];
+    await this.clickArrow(deckId, direction);
+    await waitFor(this.browser, async () => JSON.stringify(await this.deckIds()) === JSON.stringify(expected),
+      `the ${direction} arrow of ${deckId} did not move it`);
+    return expected;
+  },
+
+  /** Each card's ring: [label, dash pattern], by deck id. */
+  rings() {
+    return this.browser.execute(() => Object.fromEntries([...document.querySelectorAll('#deck-list .deck-card')].map((card) => [
+      card.dataset.deckId,
+      [card.querySelector('.progress-label')?.textContent, card.querySelector('.progress-fg')?.getAttribute('stroke-dasharray')],
+    ])));
+  },
+
+  /** Title text, number of elements in the title, and whether there is a description button, by deck id. */
+  cards() {
+    return this.browser.execute(() => Object.fromEntries([...document.querySelectorAll('#deck-list .deck-card')].map((card) => {
+      const title = card.querySelector('.deck-title');
+      return [card.dataset.deckId, {
+        title: title?.textContent ?? null,
+        elements: title?.children.length ?? 0,
+        info: Boolean(card.querySelector('.info-btn')),
+        custom: card.classList.contains('deck-card-custom'),
+      }];
+    })));
+  },
+
+  heading() {
+    return this.browser.execute(() => document.getElementById('decks-title')?.textContent ?? null);
+  },
+
+  /** The line the list shows instead of cards (loading, empty, hint), as markup; null with cards. */
+  lineMarkup() {
+    return this.browser.execute(() => document.querySelector('#deck-list .no-decks')?.innerHTML ?? null);
+  },
+
+  infoCount() {
+    return this.browser.execute(() => document.querySelectorAll('.deck-info-overlay').length);
+  },
+
+  /** Clicks the description button of a deck and waits for its description. */
+  async openInfo(deckId) {
+    await this.browser.execute(() => {
+      const popup = document.querySelector('.deck-info-popup');
+      if (popup) popup.__e2eSeen = true;
+    });
+    await this.app.click(`.deck-card[data-deck-id="${deckId}"] .info-btn`);
+    await waitFor(this.browser, () => this.browser.execute(() => {
+      const popup = document.querySelector('.deck-info-overlay .deck-info-popup');
+      return Boolean(popup) && !popup.__e2eSeen;
+    }), `the description of ${deckId} did not open`);
+  },
+
+  async waitInfoClosed(how) {
+    await waitFor(this.browser, async () => (await this.infoCount()) === 0, `${how} left the description open`);
+  },
+
+  async closeInfoWithEscape() {
+    await this.app.pressKey('Escape');
+    await this.waitInfoClosed('Escape');
+  },
+
+  async closeInfoByCross() {
+    await this.app.click('.deck-info-close');
+    await this.waitInfoClosed('the cross');
+  },
+
+  async closeInfoByBackdrop() {
+    await this.app.click('.deck-info-overlay', { offset: { x: 8, y: 8 } });
+    await this.waitInfoClosed('a click on the backdrop');
+  },
+
+  /** Clicks inside the description's box (its text); the description stays. */
+  clickInsideInfo() {
+    return this.app.click('.deck-info-popup .deck-info-content');
+  },
+});
+
+/** The statistics screen. */
+export class Stats {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  isShown() {
+    return pageShown(this.browser, 'page-stats');
+  }
+
+  /** Marks what the screen shows, so that waitForDrawing() can tell a new drawing from it. */
+  mark() {
+    return this.browser.execute(() => {
+      for (const element of document.querySelectorAll('#stats-content > *')) element.__e2eSeen = true;
+    });
+  }
+
+  /** Waits for a drawing (the figures or the error line) that was not there at mark(). */
+  async waitForDrawing(what) {
+    await waitFor(this.browser, async () => (await this.isShown()) && this.browser.execute(() => {
+      const drawn = document.querySelector('#stats-content .stats-container, #stats-content .session-btn');
+      return Boolean(drawn) && !drawn.__e2eSeen;
+    }), `${what} drew no statistics`);
+  }
+
+  /** The statistics from the deck list's button of `deckId`. */
+  async openFromDeckList(deckId) {
+    await this.mark();
+    await new DeckList(this.app).openStats(deckId);
+    await this.waitForDrawing(`the statistics button of ${deckId}`);
+    return this.shown();
+  }
+
+  /** The statistics at an address no control leads to (see visit()). */
+  async openAddress(address) {
+    await this.mark();
+    await visit(this.browser, address);
+    await this.waitForDrawing(`the address #${address}`);
+    return this.shown();
+  }
+
+  /** What the screen shows; null while it shows no figures. */
+  shown() {
+    return this.browser.execute(() => {
+      const stats = document.querySelector('#stats-content .stats-container');
+      if (!stats) return null;
+      const all = (selector, read) => [...stats.querySelectorAll(selector)].map(read);
+      return {
+        title: stats.querySelector('.stats-header h1').textContent,
+        titleElements: stats.querySelector('.stats-header h1').children.length,
+        tabs: all('.stats-mode-tab', (tab) => [tab.textContent, tab.classList.contains('active')]),
+        boxClasses: all('.stat-box', (box) => box.className),
+        labels: all('.stat-box', (box) => box.children[0].textContent),
+        boxes: all('.stat-box', (box) => box.children[1].textContent),
+        barLabels: all('.bar-label', (label) => label.textContent),
+        counts: all('.bar-count', (count) => count.textContent),
+        widths: all('.bar-fill', (bar) => Number.parseFloat(bar.style.width)),
+        fills: all('.bar-fill', (bar) => getComputedStyle(bar).backgroundColor),
+        back: stats.querySelector('.stats-header .back-btn')?.textContent ?? null,
+        study: stats.querySelector('.train-link')?.textContent ?? null,
+      };
+    });
+  }
+
+  /** The line shown instead of figures (loading, error) and its button's text. */
+  line() {
+    return this.browser.execute(() => [
+      document.querySelector('#stats-content .no-decks')?.textContent ?? null,
+      document.querySelector('#stats-content .session-btn')?.textContent ?? null,
+    ]);
+  }
+
+  /** Clicks the tab of `mode` ('flash' first, 'write' second) without waiting for the drawing. */
+  async clickTab(mode) {
+    await this.mark();
+    await this.app.click('#stats-content .stats-mode-tab', { index: MODE_BUTTONS.indexOf(mode) });
+  }
+
+  /** Clicks the tab of `mode` and waits for its figures. */
+  async chooseTab(mode) {
+    await this.clickTab(mode);
+    await this.waitForDrawing(`the ${mode} tab`);
+    return this.shown();
+  }
+
+  async study() {
+    await this.app.click('#stats-content .train-link');
+    await waitForPage(this.browser, 'page-trainer', 'the study button');
+  }
+
+  async back() {
+    await this.app.click('#stats-content .stats-header .back-btn');
+    await waitForPage(this.browser, 'page-decks', 'the back button');
+  }
+
+  /** The button under the error line. */
+  async backFromError() {
+    await this.app.click('#stats-content .session-btn');
+    await waitForPage(this.browser, 'page-decks', 'the button under the error line');
+  }
+}
+
+/** The settings screen (open it with Header.openSettings). */
 export class Settings {
   constructor(app) {
     this.app = app;
@@ -1159,11 +1648,114 @@ export class Settings {
     return pageShown(this.browser, 'page-settings');
   }
 
+  /** Opens the settings from the deck list through the account menu, as a learner does. */
   async open() {
     await waitFor(this.browser, () => pageShown(this.browser, 'page-decks'), 'the deck list did not show');
     await this.app.click('#account-trigger');
     await this.app.click('#account-menu [data-action="settings"]');
     await waitFor(this.browser, async () => (await this.isShown()) && this.browser.execute(
       () => Boolean(document.querySelector('#settings-content .settings-container'))), 'the settings screen did not show');
+  }
+
+  shown() {
+    return this.browser.execute(() => {
+      const content = document.getElementById('settings-content');
+      const all = (selector) => [...content.querySelectorAll(selector)].map((element) => element.textContent.trim());
+      return {
+        title: content.querySelector('.settings-header h1')?.textContent,
+        back: content.querySelector('.settings-header .back-btn')?.textContent,
+        labels: all('.settings-item-label'),
+        descriptions: all('.settings-item-desc'),
+        soundOn: document.getElementById('mute-toggle')?.checked,
+        streak: document.getElementById('streak-input')?.value,
+        checkButton: document.getElementById('settings-check-updates-btn')?.textContent,
+        result: all('#settings-update-result > *'),
+        reset: content.querySelector('.reset-link')?.textContent,
+      };
+    });
+  }
+
+  versionLine() {
+    return this.browser.execute(() => document.getElementById('settings-version-info')?.textContent ?? null);
+  }
+
+  async back() {
+    await this.app.click('#settings-content .back-btn');
+    await waitForPage(this.browser, 'page-decks', 'the back button of the settings');
+  }
+
+  /** Clicks the sound switch and waits for it to flip. */
+  async toggleSound() {
+    const before = (await this.shown()).soundOn;
+    await this.app.click('#settings-content .toggle-slider');
+    await waitFor(this.browser, async () => (await this.shown()).soundOn === !before, 'the sound switch did not flip');
+  }
+
+  /** Clicks the streak field, replaces its number with `keys` (keysyms, e.g. ['1', '2']) and leaves it with Tab. */
+  async typeStreak(keys) {
+    await this.app.click('#streak-input');
+    await this.app.pressKey('ctrl+a', ...keys, 'Tab');
+    await waitFor(this.browser, () => this.browser.execute(() => document.activeElement?.id !== 'streak-input'),
+      'Tab did not leave the streak field');
+  }
+
+  /** Clicks the reset link and waits for its confirm dialog. */
+  async askReset() {
+    await this.app.click('#settings-content .reset-link');
+    await new ConfirmDialog(this.app).waitOpen();
+  }
+
+  /** Clicks "check for updates" and waits for the check's result line. */
+  async checkForUpdates() {
+    await this.browser.execute(() => {
+      const line = document.querySelector('#settings-update-result .update-result-line');
+      if (line) line.__e2eSeen = true;
+    });
+    await this.app.click('#settings-check-updates-btn');
+    await waitFor(this.browser, () => this.browser.execute(() => {
+      const line = document.querySelector('#settings-update-result .update-result-line');
+      // The button is disabled while the check runs, under a line of its own.
+      return !document.getElementById('settings-check-updates-btn').disabled && Boolean(line) && !line.__e2eSeen;
+    }), 'the check for updates did not finish');
+  }
+
+  /** The install button under an update found by the check. */
+  clickInstall() {
+    return this.app.click('#settings-update-result .session-btn');
+  }
+}
+
+/** The update banner above the screens. */
+export class UpdateBanner {
+  constructor(app) {
+    this.app = app;
+    this.browser = app.browser;
+  }
+
+  /** null without a banner. */
+  shown() {
+    return this.browser.execute(() => {
+      const element = document.getElementById('update-banner');
+      if (!element) return null;
+      const button = element.querySelector('.update-btn');
+      return {
+        count: document.querySelectorAll('.update-banner').length,
+        text: element.querySelector('.update-text').textContent,
+        button: button.textContent,
+        disabled: button.disabled,
+        icon: element.querySelector('.update-icon').textContent,
+        close: element.querySelector('.update-close').textContent,
+        next: element.nextElementSibling?.id,
+      };
+    });
+  }
+
+  async close() {
+    await this.app.click('#update-banner .update-close');
+    await waitFor(this.browser, async () => (await this.shown()) === null, 'the cross left the banner');
+  }
+
+  clickInstall() {
+    return this.app.click('#update-banner .update-btn');
   }
 }
