@@ -148,7 +148,10 @@ export function saveSession(deckId, limit, record, mode) {
 export function saveAnswer(phraseKey, lvl, next, mode, session) {
   return changeDocument((document) => {
     setProgress(document, phraseKey, lvl, next, mode);
-    if (session) setSession(document, session.deckId, session.limit, structuredClone(session.record), mode);
+    // A function decides in the write's own turn, so a session left while earlier
+    // writes ran is not stored again.
+    const chosen = typeof session === 'function' ? session() : session;
+    if (chosen) setSession(document, chosen.deckId, chosen.limit, structuredClone(chosen.record), mode);
   });
 }
 

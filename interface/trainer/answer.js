@@ -12,11 +12,10 @@ export function onAnswerSaved(listener) {
   _answerListeners.add(listener);
 }
 
-// Both records of one answer in one write. An abort meanwhile deleted the
-// session record, so then the progress goes alone and the record stays gone.
-// False when the session ended.
+// Both records of one answer in one write; the session record only while the
+// session still runs. False when the session ended.
 async function saveAnswer(state, phrase, record) {
-  await saveAnswerState(state, phrase, record, getTrainerState() === state);
+  await saveAnswerState(state, phrase, record);
   return getTrainerState() === state;
 }
 

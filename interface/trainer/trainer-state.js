@@ -43,10 +43,12 @@ export function trainerContainer() {
 }
 
 /**
- * Stores an answer's progress `record` for `phrase` and, with `withSession`, the session
- * record of `state`, in one write.
+ * Stores an answer's progress `record` for `phrase` and, while `state` is still the running
+ * session when the write happens, its session record, in one write.
  */
-export async function saveAnswerState(state, phrase, record, withSession = true) {
-  const session = withSession ? { deckId: state.deckId, limit: state.limit, record: sessionRecord(state) } : null;
+export async function saveAnswerState(state, phrase, record) {
+  const session = () => (getTrainerState() === state
+    ? { deckId: state.deckId, limit: state.limit, record: sessionRecord(state) }
+    : null);
   await saveAnswer(phrase, record.lvl, record.next, state.mode, session);
 }

@@ -6,13 +6,14 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 const www = path.resolve(process.env.VERBOLT_WWW ?? path.join(import.meta.dirname, '../../build/www'));
 const modulePath = path.join(www, 'frame/update/update-check.js');
 assert.ok(existsSync(modulePath), `no staged ${modulePath}: build the program or set VERBOLT_WWW`);
 const { VENDOR_SITE } = await import(pathToFileURL(path.join(www, 'frame/site.js')).href);
-const { FALLBACK_VERSION, updateUrlFor, UPDATE_FAILURE_TEXTS } = await import(pathToFileURL(path.join(www, 'frame/update/update-rules.js')).href);
+const { FALLBACK_VERSION, updateUrlFor } = await import(pathToFileURL(path.join(www, 'frame/update/update-rules.js')).href);
 
 // Each test gets a module of its own, so no version or record carries over.
 let loads = 0;
@@ -326,8 +327,8 @@ test('the learner reads why the installation failed before the browser opens', a
     let shownWhenOpening = null;
     const { opened } = await failedInstall('/dl', () => { shownWhenOpening = document.querySelector('#update-banner .update-text')?.textContent; }, hostError);
     assert.deepEqual(opened, [`${VENDOR_SITE}/dl`], hostError);
-    assert.ok(shownWhenOpening?.startsWith(UPDATE_FAILURE_TEXTS.de[key]), `${hostError}: ${shownWhenOpening}`);
-    assert.ok(shownWhenOpening.endsWith(UPDATE_FAILURE_TEXTS.de['update.opening_browser']), shownWhenOpening);
+    assert.ok(shownWhenOpening?.startsWith(TRANSLATIONS.de[key]), `${hostError}: ${shownWhenOpening}`);
+    assert.ok(shownWhenOpening.endsWith(TRANSLATIONS.de['update.opening_browser']), shownWhenOpening);
   }
 });
 
@@ -335,7 +336,7 @@ test('a cancelled installation opens nothing, says so and gives the button back'
   const { page, opened } = await failedInstall('/dl', null, 'cancelled: the update was stopped');
   assert.deepEqual(opened, []);
   assert.deepEqual(page.opened, []);
-  assert.equal(page.banner.text.textContent, UPDATE_FAILURE_TEXTS.de['update.failed_cancelled']);
+  assert.equal(page.banner.text.textContent, TRANSLATIONS.de['update.failed_cancelled']);
   assert.deepEqual(page.banner.button, { textContent: 'Herunterladen & Installieren', disabled: false });
 });
 
@@ -344,7 +345,7 @@ test('no address, or one that is not https: nothing opens, the reason shows, the
     const { page, opened } = await failedInstall(url);
     assert.deepEqual(opened, [], String(url));
     assert.deepEqual(page.opened, []);
-    assert.equal(page.banner.text.textContent, UPDATE_FAILURE_TEXTS.de['update.failed']);
+    assert.equal(page.banner.text.textContent, TRANSLATIONS.de['update.failed']);
     assert.deepEqual(page.banner.button, { textContent: 'Herunterladen & Installieren', disabled: false });
   }
 });

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
 
 const www = path.resolve(process.env.VERBOLT_WWW ?? path.join(import.meta.dirname, '../../build/www'));
 const sitePath = path.join(www, 'frame/site.js');
@@ -14,7 +15,7 @@ const { VENDOR_SITE } = await import(pathToFileURL(sitePath).href);
 const {
   UPDATE_CHECK_URL, FALLBACK_VERSION, updateUrlFor, compareVersions, resolveUrl,
   noUpdateRecord, updateRecord, failureRecord, bothFailedRecord, recordFromHostCheck, recordFromService,
-  installFailureKey, browserDownloadAddress, UPDATE_FAILURE_TEXTS,
+  installFailureKey, browserDownloadAddress,
 } = await import(pathToFileURL(path.join(www, 'frame/update/update-rules.js')).href);
 
 test('compareVersions looks at three dotted parts, each a plain number or else 0', () => {
@@ -187,7 +188,7 @@ test('installFailureKey: the host error becomes a reason the learner understands
     [undefined, 'update.failed'],
   ]) {
     assert.equal(installFailureKey(message), key, String(message));
-    for (const lang of Object.keys(UPDATE_FAILURE_TEXTS)) assert.ok(UPDATE_FAILURE_TEXTS[lang][key], `${lang} ${key}`);
+    for (const lang of Object.keys(TRANSLATIONS)) assert.ok(TRANSLATIONS[lang][key], `${lang} ${key}`);
   }
 });
 

@@ -98,6 +98,13 @@ const en = {
 
   'update.available': 'Update {version} available!',
   'update.download_btn': 'Download & Install',
+  'update.failed': 'The update could not be installed; the program is unchanged',
+  'update.failed_stalled': 'The download stalled; try again later',
+  'update.failed_network': 'The download failed; check the connection and try again',
+  'update.failed_refused': 'The update failed its checks and was not installed; the program is unchanged',
+  'update.failed_cancelled': 'The update was cancelled',
+  'update.opening_browser': 'Opening the download page in your browser…',
+  'update.cancel': 'Cancel the update',
   'update.downloading': 'Downloading…',
 
   // Accessible names and announcements: read by assistive technology, never shown.
@@ -209,6 +216,13 @@ const de = {
 
   'update.available': 'Update {version} verfügbar!',
   'update.download_btn': 'Herunterladen & Installieren',
+  'update.failed': 'Das Update konnte nicht installiert werden; das Programm ist unverändert',
+  'update.failed_stalled': 'Der Download stockt; bitte später erneut versuchen',
+  'update.failed_network': 'Der Download ist fehlgeschlagen; Verbindung prüfen und erneut versuchen',
+  'update.failed_refused': 'Das Update hat die Prüfung nicht bestanden und wurde nicht installiert; das Programm ist unverändert',
+  'update.failed_cancelled': 'Das Update wurde abgebrochen',
+  'update.opening_browser': 'Die Download-Seite wird im Browser geöffnet…',
+  'update.cancel': 'Update abbrechen',
   'update.downloading': 'Wird heruntergeladen…',
 
   'a11y.deck_stats': 'Statistik: {deck}',
@@ -319,6 +333,13 @@ const fr = {
 
   'update.available': 'Mise à jour {version} disponible !',
   'update.download_btn': 'Télécharger & Installer',
+  'update.failed': 'La mise à jour n’a pas pu être installée ; le programme est inchangé',
+  'update.failed_stalled': 'Le téléchargement est bloqué ; réessayez plus tard',
+  'update.failed_network': 'Le téléchargement a échoué ; vérifiez la connexion et réessayez',
+  'update.failed_refused': 'La mise à jour n’a pas passé les vérifications et n’a pas été installée ; le programme est inchangé',
+  'update.failed_cancelled': 'La mise à jour a été annulée',
+  'update.opening_browser': 'Ouverture de la page de téléchargement dans le navigateur…',
+  'update.cancel': 'Annuler la mise à jour',
   'update.downloading': 'Téléchargement…',
 
   'a11y.deck_stats': 'Statistiques : {deck}',
@@ -429,6 +450,13 @@ const it = {
 
   'update.available': 'Aggiornamento {version} disponibile!',
   'update.download_btn': 'Scarica & Installa',
+  'update.failed': 'Non è stato possibile installare l’aggiornamento; il programma è invariato',
+  'update.failed_stalled': 'Il download si è bloccato; riprova più tardi',
+  'update.failed_network': 'Il download non è riuscito; controlla la connessione e riprova',
+  'update.failed_refused': 'L’aggiornamento non ha superato i controlli e non è stato installato; il programma è invariato',
+  'update.failed_cancelled': 'L’aggiornamento è stato annullato',
+  'update.opening_browser': 'Apertura della pagina di download nel browser…',
+  'update.cancel': 'Annulla l’aggiornamento',
   'update.downloading': 'Download in corso…',
 
   'a11y.deck_stats': 'Statistiche: {deck}',

@@ -3,11 +3,11 @@
 // that offers a newer version, and its installation.
 import { spokenText } from '../ui/accessible-names.js';
 import { escapeAttribute, escapeText } from '../ui/escape.js';
-import { __, getLang } from '../ui/i18n.js';
+import { __ } from '../ui/i18n.js';
 import { visiblePageId } from '../ui/pages.js';
 import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
 import {
-  FALLBACK_VERSION, NOT_IN_HOST_MESSAGE, UPDATE_CANCELLED_MESSAGE, UPDATE_FAILURE_TEXTS,
+  FALLBACK_VERSION, NOT_IN_HOST_MESSAGE, UPDATE_CANCELLED_MESSAGE,
   bothFailedRecord, browserDownloadAddress, errorMessage, failureRecord, installFailureKey,
   recordFromHostCheck, recordFromService, updateUrlFor,
 } from './update-rules.js';
@@ -159,11 +159,6 @@ async function openInBrowser(address) {
   window.open(address, '_blank');
 }
 
-// A text of the installation's outcome in the interface language.
-function outcomeText(key) {
-  return UPDATE_FAILURE_TEXTS[getLang()]?.[key] ?? UPDATE_FAILURE_TEXTS.en[key];
-}
-
 // The banner's text, now telling the learner what happened.
 function showBannerMessage(text) {
   const place = document.querySelector(`#${BANNER_ID} .update-text`);
@@ -178,8 +173,8 @@ async function reportFailure(error, record, button) {
   if (address === null && record?.url !== undefined) {
     console.error('[updater] no browser download for the address:', record.url);
   }
-  const reason = outcomeText(installFailureKey(message));
-  showBannerMessage(address === null ? reason : `${reason} \u2014 ${outcomeText('update.opening_browser')}`);
+  const reason = __(installFailureKey(message));
+  showBannerMessage(address === null ? reason : `${reason} \u2014 ${__('update.opening_browser')}`);
   if (address === null) return;
   setButton(button, `\u{1F310} ${__('update.download_btn')}`, true);
   await openInBrowser(address);
@@ -198,7 +193,7 @@ export async function startUpdate() {
   setButton(button, `\u23F3 ${__('update.downloading')}`, true);
   // While it runs, the close button also stops the installation, and says so.
   const close = document.querySelector(`#${BANNER_ID} .update-close`);
-  close?.setAttribute('aria-label', outcomeText('update.cancel'));
+  close?.setAttribute('aria-label', __('update.cancel'));
   try {
     if (getRuntime() !== RUNTIME_NATIVE) throw new Error(NOT_IN_HOST_MESSAGE);
     // Progress messages are not shown.
