@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -25,15 +26,23 @@ verbolt::shell::ShellOptions read_options([[maybe_unused]] int argc, [[maybe_unu
   return options;
 }
 
-}  // namespace
-
 // `verbolt --version`, answered before any GTK or WebKit set-up so it needs no display: the
 // updater runs a new program this way before it replaces the installed one.
 bool answered_version(int argc, char** argv) {
   if (argc != 2 || std::string_view(argv[1]) != "--version") return false;
-  std::puts(verbolt::version_line(verbolt::build::kVersion).c_str());
+  std::string_view version = verbolt::build::kVersion;
+#ifdef VERBOLT_AUTOMATION
+  // Test builds may answer as another release, so the update tests can offer a copy of this
+  // program as a newer one and still start what they installed.
+  if (const char* stand_in = std::getenv("VERBOLT_TEST_REPORTED_VERSION"); stand_in && *stand_in) {
+    version = stand_in;
+  }
+#endif
+  std::puts(verbolt::version_line(version).c_str());
   return true;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (answered_version(argc, argv)) return 0;

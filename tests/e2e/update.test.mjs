@@ -145,6 +145,8 @@ describe('self-update against a local update service', () => {
         `${origin}/api/updates/check?current_version={{current_version}}&target={{target}}&arch={{arch}}`,
       VERBOLT_TEST_UPDATE_PUBLIC_KEY: keySetting.trim(),
       VERBOLT_TEST_EXTRA_CA_FILE: tls.ca,
+      // The new program is a copy of this one: it answers the check of `--version` as the release.
+      VERBOLT_TEST_REPORTED_VERSION: NEW_VERSION,
     });
   });
 
