@@ -36,15 +36,15 @@ export function playSymbol(playing) {
 
 /**
  * What a click on the play button (`slow` false) or the slow button does to a
- * player in the state { paused, ended }: `play` (else pause), the `rate`,
- * whether to play `fromStart`, and the play button's new `symbol` (null: keep).
+ * player in the state { paused, ended }: `play` at `rate` (else pause), and
+ * the play button's new `symbol` (null: keep). Playing after the end starts
+ * the phrase again.
  */
 export function toggleStep({ paused, ended }, slow) {
   if (paused || ended) {
     return {
       play: true,
       rate: slow ? SLOW_RATE : NORMAL_RATE,
-      fromStart: ended,
       symbol: slow ? null : PAUSE_SYMBOL,
     };
   }
@@ -122,22 +122,22 @@ export function attachPhrase(path, { eager = false } = {}) {
  * Resolves once playback has started; rejects when there is no recording
  * attached or it cannot be fetched, decoded or played.
  */
-export async function playPhrase(rate = NORMAL_RATE, { fromStart = false } = {}) {
+export async function playPhrase(rate = NORMAL_RATE) {
   const entry = attached;
   if (!entry) throw new Error('no recording is attached');
   await load(entry);
   if (attached !== entry) throw new Error(`${entry.path}: the player was released`);
-  // A player that reached the end, or changes speed, is given its source anew
-  // (and so starts the phrase again) instead of being rewound or re-rated in
-  // place: WebKitGTK's media pipeline crashed the web process on a rate change
-  // after the end, and stalled on one while paused; a fresh load does neither.
   const { player } = entry;
-  if (fromStart || player.ended || player.playbackRate !== rate) player.src = objectUrl;
-  // Loading a source resets playbackRate to defaultPlaybackRate, and the
-  // load the new source started may not have got that far yet.
-  player.defaultPlaybackRate = rate;
-  player.playbackRate = rate;
   await player.play();
+  // The speed changes only while the recording plays (a paused or ended one
+  // keeps its old speed until then): WebKitGTK's media pipeline crashed the
+  // web process when the rate changed on a pipeline at its end or paused,
+  // and when it started a new pipeline at a slow rate while another was
+  // paused or torn down. A rate changed during playback did neither.
+  if (!player.paused && !player.ended && player.playbackRate !== rate) {
+    player.defaultPlaybackRate = rate;
+    player.playbackRate = rate;
+  }
 }
 
 /**
@@ -170,7 +170,7 @@ function toggle(event, slow) {
     return;
   }
   // A recording that cannot play leaves the buttons doing nothing.
-  playPhrase(step.rate, { fromStart: step.fromStart }).catch(() => {});
+  playPhrase(step.rate).catch(() => {});
 }
 
 /** The play button's click: play at normal speed, or pause. */

@@ -37,20 +37,20 @@ test('symbols', () => {
   assert.equal(playSymbol(true), PAUSE_SYMBOL);
 });
 
-test('play button: plays at rate 1 showing pause, from the start after the end; else pauses showing play', () => {
+test('play button: plays at rate 1 showing pause; else pauses showing play', () => {
   assert.deepEqual(toggleStep({ paused: true, ended: false }, false),
-    { play: true, rate: 1, fromStart: false, symbol: PAUSE_SYMBOL });
+    { play: true, rate: 1, symbol: PAUSE_SYMBOL });
   assert.deepEqual(toggleStep({ paused: true, ended: true }, false),
-    { play: true, rate: 1, fromStart: true, symbol: PAUSE_SYMBOL });
+    { play: true, rate: 1, symbol: PAUSE_SYMBOL });
   assert.deepEqual(toggleStep({ paused: false, ended: false }, false),
     { play: false, symbol: PLAY_SYMBOL });
 });
 
 test('slow button: plays at rate 0.75 or pauses, never changing the play symbol', () => {
   assert.deepEqual(toggleStep({ paused: true, ended: false }, true),
-    { play: true, rate: 0.75, fromStart: false, symbol: null });
+    { play: true, rate: 0.75, symbol: null });
   assert.deepEqual(toggleStep({ paused: true, ended: true }, true),
-    { play: true, rate: 0.75, fromStart: true, symbol: null });
+    { play: true, rate: 0.75, symbol: null });
   assert.deepEqual(toggleStep({ paused: false, ended: false }, true),
     { play: false, symbol: null });
 });
