@@ -13,7 +13,7 @@ import { highlightVerbs, loadVerbs } from '../content/verb-help.js';
 import { loadCustomList } from '../store/store.js';
 import { answerPhrase } from './answer.js';
 import { cardFront, drawFlashCard, sessionProgress } from './session-rules.js';
-import { holdResult } from './announcer.js';
+import { announce, holdResult } from './announcer.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
 import { getTrainerState, isCurrentView, nextViewId, trainerContainer } from './trainer-state.js';
 import { rememberAnswer } from './undo-answer.js';

@@ -140,9 +140,12 @@ export async function checkWritingAnswer(event) {
 }
 
 // Marked runs as text; a marked space is shown, since an extra one is invisible.
-function runsMarkup(runs) {
+// In the typed line a marked space shows as "␣"; the answer line keeps its text exactly,
+// a marked space there shows by its mark alone.
+function runsMarkup(runs, { showSpaces }) {
+  const shown = (text) => (showSpaces ? text.replaceAll(' ', '\u2423') : text);
   return runs.map(({ text, marked }) => (marked
-    ? `<mark class="write-diff">${escapeText(text.replaceAll(' ', '\u2423'))}</mark>`
+    ? `<mark class="write-diff">${escapeText(shown(text))}</mark>`
     : escapeText(text))).join('');
 }
 
@@ -150,11 +153,11 @@ function runsMarkup(runs) {
 // text with what it had extra or different marked.
 function showWrongResult(result, typed, phrase) {
   const differences = answerDifferences(typed, phrase);
-  result.innerHTML = `${escapeText(__('page.trainer.write_wrong'))} <strong>${runsMarkup(differences.phrase)}</strong>`;
+  result.innerHTML = `${escapeText(__('page.trainer.write_wrong'))} <strong>${runsMarkup(differences.phrase, { showSpaces: false })}</strong>`;
   if (!typed.trim()) return;
   const typedLine = document.createElement('div');
   typedLine.className = 'write-typed';
-  typedLine.innerHTML = `${escapeText(__('page.trainer.write_typed'))} ${runsMarkup(differences.typed)}`;
+  typedLine.innerHTML = `${escapeText(__('page.trainer.write_typed'))} ${runsMarkup(differences.typed, { showSpaces: true })}`;
   result.after(typedLine);
 }
 
