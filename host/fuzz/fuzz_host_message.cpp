@@ -2,6 +2,7 @@
 // limits, then its arguments go through the argument checks of every host command (the tasks
 // they prepare are never run).
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ struct Services {
   verbolt::AppContext context;
   NoWindow window;
   std::shared_ptr<verbolt::Updater> updater;
+  std::atomic<bool> stop = false;
 
   Services()
       : context(*verbolt::build_app_context()),
@@ -60,7 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         verbolt::Json args = message->args;
         const verbolt::commands::Arguments arguments(spec.name, args);
         const verbolt::commands::CommandServices command_services{
-            services.context, services.window, services.updater, channel};
+            services.context, services.window, services.updater, services.stop, channel};
+        // A dialog command checks its arguments before it asks; the dialog itself is not opened.
+        if (spec.prepare_ask != nullptr) {
+          auto ask = spec.prepare_ask(arguments, command_services);
+          if (!ask) require(!ask.error().empty());
+          continue;
+        }
         auto task = spec.prepare(arguments, command_services);
         if (!task) require(!task.error().empty());
       }
