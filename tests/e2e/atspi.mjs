@@ -31,15 +31,20 @@ export async function startAccessibilityBus() {
   return {
     async stop() {
       if (launcher.exitCode !== null) return;
+      const exited = new Promise((resolve) => launcher.once('exit', resolve));
       launcher.kill('SIGTERM');
-      await new Promise((resolve) => launcher.once('exit', resolve));
+      const forced = setTimeout(() => launcher.kill('SIGKILL'), 5_000);
+      await exited;
+      clearTimeout(forced);
     },
   };
 }
 
 // The system python3, where Debian's pyatspi is installed.
 export async function readAccessibilityTree(application = 'verbolt') {
-  const { stdout } = await run('/usr/bin/python3', [READER, application], { maxBuffer: 64 * 1024 * 1024 });
+  // A bus that stops answering must fail the test, not hang it.
+  const { stdout } = await run('/usr/bin/python3', [READER, application],
+    { maxBuffer: 64 * 1024 * 1024, timeout: 60_000 });
   return JSON.parse(stdout);
 }
 
