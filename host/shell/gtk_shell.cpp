@@ -54,6 +54,7 @@ class GtkShell {
       g_printerr("fatal: the application could not be started: %s\n", error->message);
       return 1;
     }
+    router_.remove_update_leftovers();
     // Under automation the window comes from the WebDriver session, which asks for it a moment
     // after start-up; until then the application must not quit for want of a window.
     if (options_.automation) {

@@ -66,7 +66,8 @@ void finish_with_error(WebKitURISchemeRequest* request, const std::string& messa
 
 // A learner's data file, read or written as bytes (see data_file_request.hpp). Answered on the
 // main thread: the write's fsync is what makes an answer durable, and the page waits for it anyway.
-void answer_data_file(WebKitURISchemeRequest* request, std::string_view path) {
+void answer_data_file(WebKitURISchemeRequest* request, std::string_view path,
+                      const DataDirectory& directory) {
   std::string body;
   if (auto stream = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request))) {
     char buffer[64 * 1024];
@@ -82,11 +83,9 @@ void answer_data_file(WebKitURISchemeRequest* request, std::string_view path) {
       request_headers, std::string(kDataFileVersionHeader).c_str()) : nullptr;
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const char* caller = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
-  GApplication* application = g_application_get_default();
-  const char* identifier = application != nullptr ? g_application_get_application_id(application) : nullptr;
 
   DataFileResponse answer = answer_data_file_request(
-      identifier != nullptr ? identifier : "",
+      directory,
       {webkit_uri_scheme_request_get_http_method(request), path, body, known != nullptr ? known : "",
        caller != nullptr ? caller : ""});
 
@@ -112,16 +111,16 @@ void answer_data_file(WebKitURISchemeRequest* request, std::string_view path) {
 // noexcept: the handler catches what resolving throws; an allocation failure while reporting
 // that ends the program here instead of unwinding into WebKit.
 void handle_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
-  const auto& assets = *static_cast<const AssetTable*>(data);
+  const auto& app = *static_cast<const AppContext*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   g_debug("file request %s %s", webkit_uri_scheme_request_get_http_method(request), uri);
   try {
     const std::string path = encoded_path(uri);
     if (is_data_file_request(path)) {
-      answer_data_file(request, path);
+      answer_data_file(request, path, app.data_dir);
       return;
     }
-    auto served = resolve_file_request(assets, path, [](std::string_view line) {
+    auto served = resolve_file_request(*app.assets, path, [](std::string_view line) {
       g_debug("%.*s", static_cast<int>(line.size()), line.data());
     });
     if (!served) {
@@ -139,11 +138,11 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
 
 }  // namespace
 
-void register_interface_scheme(WebKitWebContext* context, const AssetTable& assets) {
+void register_interface_scheme(WebKitWebContext* context, const AppContext& app) {
   // Deliberately not registered as a local scheme: that turns 404s into load failures and breaks
   // blob URLs. The origin verbolt://localhost is a secure context as it is.
   webkit_web_context_register_uri_scheme(context, kScheme, handle_request,
-                                         const_cast<AssetTable*>(&assets), nullptr);
+                                         const_cast<AppContext*>(&app), nullptr);
 }
 
 }  // namespace verbolt::shell

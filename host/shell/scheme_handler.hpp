@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "verbolt/asset_table.hpp"
+#include "verbolt/app_context.hpp"
 
 namespace verbolt::shell {
 
@@ -11,6 +11,7 @@ inline constexpr const char* kStartPage = "verbolt://localhost/index.html";
 
 // Serves the interface files from the embedded table under verbolt://localhost/.
 // The table must outlive the web context.
-void register_interface_scheme(WebKitWebContext* context, const AssetTable& assets);
+// Serves the embedded files and the data files; the context must outlive the web context.
+void register_interface_scheme(WebKitWebContext* context, const AppContext& app);
 
 }  // namespace verbolt::shell

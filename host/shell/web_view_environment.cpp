@@ -12,7 +12,7 @@ namespace {
 // Web storage, caches and the like live beside the learner's data files, so they persist across
 // runs and go away with that directory.
 GObjectRef<WebKitWebsiteDataManager> make_website_data_manager(const AppContext& context) {
-  auto data_dir = application_data_dir(context.identifier);
+  const DataDirectory& data_dir = context.data_dir;
   if (!data_dir) {
     g_warning("no data directory for the web view (%s); local storage will not persist",
               data_dir.error().c_str());
@@ -57,7 +57,7 @@ WebViewEnvironment::WebViewEnvironment(const AppContext& context, bool automatio
   // Web content runs in bubblewrap's sandbox, as WebKitGTK 6.0 always did; set before the first
   // web process starts.
   webkit_web_context_set_sandbox_enabled(web_context_.get(), TRUE);
-  register_interface_scheme(web_context_.get(), *context.assets);
+  register_interface_scheme(web_context_.get(), context);
   if (automation) webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
 }
 

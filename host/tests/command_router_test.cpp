@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "loopback_server.hpp"
-#include "scoped_environment.hpp"
 #include "verbolt/data_files.hpp"
 
 namespace verbolt {
@@ -39,6 +38,19 @@ class QueuedMainThread : public MainThread {
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> tasks_;
+};
+
+// A data directory of the test's own, removed afterwards.
+class ScopedDataHome {
+ public:
+  ScopedDataHome()
+      : home_(std::filesystem::temp_directory_path() /
+              ("verbolt-router-" + std::to_string(::getpid()))) {}
+  ~ScopedDataHome() { std::filesystem::remove_all(home_); }
+  std::filesystem::path directory() const { return home_ / "com.verbolt.desktop"; }
+
+ private:
+  std::filesystem::path home_;
 };
 
 class RecordingWindow : public WindowControl {
@@ -76,8 +88,9 @@ class CommandRouterTest : public ::testing::Test {
     return *result;
   }
 
+  ScopedDataHome data_home_;
   AppContext context_{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app",
-                      nullptr,   {}};
+                      nullptr,   {},         data_home_.directory()};
   QueuedMainThread main_thread_;
   RecordingWindow window_;
   CommandRouter router_{context_, main_thread_, window_};
@@ -154,19 +167,6 @@ TEST_F(CommandRouterTest, RefusesUnknownCommandsAndBadArgumentsWithoutRunningAHa
 }
 
 // Points the data directory at a fresh temporary directory for the life of the object.
-class ScopedDataHome {
- public:
-  ScopedDataHome()
-      : home_(std::filesystem::temp_directory_path() /
-              ("verbolt-router-" + std::to_string(::getpid()))),
-        variable_("XDG_DATA_HOME", home_.c_str()) {}
-  ~ScopedDataHome() { std::filesystem::remove_all(home_); }
-
- private:
-  std::filesystem::path home_;
-  testing::ScopedEnvironment variable_;
-};
-
 // Collects the replies of several dispatches, in the order the main thread receives them.
 struct ReplyLog {
   Reply reply_for(int id) {
@@ -180,7 +180,6 @@ Json write_args(const std::string& contents) {
 }
 
 TEST_F(CommandRouterTest, DataFileCommandsRunInOrderAndReplyOnTheMainThread) {
-  ScopedDataHome data_home;
   ::testing::internal::CaptureStderr();
   ReplyLog log;
   router_.dispatch("write_data_file", write_args("{\"streak\":1}"), log.reply_for(0),
@@ -203,7 +202,6 @@ TEST_F(CommandRouterTest, DataFileCommandsRunInOrderAndReplyOnTheMainThread) {
 }
 
 TEST_F(CommandRouterTest, WritesInARowLeaveTheLastContents) {
-  ScopedDataHome data_home;
   ::testing::internal::CaptureStderr();
   constexpr int kWrites = 40;
   ReplyLog log;
@@ -262,7 +260,8 @@ TEST(CommandRouterLifetime, AWorkerFinishingAfterTheRouterIsGonePostsNothing) {
 
 TEST(CommandRouterLifetime, QueuedDataFileWorkFinishesWithoutRepliesAfterTheRouterIsGone) {
   ScopedDataHome data_home;
-  AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr, {}};
+  AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr, {},
+                     data_home.directory()};
   QueuedMainThread main_thread;
   RecordingWindow window;
   constexpr int kWrites = 20;
@@ -283,7 +282,7 @@ TEST(CommandRouterLifetime, QueuedDataFileWorkFinishesWithoutRepliesAfterTheRout
   for (std::size_t i = 0; i < log.entries.size(); ++i)
     EXPECT_EQ(log.entries[i].first, static_cast<int>(i));
   // The queued saves were still carried out.
-  EXPECT_EQ(read_data_file(context.identifier, "app_data.json").value(),
+  EXPECT_EQ(read_data_file(context.data_dir, "app_data.json").value(),
             std::to_string(kWrites - 1));
   ::testing::internal::GetCapturedStderr();
 }
@@ -295,7 +294,6 @@ namespace verbolt {
 namespace {
 
 TEST_F(CommandRouterTest, BacksUpTheDataFilesBeforeAResetOrImportAndRefusesOtherReasons) {
-  ScopedDataHome data_home;
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(call("write_data_file", write_args("{\"keep\":1}")).has_value());
   ::testing::internal::GetCapturedStderr();
@@ -304,8 +302,7 @@ TEST_F(CommandRouterTest, BacksUpTheDataFilesBeforeAResetOrImportAndRefusesOther
     ASSERT_TRUE(answer.has_value()) << answer.error();
     const std::string folder = answer->at("folder").get<std::string>();
     EXPECT_NE(folder.find("-before-" + reason + "-"), std::string::npos) << folder;
-    const auto copy = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / context_.identifier /
-                      "backups" / folder / "app_data.json";
+    const auto copy = data_home_.directory() / "backups" / folder / "app_data.json";
     EXPECT_TRUE(std::filesystem::is_regular_file(copy)) << copy;
   }
   for (const Json& args : {Json{{"reason", "daily"}}, Json{{"reason", 1}}, Json::object()}) {

@@ -39,8 +39,7 @@ class DataBackupsTest : public ::testing::Test {
   DataBackupsTest()
       : data_home_(fs::temp_directory_path() /
                    ("verbolt-backups-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        environment_("XDG_DATA_HOME", data_home_.c_str()) {
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(data_home_);
   }
   ~DataBackupsTest() override { fs::remove_all(data_home_); }
@@ -60,7 +59,6 @@ class DataBackupsTest : public ::testing::Test {
   }
 
   fs::path data_home_;
-  testing::ScopedEnvironment environment_;
 };
 
 TEST(BackupNames, UtcDatesAndReasons) {
@@ -134,15 +132,15 @@ TEST_F(DataBackupsTest, ACopyBeforeAResetOrImportIsMadeEachTime) {
 }
 
 TEST_F(DataBackupsTest, TheFirstSaveOfADayCopiesTheFilesBeforeReplacingThem) {
-  ASSERT_TRUE(write_data_file(kIdentifier, "app_data.json", "{\"day\":1}").has_value());
-  ASSERT_TRUE(write_data_file(kIdentifier, "user_custom.json", "[]").has_value());
+  ASSERT_TRUE(write_data_file(data_dir(), "app_data.json", "{\"day\":1}").has_value());
+  ASSERT_TRUE(write_data_file(data_dir(), "user_custom.json", "[]").has_value());
   // The first save found nothing to copy; the second copied what the first left.
   const std::string today = utc_date(std::chrono::system_clock::now());
   EXPECT_EQ(folders(), std::vector<std::string>{today});
   EXPECT_EQ(read_bytes(backups() / today / "app_data.json"), "{\"day\":1}");
   EXPECT_FALSE(fs::exists(backups() / today / "user_custom.json"));
   // Other files are written without a copy of their own.
-  ASSERT_TRUE(write_data_file(kIdentifier, "notes.txt", "x").has_value());
+  ASSERT_TRUE(write_data_file(data_dir(), "notes.txt", "x").has_value());
   EXPECT_FALSE(fs::exists(backups() / today / "notes.txt"));
 }
 
@@ -151,7 +149,7 @@ TEST_F(DataBackupsTest, AFailedCopyDoesNotStopTheSave) {
   // A plain file where the folder should be: no copy can be made.
   write_bytes(backups(), "in the way");
   ::testing::internal::CaptureStderr();
-  const auto written = write_data_file(kIdentifier, "app_data.json", "{\"new\":1}");
+  const auto written = write_data_file(data_dir(), "app_data.json", "{\"new\":1}");
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(written.has_value()) << written.error();
   EXPECT_EQ(read_bytes(data_dir() / "app_data.json"), "{\"new\":1}");

@@ -14,7 +14,6 @@ namespace verbolt {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnvironment;
 
 constexpr std::string_view kIdentifier = "com.verbolt.desktop";
 constexpr std::string_view kPage = "verbolt://localhost/#trainer";
@@ -24,33 +23,32 @@ class DataFileRequestTest : public ::testing::Test {
   DataFileRequestTest()
       : data_home_(fs::temp_directory_path() /
                    ("verbolt-scheme-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        environment_("XDG_DATA_HOME", data_home_.c_str()) {
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(data_home_);
   }
   ~DataFileRequestTest() override { fs::remove_all(data_home_); }
 
-  static DataFileResponse get(std::string_view path, std::string_view known = {}) {
-    return answer_data_file_request(kIdentifier, {"GET", path, {}, known, kPage});
+  fs::path data_dir() const { return data_home_ / kIdentifier; }
+  DataFileResponse get(std::string_view path, std::string_view known = {}) {
+    return answer_data_file_request(data_dir(), {"GET", path, {}, known, kPage});
   }
-  static DataFileResponse put(std::string_view path, std::string_view body) {
-    return answer_data_file_request(kIdentifier, {"PUT", path, body, {}, kPage});
+  DataFileResponse put(std::string_view path, std::string_view body) {
+    return answer_data_file_request(data_dir(), {"PUT", path, body, {}, kPage});
   }
 
   fs::path data_home_;
-  ScopedEnvironment environment_;
 };
 
 TEST_F(DataFileRequestTest, WritesAndReadsTheSameFilesAsTheCommands) {
   ::testing::internal::CaptureStderr();
   const auto missing = get("/data-files/app_data.json");
   EXPECT_EQ(missing.status, 404);
-  EXPECT_EQ(missing.body, read_data_file(kIdentifier, "app_data.json").error());
+  EXPECT_EQ(missing.body, read_data_file(data_dir(), "app_data.json").error());
 
   const auto written = put("/data-files/app_data.json", "{\"a\":\"p\xC3\xA3o\"}");
   ASSERT_EQ(written.status, 200) << written.body;
-  EXPECT_EQ(read_data_file(kIdentifier, "app_data.json").value(), "{\"a\":\"p\xC3\xA3o\"}");
-  ASSERT_TRUE(write_data_file(kIdentifier, "user custom.json", "[\"x\"]").has_value());
+  EXPECT_EQ(read_data_file(data_dir(), "app_data.json").value(), "{\"a\":\"p\xC3\xA3o\"}");
+  ASSERT_TRUE(write_data_file(data_dir(), "user custom.json", "[\"x\"]").has_value());
   const auto read = get("/data-files/user%20custom.json");
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(read.status, 200);
@@ -67,7 +65,7 @@ TEST_F(DataFileRequestTest, AnswersUnchangedUntilTheFileChangesOnDisk) {
   EXPECT_TRUE(again.body.empty());
 
   // Another program's write replaces the file: a new identity, so a full read again.
-  ASSERT_TRUE(write_data_file(kIdentifier, "app_data.json", "{\"outside\":1}").has_value());
+  ASSERT_TRUE(write_data_file(data_dir(), "app_data.json", "{\"outside\":1}").has_value());
   const auto changed = get("/data-files/app_data.json", written.version);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(changed.status, 200);
@@ -96,8 +94,8 @@ TEST_F(DataFileRequestTest, RefusesWhatTheCommandsRefuseWithTheirTexts) {
     const auto written = put(path, "x");
     EXPECT_EQ(read.status, 400);
     EXPECT_EQ(written.status, 400);
-    EXPECT_EQ(read.body, read_data_file(kIdentifier, name).error());
-    EXPECT_EQ(written.body, write_data_file(kIdentifier, name, "x").error());
+    EXPECT_EQ(read.body, read_data_file(data_dir(), name).error());
+    EXPECT_EQ(written.body, write_data_file(data_dir(), name, "x").error());
   }
   // Only names the commands can be given at all: those are JSON text, so UTF-8.
   EXPECT_EQ(get("/data-files/%FF.json").status, 400);
@@ -122,7 +120,7 @@ TEST_F(DataFileRequestTest, RefusesOtherCallersMethodsOversizeAndUnreadableBodie
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " from " + std::string(c.caller));
     const auto answer = answer_data_file_request(
-        kIdentifier, {c.method, "/data-files/app_data.json", c.body, {}, c.caller});
+        data_dir(), {c.method, "/data-files/app_data.json", c.body, {}, c.caller});
     EXPECT_EQ(answer.status, c.status);
     EXPECT_FALSE(answer.body.empty());
     EXPECT_TRUE(answer.version.empty());
@@ -132,12 +130,12 @@ TEST_F(DataFileRequestTest, RefusesOtherCallersMethodsOversizeAndUnreadableBodie
 
 TEST_F(DataFileRequestTest, AFailedWriteAnswersTheCommandsErrorAndKeepsTheFile) {
   ::testing::internal::CaptureStderr();
-  fs::create_directories(data_home_ / kIdentifier / "folder.json");
+  fs::create_directories(data_dir() / "folder.json");
   const auto answer = put("/data-files/folder.json", "x");
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(answer.status, 500);
   EXPECT_EQ(answer.body, "write: Is a directory (os error 21)");
-  EXPECT_TRUE(fs::is_directory(data_home_ / kIdentifier / "folder.json"));
+  EXPECT_TRUE(fs::is_directory(data_dir() / "folder.json"));
 }
 
 }  // namespace

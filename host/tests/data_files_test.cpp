@@ -70,8 +70,7 @@ class DataFilesTest : public ::testing::Test {
   DataFilesTest()
       : data_home_(fs::temp_directory_path() /
                    ("verbolt-data-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        environment_("XDG_DATA_HOME", data_home_.c_str()) {
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(data_home_);
   }
   ~DataFilesTest() override { fs::remove_all(data_home_); }
@@ -79,12 +78,11 @@ class DataFilesTest : public ::testing::Test {
   fs::path data_dir() const { return data_home_ / kIdentifier; }
 
   fs::path data_home_;
-  ScopedEnvironment environment_;
 };
 
 TEST_F(DataFilesTest, FirstReadFailsWithNotFoundAndCreatesNothing) {
   ::testing::internal::CaptureStderr();
-  const auto read = read_data_file(kIdentifier, "app_data.json");
+  const auto read = read_data_file(data_dir(), "app_data.json");
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
 
   ASSERT_FALSE(read.has_value());
@@ -96,14 +94,14 @@ TEST_F(DataFilesTest, FirstReadFailsWithNotFoundAndCreatesNothing) {
 
 TEST_F(DataFilesTest, FirstWriteCreatesTheDirectoryAndTheFile) {
   ::testing::internal::CaptureStderr();
-  const auto written = write_data_file(kIdentifier, "app_data.json", "{\"word_progress\":{}}");
+  const auto written = write_data_file(data_dir(), "app_data.json", "{\"word_progress\":{}}");
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
 
   ASSERT_TRUE(written.has_value()) << written.error();
   EXPECT_EQ(stderr_text,
             "[write_data_file] path: \"" + (data_dir() / "app_data.json").string() + "\"\n");
   EXPECT_EQ(read_bytes(data_dir() / "app_data.json"), "{\"word_progress\":{}}");
-  EXPECT_EQ(read_data_file(kIdentifier, "app_data.json").value(), "{\"word_progress\":{}}");
+  EXPECT_EQ(read_data_file(data_dir(), "app_data.json").value(), "{\"word_progress\":{}}");
   // Only the data file remains: the temporary file was renamed over it.
   EXPECT_EQ(std::distance(fs::directory_iterator(data_dir()), fs::directory_iterator()), 1);
 }
@@ -117,31 +115,31 @@ TEST_F(DataFilesTest, ContentsReadBackExactly) {
        ""},  // then non-ASCII
   };
   for (const auto& [first, second] : writes) {
-    ASSERT_TRUE(write_data_file(kIdentifier, "user_custom.json", second).has_value());
-    ASSERT_TRUE(write_data_file(kIdentifier, "user_custom.json", first).has_value());
-    EXPECT_EQ(read_data_file(kIdentifier, "user_custom.json").value(), first);
+    ASSERT_TRUE(write_data_file(data_dir(), "user_custom.json", second).has_value());
+    ASSERT_TRUE(write_data_file(data_dir(), "user_custom.json", first).has_value());
+    EXPECT_EQ(read_data_file(data_dir(), "user_custom.json").value(), first);
     EXPECT_EQ(read_bytes(data_dir() / "user_custom.json"), first);
   }
 }
 
 TEST_F(DataFilesTest, NewFilesFollowTheUmaskAndExistingFilesKeepTheirMode) {
-  ASSERT_TRUE(write_data_file(kIdentifier, "a.json", "1").has_value());
+  ASSERT_TRUE(write_data_file(data_dir(), "a.json", "1").has_value());
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(fs::status(data_dir() / "a.json").permissions(), static_cast<fs::perms>(0666 & ~mask));
 
   fs::permissions(data_dir() / "a.json", static_cast<fs::perms>(0600));
-  ASSERT_TRUE(write_data_file(kIdentifier, "a.json", "2").has_value());
+  ASSERT_TRUE(write_data_file(data_dir(), "a.json", "2").has_value());
   EXPECT_EQ(fs::status(data_dir() / "a.json").permissions(), static_cast<fs::perms>(0600));
 }
 
 TEST_F(DataFilesTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
   const std::string old_contents = "{\"word_progress\":{\"Obrigado\":{\"lvl\":3}}}";
-  ASSERT_TRUE(write_data_file(kIdentifier, "app_data.json", old_contents).has_value());
+  ASSERT_TRUE(write_data_file(data_dir(), "app_data.json", old_contents).has_value());
   ::testing::internal::CaptureStderr();
   {
     const ScopedFileSizeLimit disk_full(8);
-    EXPECT_EQ(write_data_file(kIdentifier, "app_data.json", std::string(64, 'x')).error(),
+    EXPECT_EQ(write_data_file(data_dir(), "app_data.json", std::string(64, 'x')).error(),
               "write: File too large (os error 27)");
   }
   ::testing::internal::GetCapturedStderr();
@@ -151,7 +149,7 @@ TEST_F(DataFilesTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
   // The same when the rename is what fails: a directory stands where the file should go.
   fs::create_directories(data_dir() / "folder.json");
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(write_data_file(kIdentifier, "folder.json", "x").has_value());
+  EXPECT_FALSE(write_data_file(data_dir(), "folder.json", "x").has_value());
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(file_names_in(data_dir()), (std::vector<std::string>{"app_data.json", "folder.json"}));
   EXPECT_TRUE(fs::is_empty(data_dir() / "folder.json"));
@@ -163,8 +161,8 @@ TEST_F(DataFilesTest, RefusesNamesThatAreNotPlainWithoutTouchingTheFileSystem) {
         std::string("/etc/passwd"), std::string("../app_data.json"), std::string("a\0b", 3)}) {
     SCOPED_TRACE(name);
     ::testing::internal::CaptureStderr();
-    const auto read = read_data_file(kIdentifier, name);
-    const auto written = write_data_file(kIdentifier, name, "x");
+    const auto read = read_data_file(data_dir(), name);
+    const auto written = write_data_file(data_dir(), name, "x");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ASSERT_FALSE(read.has_value());
     ASSERT_FALSE(written.has_value());
@@ -175,17 +173,17 @@ TEST_F(DataFilesTest, RefusesNamesThatAreNotPlainWithoutTouchingTheFileSystem) {
 }
 
 TEST_F(DataFilesTest, InvalidUtf8IsAReadError) {
-  ASSERT_TRUE(write_data_file(kIdentifier, "app_data.json", "\xFF\xFE").has_value());
-  EXPECT_EQ(read_data_file(kIdentifier, "app_data.json").error(),
+  ASSERT_TRUE(write_data_file(data_dir(), "app_data.json", "\xFF\xFE").has_value());
+  EXPECT_EQ(read_data_file(data_dir(), "app_data.json").error(),
             "read: stream did not contain valid UTF-8");
 }
 
 TEST_F(DataFilesTest, ReportsOsErrorsWithTheirPrefixAndStillPrintsThePath) {
   fs::create_directories(data_dir() / "folder.json");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(read_data_file(kIdentifier, "folder.json").error(),
+  EXPECT_EQ(read_data_file(data_dir(), "folder.json").error(),
             "read: Is a directory (os error 21)");
-  EXPECT_EQ(write_data_file(kIdentifier, "folder.json", "x").error(),
+  EXPECT_EQ(write_data_file(data_dir(), "folder.json", "x").error(),
             "write: Is a directory (os error 21)");
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(stderr_text.find("[read_data_file] path: "), std::string::npos);
@@ -194,7 +192,7 @@ TEST_F(DataFilesTest, ReportsOsErrorsWithTheirPrefixAndStillPrintsThePath) {
   // A file where the data home should be: the directory cannot be created.
   fs::remove_all(data_home_);
   std::ofstream(data_home_.string()) << "in the way";
-  EXPECT_EQ(write_data_file(kIdentifier, "app_data.json", "x").error(),
+  EXPECT_EQ(write_data_file(data_dir(), "app_data.json", "x").error(),
             "create dir: Not a directory (os error 20)");
   fs::remove(data_home_);
 }
@@ -208,10 +206,10 @@ TEST_F(DataFilesTest, NamesUpTo255BytesAreWrittenAndReadBack) {
   ::testing::internal::CaptureStderr();
   for (const std::string& filename : {name, std::string(255, 'n'), std::string(238, 'm')}) {
     SCOPED_TRACE(filename.size());
-    ASSERT_TRUE(write_data_file(kIdentifier, filename, "long").has_value());
-    EXPECT_EQ(read_data_file(kIdentifier, filename).value(), "long");
+    ASSERT_TRUE(write_data_file(data_dir(), filename, "long").has_value());
+    EXPECT_EQ(read_data_file(data_dir(), filename).value(), "long");
   }
-  EXPECT_EQ(write_data_file(kIdentifier, std::string(256, 'n'), "x").error(),
+  EXPECT_EQ(write_data_file(data_dir(), std::string(256, 'n'), "x").error(),
             "write: File name too long (os error 36)");
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(file_names_in(data_dir()).size(), 3u);  // no temporary file left behind
@@ -273,7 +271,7 @@ TEST_F(DataFilesTest, AWriteRemovesTemporaryFilesAbandonedByAnEarlierWrite) {
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(write_data_file(kIdentifier, "app_data.json", "{}").has_value());
+  ASSERT_TRUE(write_data_file(data_dir(), "app_data.json", "{}").has_value());
   ::testing::internal::GetCapturedStderr();
   ::close(holder);
 
@@ -316,10 +314,11 @@ TEST(DataDirectory, FollowsXdgDataHomeThenHome) {
 TEST(DataDirectory, UnknownWithoutXdgDataHomeAndHome) {
   ScopedEnvironment xdg("XDG_DATA_HOME", nullptr);
   ScopedEnvironment home("HOME", nullptr);
-  EXPECT_EQ(application_data_dir(kIdentifier).error(), "unknown path");
+  const DataDirectory none = application_data_dir(kIdentifier);
+  EXPECT_EQ(none.error(), "unknown path");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(read_data_file(kIdentifier, "app_data.json").error(), "path: unknown path");
-  EXPECT_EQ(write_data_file(kIdentifier, "app_data.json", "x").error(), "path: unknown path");
+  EXPECT_EQ(read_data_file(none, "app_data.json").error(), "path: unknown path");
+  EXPECT_EQ(write_data_file(none, "app_data.json", "x").error(), "path: unknown path");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

@@ -1,6 +1,8 @@
 #include "verbolt/update_install.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -244,6 +246,39 @@ TEST_F(UpdateInstallTest, ARefusedPackageLeavesTheOldProgramRunnableAndNothingBe
     EXPECT_TRUE(program_version_answer(executable, std::chrono::seconds(5)).has_value());
     EXPECT_EQ(names_in(executable.parent_path()), std::vector<std::string>{"verbolt"});
   }
+}
+
+TEST_F(UpdateInstallTest, TheNextStartRemovesWhatAnInterruptedUpdateLeftAndNothingElse) {
+  const fs::path executable = installed_program();
+  const fs::path temp_folder = directory_.path() / "tmp";
+  fs::create_directories(temp_folder);
+  // As a crash leaves them: a staging folder beside the program, a download in the temporary
+  // folder, each with something inside.
+  for (const fs::path& left : {executable.parent_path() / ".verbolt.update-a1B2c3",
+                               temp_folder / "verbolt-update-Zx9Qq1"}) {
+    fs::create_directories(left);
+    testing::write_file(left / "package.tar.gz", "partial");
+  }
+  // A running update holds its folder locked.
+  const fs::path running = temp_folder / "verbolt-update-Live01";
+  fs::create_directories(running);
+  const int held = ::open(running.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  // Names that only look alike.
+  fs::create_directories(temp_folder / "verbolt-update-notes-kept");
+  testing::write_file(temp_folder / "verbolt-update-abcdef", "a file, not a folder");
+  fs::create_directories(executable.parent_path() / ".other.update-a1B2c3");
+
+  EXPECT_EQ(remove_update_leftovers(executable, temp_folder), 2u);
+  EXPECT_EQ(names_in(executable.parent_path()),
+            (std::vector<std::string>{".other.update-a1B2c3", "verbolt"}));
+  EXPECT_EQ(names_in(temp_folder),
+            (std::vector<std::string>{"verbolt-update-Live01", "verbolt-update-abcdef",
+                                      "verbolt-update-notes-kept"}));
+  // Once that update ends without removing its folder (killed), the next start takes it.
+  ::close(held);
+  EXPECT_EQ(remove_update_leftovers(executable, temp_folder), 1u);
+  EXPECT_EQ(testing::read_file(executable), old_program());
 }
 
 TEST(UpdateInstallLocation, RefusesACopyInstalledByThePackageManager) {

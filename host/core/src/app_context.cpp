@@ -20,6 +20,7 @@ std::expected<AppContext, std::string> build_app_context_for_site(std::string_vi
       .vendor_site = std::string(vendor_site),
       .assets = &assets,
       .updater = updater_settings_from_build(vendor_site),
+      .data_dir = application_data_dir(build::kIdentifier),
   };
   if (auto endpoints = check_update_endpoints(context.updater); !endpoints) {
     return std::unexpected(endpoints.error());

@@ -92,6 +92,11 @@ CommandRouter::~CommandRouter() {
   data_files_.reset();
 }
 
+void CommandRouter::remove_update_leftovers() {
+  // Nothing waits for it; a thread that cannot start leaves the folders to the next start.
+  (void)workers_->start([updater = updater_] { updater->remove_leftovers(); });
+}
+
 void CommandRouter::dispatch(std::string_view command, Json args, Reply reply, EventSink events) {
   const CommandSpec* spec = find_command(command);
   if (spec == nullptr) {

@@ -41,8 +41,7 @@ bool is_data_file_request(std::string_view path) {
   return path.starts_with(kDataFilePathPrefix);
 }
 
-std::string data_file_version(std::string_view identifier, std::string_view filename) {
-  auto directory = application_data_dir(identifier);
+std::string data_file_version(const DataDirectory& directory, std::string_view filename) {
   if (!directory) return {};
   struct stat status {};
   if (::stat((*directory / filename).c_str(), &status) != 0) return {};
@@ -51,7 +50,7 @@ std::string data_file_version(std::string_view identifier, std::string_view file
          std::to_string(status.st_mtim.tv_nsec);
 }
 
-DataFileResponse answer_data_file_request(std::string_view identifier,
+DataFileResponse answer_data_file_request(const DataDirectory& directory,
                                           const DataFileRequest& request) {
   if (!same_origin(request.caller)) {
     return failure(kForbidden, "caller: not the program's own page");
@@ -67,11 +66,11 @@ DataFileResponse answer_data_file_request(std::string_view identifier,
 
   if (request.method == "GET") {
     // Taken before the read: a change in between makes the next check read again.
-    std::string version = data_file_version(identifier, filename);
+    std::string version = data_file_version(directory, filename);
     if (!request.known_version.empty() && version == request.known_version) {
       return {kDataFileUnchanged, {}, std::move(version)};
     }
-    auto contents = read_data_file(identifier, filename);
+    auto contents = read_data_file(directory, filename);
     if (!contents) return failure_of(contents.error());
     return {kOk, std::move(*contents), std::move(version)};
   }
@@ -85,10 +84,10 @@ DataFileResponse answer_data_file_request(std::string_view identifier,
     if (!is_valid_utf8(request.body)) {
       return failure(kBadRequest, "contents: stream did not contain valid UTF-8");
     }
-    if (auto written = write_data_file(identifier, filename, request.body); !written) {
+    if (auto written = write_data_file(directory, filename, request.body); !written) {
       return failure_of(written.error());
     }
-    return {kOk, {}, data_file_version(identifier, filename)};
+    return {kOk, {}, data_file_version(directory, filename)};
   }
   return failure(kMethodNotAllowed, "method: " + std::string(request.method) +
                                         " is neither GET nor PUT");

@@ -50,12 +50,11 @@ bool is_plain_file_name(std::string_view name) {
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-std::expected<fs::path, std::string> data_file_path(std::string_view identifier,
+std::expected<fs::path, std::string> data_file_path(const DataDirectory& directory,
                                                     std::string_view filename) {
   if (!is_plain_file_name(filename)) {
     return std::unexpected("path: not a plain file name: " + quoted_path(filename));
   }
-  auto directory = application_data_dir(identifier);
   if (!directory) return std::unexpected("path: " + directory.error());
   return *directory / filename;
 }
@@ -264,7 +263,7 @@ std::size_t remove_stale_temporary_files(const fs::path& directory, std::chrono:
   return removed;
 }
 
-std::expected<fs::path, std::string> application_data_dir(std::string_view identifier) {
+DataDirectory application_data_dir(std::string_view identifier) {
   // Relative values are ignored, as the XDG base directory rules ask.
   const char* data_home = std::getenv("XDG_DATA_HOME");
   if (data_home != nullptr && data_home[0] == '/') return fs::path(data_home) / identifier;
@@ -297,9 +296,9 @@ std::string quoted_path(std::string_view path) {
   return out + "\"";
 }
 
-std::expected<std::string, std::string> read_data_file(std::string_view identifier,
+std::expected<std::string, std::string> read_data_file(const DataDirectory& directory,
                                                        std::string_view filename) {
-  auto path = data_file_path(identifier, filename);
+  auto path = data_file_path(directory, filename);
   if (!path) return std::unexpected(path.error());
   print_path_line("read_data_file", *path);
   auto contents = read_whole_file(*path);
@@ -308,10 +307,10 @@ std::expected<std::string, std::string> read_data_file(std::string_view identifi
   return contents;
 }
 
-std::expected<void, std::string> write_data_file(std::string_view identifier,
+std::expected<void, std::string> write_data_file(const DataDirectory& directory,
                                                  std::string_view filename,
                                                  std::string_view contents) {
-  auto path = data_file_path(identifier, filename);
+  auto path = data_file_path(directory, filename);
   if (!path) return std::unexpected(path.error());
   print_path_line("write_data_file", *path);
   if (auto created = make_directories(path->parent_path()); !created) {

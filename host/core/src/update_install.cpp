@@ -256,15 +256,21 @@ std::expected<fs::path, std::string> find_package_executable(const fs::path& unp
                          "\" at its root or in one top directory");
 }
 
+namespace {
+
+std::string staging_prefix(const fs::path& executable) {
+  return "." + executable.filename().string() + ".update-";
+}
+
+}  // namespace
+
 std::expected<void, std::string> install_update_package(const fs::path& package,
                                                         const fs::path& executable,
                                                         const InstallOptions& options) {
   if (auto allowed = check_install_location(executable); !allowed) return allowed;
   const fs::path directory = executable.parent_path();
-  const std::string name = executable.filename().string();
-
   // Beside the executable, so the new one is renamed into place on the same file system.
-  auto staging = TempDir::create(directory / ("." + name + ".update-"));
+  auto staging = TempDir::create(directory / staging_prefix(executable));
   if (!staging) return std::unexpected(staging.error());
   auto sizes =
       extract_update_package(package, staging->path(), options.stop, options.max_unpacked);
@@ -300,6 +306,11 @@ std::expected<void, std::string> install_update_package(const fs::path& package,
   UniqueFd parent(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (parent) ::fsync(parent.get());
   return {};
+}
+
+std::size_t remove_update_leftovers(const fs::path& executable, const fs::path& temp_folder) {
+  return remove_abandoned_temp_dirs(executable.parent_path(), staging_prefix(executable)) +
+         remove_abandoned_temp_dirs(temp_folder, kDownloadFolderPrefix);
 }
 
 }  // namespace verbolt

@@ -230,6 +230,16 @@ std::expected<std::shared_ptr<Updater::Pending>, std::string> Updater::find(std:
   return it->second;
 }
 
+std::size_t Updater::remove_leftovers() const {
+  auto target = install_target();
+  std::error_code error;
+  const auto temp_folder = std::filesystem::temp_directory_path(error);
+  if (!target || error) return 0;
+  const std::size_t removed = remove_update_leftovers(*target, temp_folder);
+  if (removed > 0) log("removed " + std::to_string(removed) + " folders left by an interrupted update");
+  return removed;
+}
+
 std::expected<std::filesystem::path, std::string> Updater::install_target() const {
   if (!settings_.install_target.empty()) return settings_.install_target;
   return running_executable();
@@ -261,7 +271,7 @@ std::expected<void, std::string> Updater::download(std::uint32_t rid,
                            "\" is not an https address");
   }
 
-  auto directory = TempDir::create(std::filesystem::temp_directory_path() / "verbolt-update-");
+  auto directory = TempDir::create(std::filesystem::temp_directory_path() / kDownloadFolderPrefix);
   if (!directory) return std::unexpected(directory.error());
   auto package = std::make_shared<DownloadedPackage>(
       DownloadedPackage{std::move(*directory), std::filesystem::path()});

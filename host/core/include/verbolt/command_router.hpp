@@ -59,6 +59,10 @@ class CommandRouter {
   // A worker thread that cannot be started makes the command's error.
   void dispatch(std::string_view command, Json args, Reply reply, EventSink events);
 
+  // Call once at start: removes, on a worker thread, what updates cut short by a crash left
+  // behind (Updater::remove_leftovers).
+  void remove_update_leftovers();
+
  private:
   void queue_data_file_task(commands::Task task, Reply reply, EventSink events);
   void ask_then_queue(const commands::CommandSpec& spec, std::string_view command, Json& args,

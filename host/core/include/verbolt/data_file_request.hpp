@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "verbolt/data_files.hpp"
+
 namespace verbolt {
 
 // The learner's data files through the interface's own scheme, as bytes: a GET of
@@ -35,10 +37,10 @@ struct DataFileResponse {
 
 bool is_data_file_request(std::string_view path);
 
-DataFileResponse answer_data_file_request(std::string_view identifier,
+DataFileResponse answer_data_file_request(const DataDirectory& directory,
                                           const DataFileRequest& request);
 
 // The version of a data file as the header carries it; empty when it cannot be examined.
-std::string data_file_version(std::string_view identifier, std::string_view filename);
+std::string data_file_version(const DataDirectory& directory, std::string_view filename);
 
 }  // namespace verbolt

@@ -9,14 +9,18 @@
 
 namespace verbolt {
 
-// $XDG_DATA_HOME (default $HOME/.local/share) joined with the identifier;
-// "unknown path" when the environment names neither.
-std::expected<std::filesystem::path, std::string> application_data_dir(std::string_view identifier);
+// The directory of the learner's files, or why there is none.
+using DataDirectory = std::expected<std::filesystem::path, std::string>;
 
-// Both write their "[<command>] path: ..." line to standard error once the path is known.
-std::expected<std::string, std::string> read_data_file(std::string_view identifier,
+// $XDG_DATA_HOME (default $HOME/.local/share) joined with the identifier;
+// "unknown path" when the environment names neither. Read once, at start-up (AppContext).
+DataDirectory application_data_dir(std::string_view identifier);
+
+// Both write their "[<command>] path: ..." line to standard error once the path is known; without
+// a directory they fail with "path: " and its reason.
+std::expected<std::string, std::string> read_data_file(const DataDirectory& directory,
                                                        std::string_view filename);
-std::expected<void, std::string> write_data_file(std::string_view identifier,
+std::expected<void, std::string> write_data_file(const DataDirectory& directory,
                                                  std::string_view filename,
                                                  std::string_view contents);
 

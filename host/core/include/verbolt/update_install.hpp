@@ -24,6 +24,9 @@ inline constexpr std::string_view kPackageExecutable = "verbolt";
 inline constexpr std::uint64_t kMaxUnpackedBytes = 256ull * 1024 * 1024;
 inline constexpr std::size_t kMaxPackageEntries = 10000;
 
+// A download's folder in the temporary folder is named this and six random characters.
+inline constexpr std::string_view kDownloadFolderPrefix = "verbolt-update-";
+
 inline constexpr std::string_view kFailedToMoveIntoPlace = "Failed to move the new app into place";
 
 // The running program's executable (/proc/self/exe).
@@ -66,5 +69,11 @@ struct InstallOptions {
 std::expected<void, std::string> install_update_package(const std::filesystem::path& package,
                                                         const std::filesystem::path& executable,
                                                         const InstallOptions& options);
+
+// What updates cut short by a crash or a power cut left behind: staging folders beside the
+// executable and downloads in the temporary folder that no running update holds. Answers how
+// many folders were removed.
+std::size_t remove_update_leftovers(const std::filesystem::path& executable,
+                                    const std::filesystem::path& temp_folder);
 
 }  // namespace verbolt

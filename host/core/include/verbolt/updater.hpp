@@ -83,6 +83,10 @@ class Updater {
   // executable that has begun is complete; every later operation fails.
   void shutdown();
 
+  // Removes what updates cut short by a crash or a power cut left behind (see
+  // remove_update_leftovers); answers how many folders went.
+  std::size_t remove_leftovers() const;
+
  private:
   struct DownloadedPackage;
   struct Pending;

@@ -12,8 +12,8 @@ std::expected<Task, std::string> prepare_read(const Arguments& args,
                                               const CommandServices& services) {
   auto filename = args.take_text("filename");
   if (!filename) return std::unexpected(filename.error());
-  return [identifier = services.context.identifier, name = *filename](const Emit&) {
-    return to_result(read_data_file(identifier, name));
+  return [directory = services.context.data_dir, name = *filename](const Emit&) {
+    return to_result(read_data_file(directory, name));
   };
 }
 
@@ -23,9 +23,9 @@ std::expected<Task, std::string> prepare_write(const Arguments& args,
   if (!filename) return std::unexpected(filename.error());
   auto contents = args.take_text("contents");
   if (!contents) return std::unexpected(contents.error());
-  return [identifier = services.context.identifier, name = std::move(*filename),
+  return [directory = services.context.data_dir, name = std::move(*filename),
           text = std::move(*contents)](const Emit&) {
-    return to_result(write_data_file(identifier, name, text));
+    return to_result(write_data_file(directory, name, text));
   };
 }
 
@@ -35,8 +35,7 @@ std::expected<Task, std::string> prepare_backup(const Arguments& args,
   if (!name) return std::unexpected(name.error());
   auto reason = backup_reason(*name);
   if (!reason) return std::unexpected(args.error("reason", reason.error()));
-  return [identifier = services.context.identifier, why = *reason](const Emit&) -> CommandResult {
-    auto directory = application_data_dir(identifier);
+  return [directory = services.context.data_dir, why = *reason](const Emit&) -> CommandResult {
     if (!directory) return std::unexpected("path: " + directory.error());
     auto folder = make_backup_before(*directory, why, std::chrono::system_clock::now());
     if (!folder) return std::unexpected(folder.error());
