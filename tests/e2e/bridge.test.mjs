@@ -149,9 +149,14 @@ describe('the command bridge', () => {
           resolve();
         }
       }));
-      // A frame's report, had its script run, arrives in the same turn as its load.
-      Promise.all(loads).then(() => setTimeout(() => done(reports), 500));
+      // A frame's script runs before its load event, and the host answers data-file commands in
+      // the order they were sent: once a write sent after every load is answered, a write any
+      // frame got through would be on disk.
+      Promise.all(loads)
+        .then(() => window.verboltHost.invoke('write_data_file', { filename: 'after-frames.json', contents: 'x' }))
+        .then(() => done(reports), (error) => done({ error: error.message }));
     });
+    assert.equal(reports.error, undefined);
     for (const label of ['srcdoc', 'blank', 'blob', 'sandbox']) {
       const lines = reports[label] ?? [];
       assert.ok(!lines.includes('posted') && !lines.includes('written'), `${label}: ${lines}`);
