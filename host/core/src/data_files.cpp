@@ -12,33 +12,15 @@
 #include <cstdlib>
 #include <random>
 #include <system_error>
+#include <utility>
 
+#include "unique_fd.hpp"
 #include "verbolt/data_backups.hpp"
 #include "verbolt/text.hpp"
 
 namespace verbolt {
 namespace fs = std::filesystem;
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now so the caller sees the error of close itself.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 std::string errno_text() {
   return os_error_text(errno);
@@ -114,7 +96,7 @@ bool is_abandoned(const fs::path& path, std::chrono::seconds min_age) {
 
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  const FileDescriptor file(fd);
+  const UniqueFd file(fd);
   if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) return true;
   // A file system without locks leaves only the age to go by.
   return errno != EWOULDBLOCK && errno != EINTR;
@@ -143,10 +125,10 @@ std::expected<std::pair<int, fs::path>, std::string> create_temporary(const fs::
 std::expected<void, std::string> replace_file(const fs::path& target, std::string_view contents) {
   auto created = create_temporary(target);
   if (!created) return std::unexpected(created.error());
-  FileDescriptor file(created->first);
+  UniqueFd file(created->first);
   const fs::path& temporary = created->second;
   // Keeps the lock after the file itself is closed, until the rename is done.
-  const FileDescriptor lock(::dup(file.get()));
+  const UniqueFd lock(::dup(file.get()));
 
   auto fail = [&](std::string error) -> std::expected<void, std::string> {
     ::unlink(temporary.c_str());
@@ -172,22 +154,29 @@ std::expected<void, std::string> replace_file(const fs::path& target, std::strin
   return {};
 }
 
-std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno_text());
-  FileDescriptor file(fd);
+// Reads the rest of an open file. Fails with errno's value, or with EFBIG once more than `limit`
+// bytes came (the file may grow while it is read).
+std::expected<std::string, int> read_to_end(const UniqueFd& file, std::size_t limit) {
   std::string contents;
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(errno_text());
+      return std::unexpected(errno);
     }
-    if (count == 0) break;
+    if (count == 0) return contents;
     contents.append(buffer, static_cast<std::size_t>(count));
+    if (contents.size() > limit) return std::unexpected(EFBIG);
   }
-  return contents;
+}
+
+std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return std::unexpected(errno_text());
+  auto contents = read_to_end(file, SIZE_MAX);
+  if (!contents) return std::unexpected(os_error_text(contents.error()));
+  return std::move(*contents);
 }
 
 void append_escaped_code_point(std::string& out, std::string_view sequence, char32_t code_point) {
@@ -346,9 +335,8 @@ std::expected<void, std::string> write_text_file(const fs::path& path, std::stri
 
 std::expected<std::string, std::string> read_text_file(const fs::path& path) {
   // Non-blocking, so a named pipe picked by mistake cannot hold the program up.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::unexpected("read: " + errno_text());
-  FileDescriptor file(fd);
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return std::unexpected("read: " + errno_text());
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return std::unexpected("read: " + errno_text());
   if (!S_ISREG(status.st_mode)) return std::unexpected(std::string("read: not a regular file"));
@@ -357,22 +345,14 @@ std::expected<std::string, std::string> read_text_file(const fs::path& path) {
   if (static_cast<std::uint64_t>(status.st_size) > kMaxTextFileBytes) {
     return std::unexpected(too_large);
   }
-  std::string contents;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected("read: " + errno_text());
-    }
-    if (count == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(count));
-    // The file may grow while it is read.
-    if (contents.size() > kMaxTextFileBytes) return std::unexpected(too_large);
+  auto contents = read_to_end(file, kMaxTextFileBytes);
+  if (!contents) {
+    if (contents.error() == EFBIG) return std::unexpected(too_large);
+    return std::unexpected("read: " + os_error_text(contents.error()));
   }
-  if (!is_valid_utf8(contents))
+  if (!is_valid_utf8(*contents))
     return std::unexpected(std::string("read: the file is not UTF-8 text"));
-  return contents;
+  return std::move(*contents);
 }
 
 }  // namespace verbolt
