@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 
+#include "fake_window.hpp"
 #include "loopback_server.hpp"
 #include "verbolt/data_files.hpp"
 
@@ -53,23 +54,6 @@ class ScopedDataHome {
   std::filesystem::path home_;
 };
 
-class RecordingWindow : public WindowControl {
- public:
-  std::expected<void, std::string> resize_main_window(std::uint32_t width,
-                                                      std::uint32_t height) override {
-    calls.emplace_back(width, height);
-    return answer;
-  }
-  void choose_file_to_save(std::string_view, FileChosen done) override {
-    done(std::unexpected(std::string("no dialogs here")));
-  }
-  void choose_file_to_open(FileChosen done) override {
-    done(std::unexpected(std::string("no dialogs here")));
-  }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
-  std::expected<void, std::string> answer;
-};
-
 class CommandRouterTest : public ::testing::Test {
  protected:
   // Dispatches and returns the reply, running posted tasks until it arrives.
@@ -92,7 +76,7 @@ class CommandRouterTest : public ::testing::Test {
   AppContext context_{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app",
                       nullptr,   {},         data_home_.directory()};
   QueuedMainThread main_thread_;
-  RecordingWindow window_;
+  testing::FakeWindow window_;
   CommandRouter router_{context_, main_thread_, window_};
 };
 
@@ -104,9 +88,9 @@ TEST_F(CommandRouterTest, AnswersTheVersion) {
 TEST_F(CommandRouterTest, PassesTheSizeToTheWindowUnchanged) {
   EXPECT_EQ(call("resize_window", {{"width", 1200}, {"height", 900}}).value(), Json(nullptr));
   EXPECT_EQ(call("resize_window", {{"width", 0}, {"height", 4294967295u}}).value(), Json(nullptr));
-  EXPECT_EQ(window_.calls, (decltype(window_.calls){{1200, 900}, {0, 4294967295u}}));
+  EXPECT_EQ(window_.resizes, (decltype(window_.resizes){{1200, 900}, {0, 4294967295u}}));
 
-  window_.answer = std::unexpected("no main window");
+  window_.resize_answer = std::unexpected("no main window");
   EXPECT_EQ(call("resize_window", {{"width", 1}, {"height", 1}}).error(), "no main window");
 }
 
@@ -162,7 +146,7 @@ TEST_F(CommandRouterTest, RefusesUnknownCommandsAndBadArgumentsWithoutRunningAHa
     SCOPED_TRACE(c.command + " " + c.args.dump());
     EXPECT_EQ(call(c.command, c.args).error(), c.error);
   }
-  EXPECT_TRUE(window_.calls.empty());
+  EXPECT_TRUE(window_.resizes.empty());
   EXPECT_EQ(main_thread_.pending(), 0u);
 }
 
@@ -241,7 +225,7 @@ TEST(CommandRouterLifetime, AWorkerFinishingAfterTheRouterIsGonePostsNothing) {
   });
   AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr, {}};
   QueuedMainThread main_thread;
-  RecordingWindow window;
+  testing::FakeWindow window;
   auto reply_alive = std::make_shared<int>(0);
   std::weak_ptr<int> reply_watch = reply_alive;
   {
@@ -263,7 +247,7 @@ TEST(CommandRouterLifetime, QueuedDataFileWorkFinishesWithoutRepliesAfterTheRout
   AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr, {},
                      data_home.directory()};
   QueuedMainThread main_thread;
-  RecordingWindow window;
+  testing::FakeWindow window;
   constexpr int kWrites = 20;
   ReplyLog log;
   ::testing::internal::CaptureStderr();

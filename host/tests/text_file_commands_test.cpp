@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "fake_window.hpp"
 #include "scoped_environment.hpp"
 #include "verbolt/command_router.hpp"
 #include "verbolt/data_files.hpp"
@@ -44,23 +45,6 @@ class PostedTasks : public MainThread {
 };
 
 // Keeps the dialog open until the test answers for the learner.
-class DialogWindow : public WindowControl {
- public:
-  std::expected<void, std::string> resize_main_window(std::uint32_t, std::uint32_t) override {
-    return {};
-  }
-  void choose_file_to_save(std::string_view suggested_name, FileChosen done) override {
-    suggested = std::string(suggested_name);
-    open = std::move(done);
-  }
-  void choose_file_to_open(FileChosen done) override { open = std::move(done); }
-
-  void answer(FileChoice choice) { std::exchange(open, FileChosen())(std::move(choice)); }
-
-  std::optional<std::string> suggested;
-  FileChosen open;
-};
-
 std::string contents_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -92,7 +76,7 @@ class TextFileCommandsTest : public ::testing::Test {
   AppContext context_{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app",
                       nullptr,   {}};
   PostedTasks main_thread_;
-  DialogWindow window_;
+  testing::FakeWindow window_;
   CommandRouter router_{context_, main_thread_, window_};
 };
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "fake_window.hpp"
 #include "loopback_server.hpp"
 #include "update_fixtures.hpp"
 #include "verbolt/command_router.hpp"
@@ -62,19 +63,6 @@ std::string incompressible(std::size_t count) {
   }
   return bytes;
 }
-
-class NoWindow : public WindowControl {
- public:
-  std::expected<void, std::string> resize_main_window(std::uint32_t, std::uint32_t) override {
-    return std::unexpected(std::string("no main window"));
-  }
-  void choose_file_to_save(std::string_view, FileChosen done) override {
-    done(std::unexpected(std::string("no main window")));
-  }
-  void choose_file_to_open(FileChosen done) override {
-    done(std::unexpected(std::string("no main window")));
-  }
-};
 
 class UpdaterCommandsTest : public ::testing::Test {
  protected:
@@ -144,7 +132,7 @@ class UpdaterCommandsTest : public ::testing::Test {
   AppContext context_{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app",
                       nullptr,   {}};
   QueuedMainThread main_thread_;
-  NoWindow window_;
+  testing::FakeWindow window_;
   std::optional<CommandRouter> router_;
   std::vector<Json> events_;
   bool replied_ = false;
