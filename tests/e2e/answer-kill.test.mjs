@@ -8,36 +8,13 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, readdir, readFile, readlink, realpath, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { descendants, launchApp } from './harness.mjs';
+import { killProcesses, launchApp, programProcesses } from './harness.mjs';
 
 const DATA_FILE = 'app_data.json';
 const ROUNDS = Number(process.env.VERBOLT_KILL_ROUNDS ?? 10);
-
-async function programPid(dataHome) {
-  const binary = await realpath(process.env.VERBOLT_BIN);
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if ((await readlink(`/proc/${entry}/exe`)).replace(/ \(deleted\)$/, '') !== binary) continue;
-      const environ = (await readFile(`/proc/${entry}/environ`, 'latin1')).split('\0');
-      if (environ.includes(`XDG_DATA_HOME=${dataHome}`)) return Number(entry);
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  throw new Error(`no verbolt process with XDG_DATA_HOME=${dataHome}`);
-}
-
-function killNow(pid) {
-  try {
-    process.kill(pid, 'SIGKILL');
-  } catch (error) {
-    if (error.code !== 'ESRCH') throw error;
-  }
-}
 
 // Answers in a loop until one fails; window.__answered holds the phrases whose save resolved.
 function startAnswering(browser, round) {
@@ -75,12 +52,9 @@ test(`killed during answers ${ROUNDS} times, each answer is on disk whole or not
       try {
         await startAnswering(app.browser, round);
         await sleep(200 + Math.floor(Math.random() * 1300));
-        const pid = await programPid(app.dataHome);
-        const helpers = await descendants(pid);
+        const processes = await programProcesses(app.dataHome);
         const { answered, error } = await app.browser.execute(() => ({ answered: window.__answered.slice(), error: window.__answerError }));
-        process.kill(pid, 'SIGKILL');
-        // WebKit's sandboxed D-Bus proxy outlives a killed program and would hold the output open.
-        helpers.forEach(killNow);
+        killProcesses(processes);
         assert.equal(error, null, `round ${round}: an answer failed before the kill`);
         completed.push(...answered);
       } finally {

@@ -27,7 +27,7 @@
 
 import { execFile, spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdir, mkdtemp, readFile, rm, writeFile, chmod } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, readlink, realpath, rm, writeFile, chmod } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -176,6 +176,35 @@ export async function descendants(pid) {
     }
   }
   return found;
+}
+
+// The program started on `dataHome` (found by its executable and data home) and, after it, the
+// processes under it, as a crash would take them all (killProcesses).
+export async function programProcesses(dataHome) {
+  const binary = await realpath(process.env.VERBOLT_BIN);
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if ((await readlink(`/proc/${entry}/exe`)).replace(/ \(deleted\)$/, '') !== binary) continue;
+      const environ = (await readFile(`/proc/${entry}/environ`, 'latin1')).split('\0');
+      if (environ.includes(`XDG_DATA_HOME=${dataHome}`)) return [Number(entry), ...(await descendants(Number(entry)))];
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  throw new Error(`no verbolt process with XDG_DATA_HOME=${dataHome}`);
+}
+
+// SIGKILL to each. The helpers go too: WebKit's sandboxed D-Bus proxy outlives a killed program
+// and would hold the test's output open.
+export function killProcesses(pids) {
+  for (const pid of pids) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch (error) {
+      if (error.code !== 'ESRCH') throw error;
+    }
+  }
 }
 
 // The program's visible top-level window: { id, x, y, width, height } on the X screen.

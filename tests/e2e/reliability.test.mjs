@@ -14,42 +14,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { chmod, mkdir, mkdtemp, open, readdir, readFile, readlink, realpath, rm } from 'node:fs/promises';
+import { chmod, mkdir, mkdtemp, open, readdir, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { descendants, launchApp } from './harness.mjs';
+import { killProcesses, launchApp, programProcesses } from './harness.mjs';
 import { DeckList } from './pages.mjs';
 
 const run = promisify(execFile);
 const DATA_FILE = 'app_data.json';
 const KILL_ROUNDS = Number(process.env.VERBOLT_KILL_ROUNDS ?? 20);
 const isRoot = process.getuid?.() === 0;
-
-// The program's own process (not WebKit's helpers), found by its executable and data home.
-async function programPid(dataHome) {
-  const binary = await realpath(process.env.VERBOLT_BIN);
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const exe = (await readlink(`/proc/${entry}/exe`)).replace(/ \(deleted\)$/, '');
-      if (exe !== binary) continue;
-      const environ = (await readFile(`/proc/${entry}/environ`, 'latin1')).split('\0');
-      if (environ.includes(`XDG_DATA_HOME=${dataHome}`)) return Number(entry);
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  throw new Error(`no verbolt process with XDG_DATA_HOME=${dataHome}`);
-}
-
-function killNow(pid) {
-  try {
-    process.kill(pid, 'SIGKILL');
-  } catch (error) {
-    if (error.code !== 'ESRCH') throw error;
-  }
-}
 
 async function readDocument(dataDir) {
   let text;
@@ -117,13 +92,9 @@ test(`killed with SIGKILL during saves ${KILL_ROUNDS} times, the data document k
         await startSaving(app.browser, `kill-${round}-`);
         // A random moment in the stream, at most a couple of seconds in.
         await sleep(Math.floor(Math.random() * 1500));
-        const pid = await programPid(app.dataHome);
-        const helpers = await descendants(pid);
+        const processes = await programProcesses(app.dataHome);
         const { saved, error } = await app.browser.execute(() => ({ saved: window.__saved.slice(), error: window.__saveError }));
-        process.kill(pid, 'SIGKILL');
-        // WebKit's sandboxed D-Bus proxy outlives a killed program and would hold the test's
-        // output open; its other helpers end by themselves.
-        helpers.forEach(killNow);
+        killProcesses(processes);
         assert.equal(error, null, `round ${round}: a save failed before the kill`);
         for (const key of saved) completed.set(key, Number(key.split('-').at(-1)) % 7);
         perRound.push(saved.length);
