@@ -128,6 +128,14 @@ export function loadAllWordProgress(mode) {
   });
 }
 
+/** One phrase's record ({ lvl, next }), or null when it has none. */
+export function loadWordProgress(phraseKey, mode) {
+  return readDocument((document) => {
+    const map = document[progressMember(mode)];
+    return isPlainObject(map) && Object.hasOwn(map, phraseKey) ? { ...map[phraseKey] } : null;
+  });
+}
+
 export function saveWordProgress(phraseKey, lvl, next, mode) {
   return changeDocument((document) => {
     setProgress(document, phraseKey, lvl, next, mode);

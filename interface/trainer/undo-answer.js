@@ -6,7 +6,7 @@
 import { escapeText } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { visiblePageId } from '../frame/ui/pages.js';
-import { loadAllWordProgress, resetDeckProgress, saveWordProgress } from '../store/store.js';
+import { loadWordProgress, resetDeckProgress, saveWordProgress } from '../store/store.js';
 import { answerSnapshot, restoredLists } from './undo-rules.js';
 import { getTrainerState, saveSessionState, trainerContainer } from './trainer-state.js';
 
@@ -22,8 +22,8 @@ export function rememberAnswer(state, phrase) {
   const snapshot = answerSnapshot(state, phrase);
   snapshot.ready = false;
   _last = snapshot;
-  snapshot.recordRead = loadAllWordProgress(state.mode).then((map) => {
-    snapshot.record = Object.hasOwn(map, phrase) ? { ...map[phrase] } : null;
+  snapshot.recordRead = loadWordProgress(phrase, state.mode).then((record) => {
+    snapshot.record = record;
   });
   snapshot.recordRead.catch(() => {});
 }
