@@ -90,6 +90,25 @@ async function stopProcess(child) {
   await once(child, 'exit');
 }
 
+// Waits for each process to end by itself (the program finishing its last saves), then kills
+// what is still there after STRAGGLER_MS, so nothing of one test lives on into the next.
+const STRAGGLER_MS = 15_000;
+async function endStragglers(pids) {
+  // A zombie has ended; only its parent's reaping is missing.
+  const alive = async (pid) => {
+    const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => null);
+    return stat !== null && stat.split(') ')[1]?.[0] !== 'Z';
+  };
+  const living = async () => (await Promise.all(pids.map(async (pid) => ((await alive(pid)) ? pid : null)))).filter(Boolean);
+  const deadline = Date.now() + STRAGGLER_MS;
+  let left = await living();
+  while (left.length > 0 && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    left = await living();
+  }
+  killProcesses(left);
+}
+
 async function waitForStartPage(browser) {
   await browser.waitUntil(
     async () => (await browser.execute(() => document.readyState)) === 'complete',
@@ -445,8 +464,14 @@ export async function launchApp({ dataHome, env = {} } = {}) {
       XDG_CACHE_HOME: cacheHome,
       PATH: `${binDir}${path.delimiter}${process.env.PATH ?? ''}`,
     },
-    stdio: ['ignore', 'inherit', 'inherit'],
+    // Not the test's own output: a helper of the program that outlives it (WebKit's D-Bus proxy
+    // after a kill) would hold that open, and the test runner waits for its end.
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
+  for (const stream of [driver.stdout, driver.stderr]) {
+    stream.pipe(process.stderr, { end: false });
+    stream.unref();
+  }
 
   let browser;
   try {
@@ -540,9 +565,11 @@ export async function launchApp({ dataHome, env = {} } = {}) {
     },
 
     async close() {
+      const processes = await descendants(driver.pid);
       // Deleting the session closes the window, and the program exits as it would for a learner.
       await browser.deleteSession().catch(() => {});
       await stopProcess(driver);
+      await endStragglers(processes);
     },
   };
   return app;
