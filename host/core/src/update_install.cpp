@@ -259,7 +259,10 @@ std::expected<fs::path, std::string> find_package_executable(const fs::path& unp
 namespace {
 
 std::string staging_prefix(const fs::path& executable) {
-  return "." + executable.filename().string() + ".update-";
+  // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict on the chained operator+.
+  std::string prefix = ".";
+  prefix.append(executable.filename().native()).append(".update-");
+  return prefix;
 }
 
 }  // namespace
