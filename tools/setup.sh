@@ -22,6 +22,8 @@ PACKAGES=(
   # end-to-end tests: a display, a session bus, the WebDriver server, and X11 tools to find and
   # close the window
   xvfb xauth dbus webkit2gtk-driver x11-utils python3
+  # the end-to-end run ends its leftover processes (pkill)
+  procps
   # the window's accessibility tree, read over AT-SPI on an accessibility bus of the test's own
   at-spi2-core python3-pyatspi
   # real key presses and clicks into the window (WebKitWebDriver refuses input actions); window

@@ -136,7 +136,9 @@ async function waitForStartPage(browser) {
 const run = promisify(execFile);
 
 async function xdotool(...args) {
-  const { stdout } = await run('xdotool', args.map(String));
+  // xdotool reads the text to type in the locale's encoding; without a locale (a bare CI machine)
+  // every accented letter is "an invalid multi-byte sequence".
+  const { stdout } = await run('xdotool', args.map(String), { env: { ...process.env, LC_ALL: 'C.UTF-8' } });
   return stdout.trim();
 }
 
