@@ -125,13 +125,15 @@ export async function checkWritingAnswer(event) {
 
   try {
     const hasAudio = audioFileExists(audioPath);
-    // Saved while the recording is looked up, not after it.
-    const saved = answerPhrase(state, phrase, correct);
+    // Saved while the recording is looked up, not after it. The player starts once the answer
+    // is on disk: setting up its media pipeline holds the page's thread, which would hold up
+    // the save's requests as well.
+    const running = await answerPhrase(state, phrase, correct);
     if (!correct && (await hasAudio) && stillShown()) {
       insertPlayer(card, audioPath);
       playPhrase().catch(() => {});
     }
-    if (!(await saved) || !stillShown()) return;
+    if (!running || !stillShown()) return;
     if (correct) await moveOnAfterRightAnswer(card, audioPath, await hasAudio, stillShown);
     else offerNextWord(result, viewId);
   } catch (error) {
