@@ -115,6 +115,12 @@ function setProgress(document, phraseKey, lvl, next, mode) {
   document[member][phraseKey] = { lvl, next };
 }
 
+// A copy of the phrase's record, or null.
+function progressRecord(document, phraseKey, mode) {
+  const map = document[progressMember(mode)];
+  return isPlainObject(map) && Object.hasOwn(map, phraseKey) ? { ...map[phraseKey] } : null;
+}
+
 function setSession(document, deckId, limit, record, mode) {
   document[getSessionKey(deckId, limit, mode)] = record;
 }
@@ -125,14 +131,6 @@ export function loadAllWordProgress(mode) {
     const map = document[progressMember(mode)];
     // Records are replaced on change, never altered, so a shallow copy is enough.
     return isPlainObject(map) ? { ...map } : {};
-  });
-}
-
-/** One phrase's record ({ lvl, next }), or null when it has none. */
-export function loadWordProgress(phraseKey, mode) {
-  return readDocument((document) => {
-    const map = document[progressMember(mode)];
-    return isPlainObject(map) && Object.hasOwn(map, phraseKey) ? { ...map[phraseKey] } : null;
   });
 }
 
@@ -152,14 +150,17 @@ export function saveSession(deckId, limit, record, mode) {
  * An answer's two saves in one write: the phrase's progress record, then,
  * unless `session` is null, the session record ({ deckId, limit, record })
  * — the document left is what `saveWordProgress` then `saveSession` leave.
+ * Resolves to the phrase's record it replaced ({ lvl, next }, or null).
  */
 export function saveAnswer(phraseKey, lvl, next, mode, session) {
   return changeDocument((document) => {
+    const replaced = progressRecord(document, phraseKey, mode);
     setProgress(document, phraseKey, lvl, next, mode);
     // A function decides in the write's own turn, so a session left while earlier
     // writes ran is not stored again.
     const chosen = typeof session === 'function' ? session() : session;
     if (chosen) setSession(document, chosen.deckId, chosen.limit, structuredClone(chosen.record), mode);
+    return replaced;
   });
 }
 

@@ -7,17 +7,14 @@ import { getTrainerState, saveAnswerState } from './trainer-state.js';
 
 const _answerListeners = new Set();
 
-/** `listener()` runs after every stored answer, before the next view is drawn. */
+/**
+ * `listener({ state, phrase, replaced })` runs after every stored answer, before the next view
+ * is drawn; `replaced` is the phrase's progress record the answer replaced (null if none).
+ */
 export function onAnswerSaved(listener) {
   _answerListeners.add(listener);
 }
 
-// Both records of one answer in one write; the session record only while the
-// session still runs. False when the session ended.
-async function saveAnswer(state, phrase, record) {
-  await saveAnswerState(state, phrase, record);
-  return getTrainerState() === state;
-}
 
 /**
  * Grades `phrase` as right or wrong in the running session `state`, applies
@@ -29,7 +26,9 @@ export async function answerPhrase(state, phrase, correct) {
   const record = gradeAnswer(state.items[phrase], correct);
   Object.assign(state.items[phrase], record);
   state.study.recordInSession(state, phrase, correct);
-  if (!(await saveAnswer(state, phrase, record))) return false;
-  for (const listener of _answerListeners) await listener();
+  // Both records in one write; the session record only while the session still runs.
+  const replaced = await saveAnswerState(state, phrase, record);
+  if (getTrainerState() !== state) return false;
+  for (const listener of _answerListeners) await listener({ state, phrase, replaced });
   return getTrainerState() === state;
 }

@@ -44,11 +44,12 @@ export function trainerContainer() {
 
 /**
  * Stores an answer's progress `record` for `phrase` and, while `state` is still the running
- * session when the write happens, its session record, in one write.
+ * session when the write happens, its session record, in one write. Resolves to the phrase's
+ * progress record it replaced (null if none).
  */
 export async function saveAnswerState(state, phrase, record) {
   const session = () => (getTrainerState() === state
     ? { deckId: state.deckId, limit: state.limit, record: sessionRecord(state) }
     : null);
-  await saveAnswer(phrase, record.lvl, record.next, state.mode, session);
+  return saveAnswer(phrase, record.lvl, record.next, state.mode, session);
 }

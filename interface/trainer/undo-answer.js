@@ -6,7 +6,8 @@
 import { escapeText } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { visiblePageId } from '../frame/ui/pages.js';
-import { loadWordProgress, resetDeckProgress, saveWordProgress } from '../store/store.js';
+import { resetDeckProgress, saveWordProgress } from '../store/store.js';
+import { onAnswerSaved } from './answer.js';
 import { answerSnapshot, restoredLists } from './undo-rules.js';
 import { getTrainerState, saveSessionState, trainerContainer } from './trainer-state.js';
 
@@ -15,18 +16,18 @@ let _last = null;
 let _undoing = false;
 
 /**
- * Called by a study view just before it grades `phrase`. The stored record is read in turn
- * with the answer's own save, so it is the one from before the answer.
+ * Called by a study view just before it grades `phrase`: the session as it was. The stored
+ * record comes from the answer's own write, which replaces it.
  */
 export function rememberAnswer(state, phrase) {
   const snapshot = answerSnapshot(state, phrase);
   snapshot.ready = false;
   _last = snapshot;
-  snapshot.recordRead = loadWordProgress(phrase, state.mode).then((record) => {
-    snapshot.record = record;
-  });
-  snapshot.recordRead.catch(() => {});
 }
+
+onAnswerSaved(({ state, phrase, replaced }) => {
+  if (_last?.state === state && _last.phrase === phrase) _last.record = replaced;
+});
 
 /**
  * The undo button for the card being drawn: offered once the answer before it has been fully
@@ -48,14 +49,15 @@ function undoOffered() {
 export async function undoLastAnswer(redraw) {
   const snapshot = _last;
   const state = getTrainerState();
-  if (_undoing || !snapshot?.ready || snapshot.state !== state || !undoOffered()) return;
+  // The record is there once the answer was saved, before its next card was drawn.
+  if (_undoing || !snapshot?.ready || snapshot.record === undefined || snapshot.state !== state ||
+    !undoOffered()) return;
   _undoing = true;
   _last = null;
   // Nothing on the card on screen may be answered while the undo saves.
   state.currentWord = null;
   trainerContainer()?.querySelector('.undo-btn')?.setAttribute('disabled', '');
   try {
-    await snapshot.recordRead;
     const { phrase } = snapshot;
     if (snapshot.record) await saveWordProgress(phrase, snapshot.record.lvl, snapshot.record.next, state.mode);
     else await resetDeckProgress([phrase], state.mode);

@@ -8,10 +8,13 @@ import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 const DOC_KEY = 'vb_app_app_data.json';
 let storage;
-// What the listener saw of the stored document, once per answer.
+// What the listener saw of the stored document, and the record it was told the answer
+// replaced, once per answer.
 let seenByListener = [];
-onAnswerSaved(() => {
+let replacedRecords = [];
+onAnswerSaved(({ phrase, replaced }) => {
   seenByListener.push(JSON.parse(storage.getItem(DOC_KEY)));
+  replacedRecords.push([phrase, replaced]);
 });
 
 beforeEach(() => {
@@ -19,6 +22,7 @@ beforeEach(() => {
   mock.method(console, 'log', () => {});
   storage = installLocalStorage();
   seenByListener = [];
+  replacedRecords = [];
 });
 afterEach(() => {
   clearTrainerState();
@@ -45,6 +49,7 @@ test('an answer grades the phrase, applies the mode\'s rule, and both records ar
   for (const { mode, member, rule } of MODES) {
     storage = installLocalStorage();
     seenByListener = [];
+    replacedRecords = [];
     const state = session(mode, rule);
     assert.equal(await answerPhrase(state, 'olá', true), true);
     assert.equal(state.items.olá.lvl, 1, mode);
@@ -57,6 +62,12 @@ test('an answer grades the phrase, applies the mode\'s rule, and both records ar
     assert.equal(await answerPhrase(state, 'sim', false), true);
     assert.equal(seenByListener.length, 2, mode);
     assert.equal(seenByListener[1][member].sim.lvl, 0, mode);
+
+    // The listeners learn the record each answer replaced (what an undo puts back).
+    const first = { ...stored[member].olá };
+    assert.equal(await answerPhrase(state, 'olá', true), true);
+    assert.deepEqual(replacedRecords.slice(-3), [['olá', null], ['sim', null], ['olá', first]], mode);
+    replacedRecords = [];
   }
 });
 

@@ -25,6 +25,7 @@ test('an answer leaves exactly the document of its two saves in order, in one wr
     ['Olá', 4, 900, 'flash', session('a1', ['Olá'])],
     ['Adeus', 1, 60, 'write', session('a1', ['Adeus', 'Olá'])],
     ['Olá', 0, 1, 'write', null],
+    ['constructor', 2, 3, 'flash', null],
   ];
   for (const [phrase, lvl, next, mode, answerSession] of answers) {
     clearGlobals();
@@ -35,8 +36,11 @@ test('an answer leaves exactly the document of its two saves in order, in one wr
 
     clearGlobals();
     const host = installSchemeHost({ files: { 'app_data.json': seed } });
-    await saveAnswer(phrase, lvl, next, mode, answerSession);
+    const replaced = await saveAnswer(phrase, lvl, next, mode, answerSession);
     assert.equal(host.text('app_data.json'), expected);
+    // The record it replaced, also none under a name an Object has of its own.
+    const before = JSON.parse(seed)[mode === 'write' ? 'word_progress_write' : 'word_progress'] ?? {};
+    assert.deepEqual(replaced, Object.hasOwn(before, phrase) ? before[phrase] : null);
     assert.equal(host.requests.filter((r) => r.method === 'PUT').length, 1);
   }
 });

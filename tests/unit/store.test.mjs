@@ -1,7 +1,7 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  DOCUMENT_KEYS, getSessionKey, loadAllWordProgress, loadWordProgress, saveWordProgress, saveSession, loadSession,
+  DOCUMENT_KEYS, getSessionKey, loadAllWordProgress, saveWordProgress, saveSession, loadSession,
   clearSession, loadDeckOrder, saveDeckOrder, loadCustomList, saveCustomList, resetDeckProgress,
   resetAllProgress,
 } from '../../interface/store/store.js';
@@ -67,9 +67,6 @@ test('word progress: "write" selects its own map, every other mode the flip-card
     await saveWordProgress('Olá', 2, 1000, mode);
     assert.deepEqual(Object.keys(storedDocument()), [member], String(mode));
     assert.deepEqual(await loadAllWordProgress(mode), { 'Olá': { lvl: 2, next: 1000 } });
-    assert.deepEqual(await loadWordProgress('Olá', mode), { lvl: 2, next: 1000 });
-    // A phrase without a record, also one named like an Object member.
-    for (const none of ['Adeus', 'constructor', '__proto__']) assert.equal(await loadWordProgress(none, mode), null);
   }
 });
 
@@ -95,8 +92,6 @@ test('the progress map handed out is the caller\'s own copy', async () => {
   const map = await loadAllWordProgress();
   map['Olá'].lvl = 99;
   map.Extra = { lvl: 1, next: 1 };
-  const record = await loadWordProgress('Olá');
-  record.lvl = 98;
   assert.deepEqual(await loadAllWordProgress(), { 'Olá': { lvl: 1, next: 5 } });
 });
 
