@@ -124,11 +124,11 @@ export async function checkWritingAnswer(event) {
   announce(result.textContent);
 
   try {
-    const hasAudio = audioFileExists(audioPath);
-    // Saved while the recording is looked up, not after it. The player starts once the answer
-    // is on disk: setting up its media pipeline holds the page's thread, which would hold up
-    // the save's requests as well.
+    // The recording is looked up and played once the answer is on disk: the host answers the
+    // lookup on the thread that answers the save, and setting up the player holds the page's
+    // thread; either would hold up the save.
     const running = await answerPhrase(state, phrase, correct);
+    const hasAudio = audioFileExists(audioPath);
     if (!correct && (await hasAudio) && stillShown()) {
       insertPlayer(card, audioPath);
       playPhrase().catch(() => {});
