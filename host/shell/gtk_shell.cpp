@@ -38,6 +38,11 @@ class GtkShell {
             gtk_application_new(context.identifier.c_str(), application_flags(options)))),
         environment_(context, options.automation),
         bridge_(router_, main_thread_, options.automation) {
+    // Docks and task bars match a window to its desktop entry by WM_CLASS, which the entry names
+    // (StartupWMClass): the application id, as its file name. The name is set before GTK starts;
+    // the class after, as GTK's start-up sets it to the capitalised name.
+    g_set_prgname(context.identifier.c_str());
+    connections_.emplace_back(application_.get(), "startup", G_CALLBACK(on_startup), this);
     connections_.emplace_back(application_.get(), "activate", G_CALLBACK(on_activate), this);
 #ifdef VERBOLT_AUTOMATION
     if (options_.automation) {
@@ -71,6 +76,10 @@ class GtkShell {
     // A second launch raises the running window. WebDriver sessions each start their own
     // process, and one may start while the previous one is still shutting down.
     return options.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
+  }
+
+  static void on_startup(GApplication*, gpointer data) noexcept {
+    gdk_set_program_class(static_cast<GtkShell*>(data)->context_.identifier.c_str());
   }
 
   // noexcept: opening the window can throw only for want of memory, which then ends the program

@@ -543,6 +543,13 @@ export async function launchApp({ dataHome, env = {} } = {}) {
       return file;
     },
 
+    // The window's WM_CLASS hint, [instance name, class]: what docks match to the desktop entry.
+    async windowClass() {
+      const { id } = await programWindow(driver.pid);
+      const { stdout } = await run('xprop', ['-id', id, 'WM_CLASS']);
+      return [...stdout.matchAll(/"([^"]*)"/g)].map((match) => match[1]);
+    },
+
     // Resizes the program's window from the X side, as a window manager would; the page's
     // inner size follows. (resize_window does not change a window GTK 4 already shows.)
     async resizeWindow(width, height) {

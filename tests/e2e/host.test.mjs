@@ -27,6 +27,12 @@ describe('the program', () => {
     assert.deepEqual(page, { origin: 'verbolt://localhost', bridge: 'function' });
   });
 
+  it('names its window as its desktop entry says, so a dock groups it under the launcher', async () => {
+    const entry = await readFile(new URL('../../host/shell/com.verbolt.desktop.desktop', import.meta.url), 'utf8');
+    const [, wmClass] = entry.match(/^StartupWMClass=(.+)$/m);
+    assert.deepEqual(await app.windowClass(), [wmClass, wmClass]);
+  });
+
   it('answers get_app_version with the version', async () => {
     assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: '1.0.6' });
   });
