@@ -38,10 +38,6 @@ class GtkShell {
             gtk_application_new(context.identifier.c_str(), application_flags(options)))),
         environment_(context, options.automation),
         bridge_(router_, main_thread_, options.automation) {
-    // Docks and task bars match a window to its desktop entry by WM_CLASS, which the entry names
-    // (StartupWMClass): the application id, as its file name. The name is set before GTK starts;
-    // the class after, as GTK's start-up sets it to the capitalised name.
-    g_set_prgname(context.identifier.c_str());
     connections_.emplace_back(application_.get(), "startup", G_CALLBACK(on_startup), this);
     connections_.emplace_back(application_.get(), "activate", G_CALLBACK(on_activate), this);
 #ifdef VERBOLT_AUTOMATION
@@ -78,6 +74,10 @@ class GtkShell {
     return options.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   }
 
+  // Docks and task bars match a window to its desktop entry by the class of its WM_CLASS, which
+  // the entry names (StartupWMClass): the application id, as its file name. Set after GTK's own
+  // start-up, which sets it from the program name. The program name stays "verbolt": it is
+  // also the application's name on the accessibility bus.
   static void on_startup(GApplication*, gpointer data) noexcept {
     gdk_set_program_class(static_cast<GtkShell*>(data)->context_.identifier.c_str());
   }

@@ -30,7 +30,8 @@ describe('the program', () => {
   it('names its window as its desktop entry says, so a dock groups it under the launcher', async () => {
     const entry = await readFile(new URL('../../host/shell/com.verbolt.desktop.desktop', import.meta.url), 'utf8');
     const [, wmClass] = entry.match(/^StartupWMClass=(.+)$/m);
-    assert.deepEqual(await app.windowClass(), [wmClass, wmClass]);
+    const [, windowClass] = await app.windowClass();
+    assert.equal(windowClass, wmClass);
   });
 
   it('answers get_app_version with the version', async () => {
