@@ -1119,6 +1119,15 @@ export class UndoAnswer {
     return this.browser.execute(() => document.querySelector('#trainer-content .undo-btn')?.textContent.trim() ?? null);
   }
 
+  /** Whether the card offers the undo: its button is there and not disabled (an undo under way
+   * disables it at once). */
+  offered() {
+    return this.browser.execute(() => {
+      const button = document.querySelector('#trainer-content .undo-btn');
+      return Boolean(button) && !button.disabled;
+    });
+  }
+
   /** The phrase on screen, as the running session holds it. */
   phrase() {
     return this.browser.executeAsync((done) => {

@@ -81,7 +81,9 @@ test('writing: undo of a wrong answer from the next card with Ctrl+Z in the empt
   // Text in the field: Ctrl+Z is the field's own undo, not the answer's.
   await writing.type('ab');
   await app.pressKey('ctrl+z');
-  assert.notEqual(await undo.phrase(), first);
+  // No undo began (the next card may well be the same phrase, so its text tells nothing).
+  assert.equal(await undo.offered(), true);
+  assert.equal((await stored.wordProgress('write'))[first]?.lvl, 0);
   await writing.clearField();
   await undo.pressCtrlZ(first);
   assert.equal(Object.hasOwn(await stored.wordProgress('write'), first), false);
