@@ -88,6 +88,10 @@ function answerOnce(browser, mode, writes, guardMs) {
         if (next) next.click();
         await until(() => card() && card() !== window.__benchCard
           && document.querySelector('#write-input:not([disabled])'), 'the next writing card');
+        // As a learner meets it: the field has taken the focus (and been drawn so) before
+        // anything could be typed into it.
+        await until(() => document.activeElement?.id === 'write-input', 'the focused field');
+        await frame();
         document.querySelector('#write-input').value = 'resposta errada';
       } else {
         await until(() => card() && card() !== window.__benchCard

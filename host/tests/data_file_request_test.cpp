@@ -32,8 +32,8 @@ class DataFileRequestTest : public ::testing::Test {
   DataFileResponse get(std::string_view path, std::string_view known = {}) {
     return answer_data_file_request(data_dir(), {"GET", path, {}, known, kPage});
   }
-  DataFileResponse put(std::string_view path, std::string_view body) {
-    return answer_data_file_request(data_dir(), {"PUT", path, body, {}, kPage});
+  DataFileResponse put(std::string_view path, std::string_view body, std::string_view known = {}) {
+    return answer_data_file_request(data_dir(), {"PUT", path, body, known, kPage});
   }
 
   fs::path data_home_;
@@ -71,6 +71,30 @@ TEST_F(DataFileRequestTest, AnswersUnchangedUntilTheFileChangesOnDisk) {
   EXPECT_EQ(changed.status, 200);
   EXPECT_EQ(changed.body, "{\"outside\":1}");
   EXPECT_NE(changed.version, written.version);
+}
+
+TEST_F(DataFileRequestTest, AWriteNamingAVersionReplacesOnlyThatVersion) {
+  ::testing::internal::CaptureStderr();
+  const auto first = put("/data-files/app_data.json", "{\"n\":1}");
+  ASSERT_EQ(first.status, 200);
+  const auto second = put("/data-files/app_data.json", "{\"n\":2}", first.version);
+  ASSERT_EQ(second.status, 200) << second.body;
+  EXPECT_NE(second.version, first.version);
+
+  // An outside edit after the page's last write: the page's write is refused, the edit stays.
+  ASSERT_TRUE(write_data_file(data_dir(), "app_data.json", "{\"outside\":1}").has_value());
+  const auto stale = put("/data-files/app_data.json", "{\"n\":3}", second.version);
+  EXPECT_EQ(stale.status, kDataFileChanged);
+  EXPECT_EQ(stale.version, data_file_version(data_dir(), "app_data.json"));
+  EXPECT_EQ(read_data_file(data_dir(), "app_data.json").value(), "{\"outside\":1}");
+
+  // A file removed meanwhile is a change too.
+  std::filesystem::remove(data_dir() / "app_data.json");
+  const auto gone = put("/data-files/app_data.json", "{\"n\":4}", stale.version);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gone.status, kDataFileChanged);
+  EXPECT_TRUE(gone.version.empty());
+  EXPECT_FALSE(std::filesystem::exists(data_dir() / "app_data.json"));
 }
 
 TEST_F(DataFileRequestTest, RefusesWhatTheCommandsRefuseWithTheirTexts) {

@@ -34,6 +34,10 @@ const SCHEME_PREFIX = 'verbolt:';
 const DATA_FILE_PATH = '/data-files/';
 const VERSION_HEADER = 'X-Verbolt-Version';
 const UNCHANGED = 204;
+const CHANGED = 412;
+
+/** A write that named the version it was made over found the file changed on disk since. */
+export class FileChangedOnDisk extends Error {}
 
 function usesScheme() {
   return globalThis.location?.protocol === SCHEME_PREFIX && typeof globalThis.fetch === 'function';
@@ -47,7 +51,8 @@ function dataFileAddress(filename) {
 async function schemeRequest(filename, init) {
   const response = await fetch(dataFileAddress(filename), { cache: 'no-store', ...init });
   if (response.ok) return response;
-  throw new Error(await response.text());
+  const text = await response.text();
+  throw response.status === CHANGED ? new FileChangedOnDisk(`${filename}: ${text}`) : new Error(text);
 }
 
 /**
@@ -113,13 +118,20 @@ export async function readFileText(filename) {
 /**
  * Replaces the file's whole content with `text`; fails with the backend's
  * error. Answers the file's version after the write (null where the
- * backend cannot tell one).
+ * backend cannot tell one). With `overVersion` (a version a read or write
+ * answered) the file is replaced only while it is still that version, else
+ * the write fails with FileChangedOnDisk.
  */
-export async function writeFileText(filename, text) {
+export async function writeFileText(filename, text, { overVersion = null } = {}) {
+  // A backend that cannot tell versions cannot tell the file unchanged either.
+  if (overVersion && !(getRuntime() === RUNTIME_NATIVE && usesScheme())) {
+    throw new FileChangedOnDisk(`${filename}: its version cannot be checked here`);
+  }
   switch (getRuntime()) {
     case RUNTIME_NATIVE:
       if (usesScheme()) {
-        const response = await schemeRequest(filename, { method: 'PUT', body: text });
+        const headers = overVersion ? { [VERSION_HEADER]: overVersion } : {};
+        const response = await schemeRequest(filename, { method: 'PUT', body: text, headers });
         return response.headers.get(VERSION_HEADER);
       }
       await globalThis.verboltHost.invoke('write_data_file', { filename, contents: text });
@@ -156,11 +168,12 @@ export async function fsReadJSON(filename, defaultValue) {
   return parsed.state === 'ok' ? parsed.value : defaultValue;
 }
 
-export async function fsWriteJSON(filename, value) {
+/** Writes `value` as JSON text; `options` as for writeFileText. */
+export async function fsWriteJSON(filename, value, options) {
   // Compact text; characters outside ASCII stay as they are.
   const text = JSON.stringify(value);
   if (text === undefined) throw new TypeError(`${filename}: value cannot be stored as JSON`);
-  return writeFileText(filename, text);
+  return writeFileText(filename, text, options);
 }
 
 // The data document is a JSON object; anything else stored under its name
@@ -204,9 +217,9 @@ export function dataDocumentFrom({ text, error }) {
  * the write does not happen. A document that could not be read at all
  * cannot be copied, so it is only replaced when the caller means to
  * discard it (`replaceUnreadable`, the confirmed reset of all data).
- * Answers the version written, as `writeFileText`.
+ * Answers the version written, as `writeFileText`, whose `overVersion` it takes.
  */
-export async function writeDataDocument(document, found, { replaceUnreadable = false } = {}) {
+export async function writeDataDocument(document, found, { replaceUnreadable = false, overVersion = null } = {}) {
   if (found.readError && !replaceUnreadable) {
     const reason = found.readError?.message ?? String(found.readError);
     throw new Error(`${DATA_FILE} could not be read (${reason}); it was left unchanged`);
@@ -216,7 +229,7 @@ export async function writeDataDocument(document, found, { replaceUnreadable = f
     await writeFileText(keptAs, found.unreadableText);
     console.warn(`[store] ${DATA_FILE} could not be read; kept its content as ${keptAs}`);
   }
-  return fsWriteJSON(DATA_FILE, document);
+  return fsWriteJSON(DATA_FILE, document, { overVersion });
 }
 
 export async function loadData() {

@@ -8,7 +8,9 @@
 // applied to the held content inside that file's turn, then written whole:
 // operations on one file run one at a time in call order, so a change that
 // starts while another waits for the backend cannot write back a stale copy
-// over it. A failed read or write drops what is held.
+// over it. A change does not ask first: its write names the version it was
+// made over, and if the file changed on disk since, the change is made again
+// on a fresh read. A failed read or write drops what is held.
 
 import {
   CUSTOM_LIST_FILE,
@@ -18,6 +20,7 @@ import {
   parseStoredJSON,
   readFileIfChanged,
   writeDataDocument,
+  FileChangedOnDisk,
 } from './files.js';
 import { LOCAL_KEYS, removeLocal } from './local-keys.js';
 import { isPlainObject } from './json-values.js';
@@ -42,13 +45,32 @@ export function getSessionKey(deckId, limit, mode) {
   return `${DOCUMENT_KEYS.SESSION}:${deckId}:${limit}:${normalizeMode(mode)}`;
 }
 
-const queueTails = new Map();
+// Per file: the promise that settles when its last operation has, and how many are unsettled.
+const turns = new Map();
 
-// Runs `task` after every operation on `file` called before it has finished.
-// A failure reaches this task's caller only; later operations still run.
+function startNow(task) {
+  try {
+    return Promise.resolve(task());
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+// Runs `task` after every operation on `file` called before it has finished;
+// with none unsettled, at once, so that an answer's write is on its way
+// before its caller goes on to draw. A failure reaches this task's caller
+// only; later operations still run.
 function inTurn(file, task) {
-  const result = (queueTails.get(file) ?? Promise.resolve()).then(task);
-  queueTails.set(file, result.catch(() => {}));
+  const turn = turns.get(file) ?? { tail: Promise.resolve(), open: 0 };
+  turns.set(file, turn);
+  const result = turn.open === 0 ? startNow(task) : turn.tail.then(task);
+  turn.open += 1;
+  // Registered before the caller's own reactions, so a caller that goes on once this settles
+  // already finds the file's turn free.
+  const settle = () => {
+    turn.open -= 1;
+  };
+  turn.tail = result.then(settle, settle);
   return result;
 }
 
@@ -82,26 +104,42 @@ function currentList() {
   });
 }
 
-// Applies `change` to the held content and writes it; nothing stays held
-// unless the write succeeded.
-async function changeHeld(file, entry, change, write) {
+// Applies `change` to the held content and writes it (`write(entry, overVersion)`);
+// nothing stays held unless the write succeeded.
+async function changeHeld(file, entry, change, write, overVersion = null) {
   held.delete(file);
   const result = change(entry.value);
-  const version = await write(entry);
+  const version = await write(entry, overVersion);
   held.set(file, { value: entry.value, found: READ_WELL, version });
   return result;
 }
 
+// Changes the held content over the version it was read or written at; where
+// no version is known, or the file changed on disk since, on a fresh read. That
+// second write is unconditional, as a read followed by a write always was.
+async function changeFile(file, current, change, write) {
+  const entry = held.get(file);
+  if (entry?.version) {
+    try {
+      return await changeHeld(file, entry, change, write, entry.version);
+    } catch (error) {
+      if (!(error instanceof FileChangedOnDisk)) throw error;
+    }
+  }
+  return changeHeld(file, await current(), change, write);
+}
+
 function changeDocument(change, writeOptions) {
-  return inTurn(DATA_FILE, async () =>
-    changeHeld(DATA_FILE, await currentDocument(), change, (entry) =>
-      writeDataDocument(entry.value, entry.found, writeOptions)),
+  return inTurn(DATA_FILE, () =>
+    changeFile(DATA_FILE, currentDocument, change, (entry, overVersion) =>
+      writeDataDocument(entry.value, entry.found, { ...writeOptions, overVersion })),
   );
 }
 
 function changeList(change) {
-  return inTurn(CUSTOM_LIST_FILE, async () =>
-    changeHeld(CUSTOM_LIST_FILE, await currentList(), change, (entry) => fsWriteJSON(CUSTOM_LIST_FILE, entry.value)),
+  return inTurn(CUSTOM_LIST_FILE, () =>
+    changeFile(CUSTOM_LIST_FILE, currentList, change, (entry, overVersion) =>
+      fsWriteJSON(CUSTOM_LIST_FILE, entry.value, { overVersion })),
   );
 }
 

@@ -103,9 +103,11 @@ export async function submitAnswer(correct) {
     if (!state || !state.isFlipped || !state.currentWord) return;
     const phrase = state.currentWord;
     rememberAnswer(state, phrase);
+    // The write leaves first; the effect's start would hold it up.
+    const answered = answerPhrase(state, phrase, correct);
     playSound(correct ? 'correct' : 'wrong');
     holdResult(spokenText(correct ? 'answerRight' : 'answerWrong'));
-    if (await answerPhrase(state, phrase, correct)) await renderTrainerView();
+    if (await answered) await renderTrainerView();
   } catch (error) {
     console.error('submitAnswer failed:', error);
   } finally {

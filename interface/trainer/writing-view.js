@@ -103,41 +103,51 @@ export async function checkWritingAnswer(event) {
   const phrase = state.currentWord;
   rememberAnswer(state, phrase);
   const card = container.querySelector('#flashcard');
-  const correct = isRightAnswer(field.value, phrase);
+  const typed = field.value;
+  const correct = isRightAnswer(typed, phrase);
   const audioPath = audioPathFor(phrase);
-
-  if (correct) {
-    result.textContent = __('page.trainer.write_correct');
-    result.className = 'write-result write-correct';
-    playSound('correct');
-    field.disabled = true;
-    field.classList.add('write-input-disabled', 'write-input-correct');
-  } else {
-    showWrongResult(result, field.value, phrase);
-    result.className = 'write-result write-wrong';
-    playSound('wrong');
-    field.disabled = true;
-    field.classList.add('write-input-disabled');
-    container.querySelector('.write-submit')?.remove();
+  // The write leaves first, and the result is drawn once it is on disk: a grade on screen is a
+  // grade kept, and drawing while the write is under way would hold up its answer.
+  const answered = answerPhrase(state, phrase, correct);
+  playSound(correct ? 'correct' : 'wrong');
+  let running = false;
+  try {
+    running = await answered;
+  } catch (error) {
+    console.error('checkWritingAnswer failed:', error);
   }
+  if (!stillShown()) return;
+  showResult(container, result, field, typed, phrase, correct);
   // The result line as it reads, right away: the next card may be a while off.
   announce(result.textContent);
 
   try {
-    // The recording is looked up and played once the answer is on disk: the host answers the
-    // lookup on the thread that answers the save, and setting up the player holds the page's
-    // thread; either would hold up the save.
-    const running = await answerPhrase(state, phrase, correct);
-    const hasAudio = audioFileExists(audioPath);
-    if (!correct && (await hasAudio) && stillShown()) {
+    // The recording is looked up once the answer is on disk: the host answers the lookup on the
+    // thread that answers the save.
+    const hasAudio = await audioFileExists(audioPath);
+    if (!correct && hasAudio && stillShown()) {
       insertPlayer(card, audioPath);
       playPhrase().catch(() => {});
     }
     if (!running || !stillShown()) return;
-    if (correct) await moveOnAfterRightAnswer(card, audioPath, await hasAudio, stillShown);
+    if (correct) await moveOnAfterRightAnswer(card, audioPath, hasAudio, stillShown);
     else offerNextWord(result, viewId);
   } catch (error) {
     console.error('checkWritingAnswer failed:', error);
+  }
+}
+
+function showResult(container, result, field, typed, phrase, correct) {
+  field.disabled = true;
+  if (correct) {
+    result.textContent = __('page.trainer.write_correct');
+    result.className = 'write-result write-correct';
+    field.classList.add('write-input-disabled', 'write-input-correct');
+  } else {
+    showWrongResult(result, typed, phrase);
+    result.className = 'write-result write-wrong';
+    field.classList.add('write-input-disabled');
+    container.querySelector('.write-submit')?.remove();
   }
 }
 

@@ -99,7 +99,8 @@ let lastVersion = 0;
 
 /**
  * Installs a native host serving the page from its own scheme, whose data
- * files are read and written with requests, as bytes: `files` maps file
+ * files are read and written with requests, as bytes (a read or a write may
+ * name the version its caller holds): `files` maps file
  * names to text; `requests` records each request; `writeOutside` replaces
  * a file as another program would; `delay` answers each request on a later
  * turn.
@@ -127,6 +128,12 @@ export function installSchemeHost({ files = {}, delay = false } = {}) {
     if (delay) await new Promise((resolve) => setTimeout(resolve, 1));
     const file = stored.get(name);
     if (method === 'PUT') {
+      // A write naming a version replaces only that version, as the host's does.
+      if (known !== null && known !== (file?.version ?? '')) {
+        request.answer = 'changed';
+        const headers = file ? { 'X-Verbolt-Version': file.version } : {};
+        return new Response('changed on disk since it was read', { status: 412, headers });
+      }
       host.writeOutside(name, init.body);
       request.answer = 'written';
       return new Response(null, { status: 200, headers: { 'X-Verbolt-Version': stored.get(name).version } });

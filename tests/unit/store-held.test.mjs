@@ -45,10 +45,19 @@ test('an answer leaves exactly the document of its two saves in order, in one wr
   }
 });
 
-test('while the file is unchanged a change costs one check and one write, never a second read', async () => {
+test('while the file is unchanged a change costs one write, sent before the call returns', async () => {
   const host = installSchemeHost({ files: { 'app_data.json': '{}' } });
-  for (let i = 0; i < 3; i += 1) await saveAnswer(`frase ${i}`, 1, i, 'flash', session('a1', [`frase ${i}`]));
-  assert.deepEqual(host.requests.map((r) => r.answer), ['whole', 'written', 'unchanged', 'written', 'unchanged', 'written']);
+  await loadAllWordProgress();
+  const first = host.requests.length;
+  for (let i = 0; i < 3; i += 1) {
+    const saving = saveAnswer(`frase ${i}`, 1, i, 'flash', session('a1', [`frase ${i}`]));
+    // The write is on its way before the caller goes on to draw.
+    assert.equal(host.requests.at(-1).method, 'PUT');
+    await saving;
+  }
+  const writes = host.requests.slice(first);
+  assert.deepEqual(writes.map((r) => r.answer), ['written', 'written', 'written']);
+  assert.ok(writes.every((r) => r.known !== null), 'each write names the version it was made over');
   assert.deepEqual(Object.keys(JSON.parse(host.text('app_data.json')).word_progress), ['frase 0', 'frase 1', 'frase 2']);
 });
 
@@ -59,7 +68,10 @@ test('an outside edit of the data document between two answers is kept', async (
   edited.word_progress['Bom dia'] = { lvl: 5, next: 7 };
   edited.note = 'kept';
   host.writeOutside('app_data.json', JSON.stringify(edited));
+  const before = host.requests.length;
   await saveAnswer('Adeus', 2, 120, 'flash', session('a1', ['Adeus']));
+  // The write over the held version is refused; the answer is made again on a fresh read.
+  assert.deepEqual(host.requests.slice(before).map((r) => r.answer), ['changed', 'whole', 'written']);
   const after = JSON.parse(host.text('app_data.json'));
   assert.deepEqual(after.word_progress, { 'Olá': { lvl: 1, next: 60 }, 'Bom dia': { lvl: 5, next: 7 }, Adeus: { lvl: 2, next: 120 } });
   assert.equal(after.note, 'kept');

@@ -84,6 +84,13 @@ DataFileResponse answer_data_file_request(const DataDirectory& directory,
     if (!is_valid_utf8(request.body)) {
       return failure(kBadRequest, "contents: stream did not contain valid UTF-8");
     }
+    // Answered on one thread, so no write of the page's comes between the check and the write.
+    if (!request.known_version.empty()) {
+      if (std::string version = data_file_version(directory, filename);
+          version != request.known_version) {
+        return {kDataFileChanged, "changed on disk since it was read", std::move(version)};
+      }
+    }
     if (auto written = write_data_file(directory, filename, request.body); !written) {
       return failure_of(written.error());
     }

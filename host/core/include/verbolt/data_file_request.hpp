@@ -15,17 +15,21 @@ inline constexpr std::string_view kDataFilePathPrefix = "/data-files/";
 // The only page that may use them.
 inline constexpr std::string_view kDataFileCaller = "verbolt://localhost";
 
-// Header of a read naming the version the page already holds, and of every answer naming the
-// version on disk: the file's device, inode, size and modification time. A read whose version
-// still matches is answered with kDataFileUnchanged and no body.
+// Header of a read or write naming the version the page already holds, and of every answer
+// naming the version on disk: the file's device, inode, size and modification time. A read whose
+// version still matches is answered with kDataFileUnchanged and no body. A write that names one
+// replaces the file only while it is still that version, else it is answered with
+// kDataFileChanged and the version on disk: the page then reads the file again and reapplies its
+// change, so an answer needs no read of its own and an outside edit is still kept.
 inline constexpr std::string_view kDataFileVersionHeader = "X-Verbolt-Version";
 inline constexpr int kDataFileUnchanged = 204;
+inline constexpr int kDataFileChanged = 412;
 
 struct DataFileRequest {
   std::string_view method;
   std::string_view path;  // still percent-encoded, beginning with kDataFilePathPrefix
   std::string_view body;
-  std::string_view known_version;  // empty when the page holds none
+  std::string_view known_version;  // empty when the page holds none (a write then is unconditional)
   std::string_view caller;         // address of the page that asks
 };
 
