@@ -194,11 +194,32 @@ export function saveAnswer(phraseKey, lvl, next, mode, session) {
   return changeDocument((document) => {
     const replaced = progressRecord(document, phraseKey, mode);
     setProgress(document, phraseKey, lvl, next, mode);
-    // A function decides in the write's own turn, so a session left while earlier
-    // writes ran is not stored again.
-    const chosen = typeof session === 'function' ? session() : session;
-    if (chosen) setSession(document, chosen.deckId, chosen.limit, structuredClone(chosen.record), mode);
+    setChosenSession(document, session, mode);
     return replaced;
+  });
+}
+
+// A function decides in the write's own turn, so a session left while earlier
+// writes ran is not stored again.
+function setChosenSession(document, session, mode) {
+  const chosen = typeof session === 'function' ? session() : session;
+  if (chosen) setSession(document, chosen.deckId, chosen.limit, structuredClone(chosen.record), mode);
+}
+
+/**
+ * Takes an answer back in one write: the phrase's progress record becomes `record`
+ * ({ lvl, next }, or null for none) and, unless `session` is null, the session record is
+ * stored as for `saveAnswer`.
+ */
+export function restoreAnswer(phraseKey, record, mode, session) {
+  return changeDocument((document) => {
+    if (record) {
+      setProgress(document, phraseKey, record.lvl, record.next, mode);
+    } else {
+      const map = document[progressMember(mode)];
+      if (isPlainObject(map)) delete map[phraseKey];
+    }
+    setChosenSession(document, session, mode);
   });
 }
 

@@ -15,7 +15,6 @@ export function onAnswerSaved(listener) {
   _answerListeners.add(listener);
 }
 
-
 /**
  * Grades `phrase` as right or wrong in the running session `state`, applies
  * the mode's session rule (`state.study.recordInSession`) and stores it all.

@@ -1,7 +1,7 @@
 // The running study session, shared by the trainer's views. One session at a
 // time; empty after an abort.
 
-import { saveAnswer, saveSession } from '../store/store.js';
+import { restoreAnswer, saveAnswer, saveSession } from '../store/store.js';
 import { sessionRecord } from './session-rules.js';
 
 let _trainerState = null;
@@ -48,8 +48,22 @@ export function trainerContainer() {
  * progress record it replaced (null if none).
  */
 export async function saveAnswerState(state, phrase, record) {
-  const session = () => (getTrainerState() === state
-    ? { deckId: state.deckId, limit: state.limit, record: sessionRecord(state) }
+  return saveAnswer(phrase, record.lvl, record.next, state.mode, runningSession(state));
+}
+
+// The session record of `state` as it is when the write happens, while it is still the running
+// session; `lists` replace its card lists.
+function runningSession(state, lists = {}) {
+  return () => (getTrainerState() === state
+    ? { deckId: state.deckId, limit: state.limit, record: sessionRecord({ ...state, ...lists }) }
     : null);
-  return saveAnswer(phrase, record.lvl, record.next, state.mode, session);
+}
+
+/**
+ * Takes an answer back in one write: `phrase`'s progress `record` as it was (null for none) and,
+ * while `state` is still the running session, its session record with the card `lists`
+ * ({ sessionCards, history, ignore }) the undo gives it.
+ */
+export async function restoreAnswerState(state, phrase, record, lists) {
+  await restoreAnswer(phrase, record, state.mode, runningSession(state, lists));
 }

@@ -1,15 +1,14 @@
 // "Undo last answer": on the card after an answer, a button (and Ctrl+Z) takes that answer
 // back. The phrase's progress record and the session record return to what they were before
-// it, one save each; the phrase comes back on screen. The streak stays as it is, and only the
+// it, in one write; the phrase comes back on screen. The streak stays as it is, and only the
 // last answer can be taken back.
 
 import { escapeText } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { visiblePageId } from '../frame/ui/pages.js';
-import { resetDeckProgress, saveWordProgress } from '../store/store.js';
 import { onAnswerSaved } from './answer.js';
 import { answerSnapshot, restoredLists } from './undo-rules.js';
-import { getTrainerState, saveSessionState, trainerContainer } from './trainer-state.js';
+import { getTrainerState, restoreAnswerState, trainerContainer } from './trainer-state.js';
 
 let _last = null;
 // Set while an undo is saving, so a second press does nothing.
@@ -59,12 +58,10 @@ export async function undoLastAnswer(redraw) {
   trainerContainer()?.querySelector('.undo-btn')?.setAttribute('disabled', '');
   try {
     const { phrase } = snapshot;
-    if (snapshot.record) await saveWordProgress(phrase, snapshot.record.lvl, snapshot.record.next, state.mode);
-    else await resetDeckProgress([phrase], state.mode);
+    const lists = restoredLists(snapshot, state);
+    await restoreAnswerState(state, phrase, snapshot.record, lists);
     Object.assign(state.items[phrase], snapshot.item);
-    Object.assign(state, restoredLists(snapshot, state));
-    if (getTrainerState() !== state) return;
-    await saveSessionState(state);
+    Object.assign(state, lists);
     if (getTrainerState() !== state) return;
     state.comeBack = phrase;
     await redraw(state);

@@ -3,8 +3,8 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  addCustomPhrase, loadAllWordProgress, loadCustomList, removeCustomPhrase, saveAnswer, saveCustomList,
-  saveSession, saveWordProgress,
+  addCustomPhrase, loadAllWordProgress, loadCustomList, removeCustomPhrase, restoreAnswer, saveAnswer,
+  saveCustomList, saveSession, saveWordProgress,
 } from '../../interface/store/store.js';
 import { clearGlobals, installNativeHost, installSchemeHost } from './store-fakes.mjs';
 
@@ -42,6 +42,19 @@ test('an answer leaves exactly the document of its two saves in order, in one wr
     const before = JSON.parse(seed)[mode === 'write' ? 'word_progress_write' : 'word_progress'] ?? {};
     assert.deepEqual(replaced, Object.hasOwn(before, phrase) ? before[phrase] : null);
     assert.equal(host.requests.filter((r) => r.method === 'PUT').length, 1);
+  }
+});
+
+test('an answer taken back leaves the document as before it, in one write', async () => {
+  const seed = { word_progress: { 'Olá': { lvl: 3, next: 5 } }, 'vb_session:a1:10:flash': session('a1', ['Olá', 'Adeus']).record };
+  for (const phrase of ['Olá', 'Adeus']) {
+    clearGlobals();
+    const host = installSchemeHost({ files: { 'app_data.json': JSON.stringify(seed) } });
+    const replaced = await saveAnswer(phrase, 4, 900, 'flash', session('a1', ['Adeus']));
+    const writes = host.requests.filter((r) => r.method === 'PUT').length;
+    await restoreAnswer(phrase, replaced, 'flash', session('a1', ['Olá', 'Adeus']));
+    assert.deepEqual(JSON.parse(host.text('app_data.json')), seed);
+    assert.equal(host.requests.filter((r) => r.method === 'PUT').length, writes + 1);
   }
 });
 
