@@ -1,7 +1,6 @@
 #include "verbolt/data_files.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "file_lock.hpp"
 #include "unique_fd.hpp"
 #include "verbolt/data_backups.hpp"
 #include "verbolt/text.hpp"
@@ -97,9 +97,8 @@ bool is_abandoned(const fs::path& path, std::chrono::seconds min_age) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   const UniqueFd file(fd);
-  if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) return true;
   // A file system without locks leaves only the age to go by.
-  return errno != EWOULDBLOCK && errno != EINTR;
+  return try_lock(file.get()) != LockTry::held_elsewhere;
 }
 
 // Opens a fresh file beside the target, locked; a random suffix keeps two writers apart.
@@ -112,7 +111,7 @@ std::expected<std::pair<int, fs::path>, std::string> create_temporary(const fs::
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       // Without lock support the file is told apart from an abandoned one by its age alone.
-      ::flock(fd, LOCK_EX | LOCK_NB);
+      try_lock(fd);
       return std::pair{fd, std::move(temporary)};
     }
     if (errno != EEXIST) return std::unexpected(errno_text());

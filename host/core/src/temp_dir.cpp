@@ -1,12 +1,14 @@
 #include "temp_dir.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+
+#include "file_lock.hpp"
 
 namespace verbolt {
 namespace {
@@ -36,7 +38,7 @@ std::expected<TempDir, std::string> TempDir::create(const fs::path& prefix) {
     if (!lock) continue;
     // A file system without locks still gets its directory; the cleaner cannot lock it either,
     // so it is never taken for abandoned.
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
+    if (try_lock(lock.get()) == LockTry::held_elsewhere) continue;
     return TempDir(fs::path(pattern), std::move(lock));
   }
   return std::unexpected("cannot create a temporary directory beside " + prefix.string() +
@@ -53,7 +55,7 @@ std::size_t remove_abandoned_temp_dirs(const fs::path& parent, std::string_view 
     UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (!folder || ::fstat(folder.get(), &status) != 0 || status.st_uid != ::getuid()) continue;
-    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;  // in use, or no locks here
+    if (try_lock(folder.get()) != LockTry::taken) continue;  // in use, or no locks here
     std::error_code ignored;
     if (fs::remove_all(path, ignored) > 0) ++removed;
   }
