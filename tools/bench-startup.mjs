@@ -439,8 +439,8 @@ const ratio = (a, b, field) => {
 console.log('\nratios (median over rounds of the ratio within a round)');
 for (const program of programs.filter((p) => p.name !== 'minimal' && p.name !== 'chromium')) {
   const v = program.name;
-  console.log(`  ${v}: drawn warm / minimal ${ratio(`${v}/warm`, 'minimal/warm', 'drawn')} (goal <= 1.15), / chromium ${ratio(`${v}/warm`, 'chromium/warm', 'drawn')} (goal <= 0.8); ` +
-    `PSS warm / minimal ${ratio(`${v}/warm`, 'minimal/warm', 'pss')} (goal <= 1.05), USS ${ratio(`${v}/warm`, 'minimal/warm', 'uss')}; first / warm ${ratio(`${v}/first`, `${v}/warm`, 'drawn')} (goal <= 1.5)`);
+  console.log(`  ${v}: drawn warm / minimal ${ratio(`${v}/warm`, 'minimal/warm', 'drawn')} (goal <= 1.05), / chromium ${ratio(`${v}/warm`, 'chromium/warm', 'drawn')} (goal <= 0.8); ` +
+    `PSS warm / minimal ${ratio(`${v}/warm`, 'minimal/warm', 'pss')} (goal <= 1.0), USS ${ratio(`${v}/warm`, 'minimal/warm', 'uss')}; first / warm ${ratio(`${v}/first`, `${v}/warm`, 'drawn')} (goal <= 1.5)`);
 }
 for (const name of ['minimal', 'chromium']) {
   if (summary.has(`${name}/first`)) console.log(`  ${name}: first / warm ${ratio(`${name}/first`, `${name}/warm`, 'drawn')}`);
