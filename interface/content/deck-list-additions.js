@@ -23,8 +23,11 @@ function addWordsButton(list) {
   });
 }
 
-/** Called by the deck list after it has drawn its cards. */
-export function decorateDeckList(list) {
+/**
+ * Called by the deck list after it has drawn its cards; `contents` maps deck ids to the
+ * { phrases, items } it read for them.
+ */
+export function decorateDeckList(list, contents) {
   addWordsButton(list);
-  showDueFigures(list).catch((error) => console.error('[decks] due figures:', error));
+  showDueFigures(list, contents).catch((error) => console.error('[decks] due figures:', error));
 }

@@ -72,6 +72,8 @@ async function buildSummary(deckId, position, sharedState, context) {
       percent: masteryPercent(phrases, custom ? {} : items, progress),
       custom,
       info: fromCatalogue ? deckInfo(metadata, lang) : '',
+      // What the due figures count, so that they need not read the deck again.
+      contents: { phrases, items: custom ? {} : items },
     };
   } catch (error) {
     console.error(`[decks] deck ${deckId} unavailable:`, error);
@@ -106,7 +108,8 @@ export async function renderDecksFromIndex(catalogue, drawId = ++_drawId) {
   _infoByDeck.clear();
   for (const summary of orderSummaries(summaries, order)) appendDeckCard(summary);
   updateArrowStates();
-  decorateDeckList(list);
+  const read = summaries.filter((summary) => summary.contents);
+  decorateDeckList(list, new Map(read.map((summary) => [summary.deckId, summary.contents])));
 }
 
 function deckIdsFromListing(html) {

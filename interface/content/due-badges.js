@@ -42,8 +42,11 @@ function todayLine(list) {
   return line;
 }
 
-/** Adds the due figures to the deck cards on screen in `list`. */
-export async function showDueFigures(list) {
+/**
+ * Adds the due figures to the deck cards on screen in `list`. `known` maps deck ids to the
+ * { phrases, items } the list already read; other decks are read here.
+ */
+export async function showDueFigures(list, known = new Map()) {
   const drawing = ++_drawing;
   const line = todayLine(list);
   const cards = [...list.querySelectorAll('.deck-card[data-deck-id]')];
@@ -51,8 +54,9 @@ export async function showDueFigures(list) {
     loadAllWordProgress('flash'), loadAllWordProgress('write'), loadCustomList(),
   ]);
   const progressByMode = { flash, write };
-  const decks = await Promise.all(cards.map((card) => deckPhrases(card.dataset.deckId, Array.isArray(customList) ? customList : [])
-    .catch(() => ({ phrases: [], items: {} }))));
+  const decks = await Promise.all(cards.map((card) => known.get(card.dataset.deckId)
+    ?? deckPhrases(card.dataset.deckId, Array.isArray(customList) ? customList : [])
+      .catch(() => ({ phrases: [], items: {} }))));
   // A newer drawing of the list (or of these figures) replaces this one.
   if (drawing !== _drawing || cards.some((card) => !card.isConnected)) return;
   cards.forEach((card, index) => {
