@@ -16,16 +16,31 @@ function bigDocument(records) {
   return { word_progress: progress, word_progress_write: {} };
 }
 
-// One drawing inside the page: counts the bridge's read_data_file messages and
-// waits for the last card.
+// One drawing inside the page: counts the reads of the data document (bridge
+// read_data_file messages in older builds, requests through the interface scheme
+// now, of which those answered whole rather than "unchanged") and waits for the
+// last card.
 async function measureOnce(browser, deckCount) {
   return browser.executeAsync(async (expected, done) => {
     const handler = window.webkit.messageHandlers.verbolt;
     const post = handler.postMessage;
+    const pageFetch = window.fetch;
     let reads = 0;
+    let whole = 0;
     handler.postMessage = function countingPost(message) {
-      if (message?.command === 'read_data_file' && message.args?.filename === 'app_data.json') reads += 1;
+      if (message?.command === 'read_data_file' && message.args?.filename === 'app_data.json') {
+        reads += 1;
+        whole += 1;
+      }
       return post.call(this, message);
+    };
+    window.fetch = function countingFetch(address, init) {
+      const answer = pageFetch.call(this, address, init);
+      if ((init?.method ?? 'GET') === 'GET' && String(address).endsWith('/data-files/app_data.json')) {
+        reads += 1;
+        answer.then((response) => { if (response.status === 200) whole += 1; }, () => {});
+      }
+      return answer;
     };
     try {
       const { showDecks } = await import('./content/deck-list.js');
@@ -36,9 +51,10 @@ async function measureOnce(browser, deckCount) {
       while (list.querySelectorAll('.deck-card').length < expected) {
         await new Promise((resolve) => requestAnimationFrame(resolve));
       }
-      done({ ms: performance.now() - start, reads });
+      done({ ms: performance.now() - start, reads, whole });
     } finally {
       handler.postMessage = post;
+      window.fetch = pageFetch;
     }
   }, deckCount);
 }
@@ -55,10 +71,10 @@ async function scenario(app, name) {
   for (let i = 0; i < RUNS; i += 1) {
     const result = await measureOnce(app.browser, DECK_COUNT);
     times.push(result.ms);
-    reads.push(result.reads);
+    reads.push(`${result.reads} (${result.whole} whole)`);
   }
   const t = summary(times);
-  console.log(`${name.padEnd(28)} showDecks -> last card: min ${t.min.toFixed(1)} ms, median ${t.median.toFixed(1)} ms, max ${t.max.toFixed(1)} ms; data document reads per drawing: ${[...new Set(reads)].join('/')}`);
+  console.log(`${name.padEnd(28)} showDecks -> last card: min ${t.min.toFixed(1)} ms, median ${t.median.toFixed(1)} ms, max ${t.max.toFixed(1)} ms; data document reads per drawing: ${[...new Set(reads)].join(' / ')}`);
 }
 
 const app = await launchApp();

@@ -49,6 +49,7 @@ function switchOnce(browser, target, mode, bars) {
   return browser.executeAsync((hash, wanted, barCount, done) => {
     const handler = window.webkit.messageHandlers.verbolt;
     const post = handler.postMessage;
+    const pageFetch = window.fetch;
     const content = document.getElementById('stats-content');
     let reads = 0;
     let readPost = null;
@@ -57,19 +58,27 @@ function switchOnce(browser, target, mode, bars) {
     const finish = (result) => {
       observer?.disconnect();
       handler.postMessage = post;
+      window.fetch = pageFetch;
       done(result);
     };
     const drawn = () => {
       const stats = content.querySelector('.stats-container');
       return stats?.dataset.mode === wanted && stats.querySelectorAll('.bar-fill').length === barCount;
     };
+    const counted = (answer) => {
+      reads += 1;
+      readPost ??= performance.now() - start;
+      Promise.resolve(answer).finally(() => { readReply ??= performance.now() - start; }).catch(() => {});
+    };
     handler.postMessage = function countingPost(message) {
       const answer = post.call(this, message);
-      if (message?.command === 'read_data_file' && message.args?.filename === 'app_data.json') {
-        reads += 1;
-        readPost ??= performance.now() - start;
-        Promise.resolve(answer).finally(() => { readReply ??= performance.now() - start; });
-      }
+      if (message?.command === 'read_data_file' && message.args?.filename === 'app_data.json') counted(answer);
+      return answer;
+    };
+    // The store reads through the interface scheme now (a version check, or the whole file).
+    window.fetch = function countingFetch(address, init) {
+      const answer = pageFetch.call(this, address, init);
+      if ((init?.method ?? 'GET') === 'GET' && String(address).endsWith('/data-files/app_data.json')) counted(answer);
       return answer;
     };
     const timer = setTimeout(() => finish({ failure: `${hash} was not drawn` }), 30_000);
@@ -127,13 +136,12 @@ try {
   console.log(`  tab switch -> next animation frame      median ${f.median.toFixed(1)} ms, min ${f.min.toFixed(1)} ms, max ${f.max.toFixed(1)} ms`);
   const part = (label, values) => {
     const s = summary(values);
-    // The store reads through the interface scheme now, or answers from the document it holds.
-    if (!Number.isFinite(s.median)) { console.log(`    ${label.padEnd(36)} no read_data_file message`); return; }
+    if (!Number.isFinite(s.median)) { console.log(`    ${label.padEnd(36)} no read of the data document`); return; }
     console.log(`    ${label.padEnd(36)} median ${s.median.toFixed(1)} ms, min ${s.min.toFixed(1)} ms, max ${s.max.toFixed(1)} ms`);
   };
   console.log('  of which:');
   part('switch -> read posted (deck fetch)', phases.beforeRead);
-  part('read_data_file round trip', phases.read);
+  part('read round trip', phases.read);
   part('read reply -> bars (parse, merge, draw)', phases.afterRead);
   console.log(`  data document reads per drawing: ${[...new Set(reads)].join('/')}`);
   console.log(`load average after: ${loadavg().map((v) => v.toFixed(2)).join(' ')}`);
