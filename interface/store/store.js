@@ -15,12 +15,12 @@
 import {
   CUSTOM_LIST_FILE,
   DATA_FILE,
+  FileChangedOnDisk,
   dataDocumentFrom,
   fsWriteJSON,
   parseStoredJSON,
   readFileIfChanged,
   writeDataDocument,
-  FileChangedOnDisk,
 } from './files.js';
 import { LOCAL_KEYS, removeLocal } from './local-keys.js';
 import { isPlainObject } from './json-values.js';
