@@ -105,6 +105,7 @@ function answerOnce(browser, mode, writes, guardMs) {
       await frame(); // start on a fresh frame, not inside the drawing one
 
       let finished = 0;
+      let sentAt = null;
       let allSaved;
       const saved = new Promise((resolve, reject) => { allSaved = { resolve, reject }; });
       const track = (answer) => {
@@ -123,7 +124,10 @@ function answerOnce(browser, mode, writes, guardMs) {
       };
       window.fetch = function loggingFetch(address, init) {
         const answer = pageFetch.call(this, address, init);
-        return init?.method === 'PUT' && String(address).endsWith(`/${file}`) ? track(answer) : answer;
+        const writing = init?.method === 'PUT' || init?.method === 'PATCH';
+        if (!writing || !String(address).endsWith(`/${file}`)) return answer;
+        sentAt ??= performance.now();
+        return track(answer);
       };
       window.__benchCard = card();
       window.__benchAnsweredAt = Date.now();
@@ -139,7 +143,7 @@ function answerOnce(browser, mode, writes, guardMs) {
       const end = await Promise.race([saved, timeout]);
       restore();
       if (studyMode === 'write') await until(() => document.querySelector('#trainer-content .write-next'), 'the next word button');
-      done({ total: end - start });
+      done({ total: end - start, sent: sentAt - start });
     } catch (error) {
       restore();
       // Not "error": WebdriverIO would take that member for a failure of the command itself.
@@ -183,12 +187,14 @@ async function programMemory(app) {
 
 async function answers(app, mode, writes, count) {
   const totals = [];
+  const sent = [];
   for (let i = 0; i < count; i += 1) {
     const result = await answerOnce(app.browser, mode, writes, GUARD_WAIT_MS);
     if (result.failure) throw new Error(`answer ${i + 1}: ${result.failure}`);
     totals.push(result.total);
+    sent.push(result.sent);
   }
-  return totals;
+  return { totals, sent };
 }
 
 let stamp = 0;
@@ -196,9 +202,11 @@ async function scenario(app, name, contents, mode, writes) {
   await invokeOk(app, 'write_data_file', { filename: DATA_FILE, contents });
   stamp += 1;
   await openTrainer(app, mode, stamp);
-  const totals = await answers(app, mode, writes, ANSWERS);
+  const { totals, sent } = await answers(app, mode, writes, ANSWERS);
   console.log(`\n${name}, ${mode === 'write' ? 'writing' : 'flip card'}: ${ANSWERS} answers`);
-  return line('answer -> its saves durable', totals);
+  const total = line('answer -> its saves durable', totals);
+  line('  of which answer -> the write sent', sent);
+  return total;
 }
 
 // 300 answers in a row, in rounds of 25 (a session of 50 would end meanwhile: each
@@ -213,7 +221,7 @@ async function longRun(app, contents, writes) {
     });
     stamp += 1;
     await openTrainer(app, 'flash', stamp);
-    const totals = await answers(app, 'flash', writes, ROUND);
+    const { totals } = await answers(app, 'flash', writes, ROUND);
     const s = summary(totals);
     console.log(`  answers ${String(done + 1).padStart(3)}-${String(done + ROUND).padStart(3)}: median ${ms(s.median).padStart(9)}   p95 ${ms(s.p95).padStart(9)}   memory ${(await programMemory(app)).toFixed(0)} MiB`);
   }

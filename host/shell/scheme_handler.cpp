@@ -79,15 +79,20 @@ void answer_data_file(WebKitURISchemeRequest* request, std::string_view path,
     }
   }
   SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* known = request_headers != nullptr ? soup_message_headers_get_one(
-      request_headers, std::string(kDataFileVersionHeader).c_str()) : nullptr;
+  auto header = [request_headers](std::string_view name) -> std::string_view {
+    const char* value = request_headers != nullptr
+                            ? soup_message_headers_get_one(request_headers, std::string(name).c_str())
+                            : nullptr;
+    return value != nullptr ? value : "";
+  };
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const char* caller = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
 
   DataFileResponse answer = answer_data_file_request(
       directory,
-      {webkit_uri_scheme_request_get_http_method(request), path, body, known != nullptr ? known : "",
-       caller != nullptr ? caller : ""});
+      {webkit_uri_scheme_request_get_http_method(request), path, body,
+       header(kDataFileVersionHeader), caller != nullptr ? caller : "",
+       header(kDataFileEditsHeader)});
 
   const auto length = static_cast<gint64>(answer.body.size());
   auto* kept = new std::string(std::move(answer.body));

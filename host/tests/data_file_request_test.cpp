@@ -30,10 +30,14 @@ class DataFileRequestTest : public ::testing::Test {
 
   fs::path data_dir() const { return data_home_ / kIdentifier; }
   DataFileResponse get(std::string_view path, std::string_view known = {}) {
-    return answer_data_file_request(data_dir(), {"GET", path, {}, known, kPage});
+    return answer_data_file_request(data_dir(), {"GET", path, {}, known, kPage, {}});
   }
   DataFileResponse put(std::string_view path, std::string_view body, std::string_view known = {}) {
-    return answer_data_file_request(data_dir(), {"PUT", path, body, known, kPage});
+    return answer_data_file_request(data_dir(), {"PUT", path, body, known, kPage, {}});
+  }
+  DataFileResponse patch(std::string_view edits, std::string_view inserted, std::string_view known) {
+    return answer_data_file_request(
+        data_dir(), {"PATCH", "/data-files/app_data.json", inserted, known, kPage, edits});
   }
 
   fs::path data_home_;
@@ -97,6 +101,31 @@ TEST_F(DataFileRequestTest, AWriteNamingAVersionReplacesOnlyThatVersion) {
   EXPECT_FALSE(std::filesystem::exists(data_dir() / "app_data.json"));
 }
 
+TEST_F(DataFileRequestTest, EditsChangeOnlyTheVersionTheyWereMadeOn) {
+  ::testing::internal::CaptureStderr();
+  const auto first = put("/data-files/app_data.json", "{\"a\":1,\"b\":\"p\xC3\xA3o\"}");
+  ASSERT_EQ(first.status, 200);
+  const auto edited = patch("18 5:1:2 17:0:7", "12,\"c\":[]", first.version);
+  ASSERT_EQ(edited.status, 200) << edited.body;
+  EXPECT_EQ(read_data_file(data_dir(), "app_data.json").value(),
+            "{\"a\":12,\"b\":\"p\xC3\xA3o\",\"c\":[]}");
+  EXPECT_EQ(edited.version, data_file_version(data_dir(), "app_data.json"));
+
+  // Refused, the file left as it is: no version, edits that do not fit, a result that is not
+  // UTF-8 (an edit cutting a character in two), an outside edit since.
+  const std::string before = read_data_file(data_dir(), "app_data.json").value();
+  EXPECT_EQ(patch("26 5:1:1", "3", {}).status, 400);
+  EXPECT_EQ(patch("25 5:1:1", "3", edited.version).status, 400);
+  EXPECT_EQ(patch("26 14:1:1", "x", edited.version).status, 400);
+  EXPECT_EQ(read_data_file(data_dir(), "app_data.json").value(), before);
+  ASSERT_TRUE(write_data_file(data_dir(), "app_data.json", "{\"outside\":1}").has_value());
+  const auto stale = patch("26 5:1:1", "3", edited.version);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(stale.status, kDataFileChanged);
+  EXPECT_EQ(stale.version, data_file_version(data_dir(), "app_data.json"));
+  EXPECT_EQ(read_data_file(data_dir(), "app_data.json").value(), "{\"outside\":1}");
+}
+
 TEST_F(DataFileRequestTest, RefusesWhatTheCommandsRefuseWithTheirTexts) {
   struct Case {
     std::string encoded;
@@ -138,13 +167,14 @@ TEST_F(DataFileRequestTest, RefusesOtherCallersMethodsOversizeAndUnreadableBodie
       {"PUT", "", "{}", 403},
       {"DELETE", kPage, "", 405},
       {"POST", kPage, "{}", 405},
+      {"PATCH", kPage, std::string(kMaxMessageBytes + 1, ' '), 413},
       {"PUT", kPage, std::string(kMaxMessageBytes + 1, ' '), 413},
       {"PUT", kPage, "\xFF\xFE", 400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " from " + std::string(c.caller));
     const auto answer = answer_data_file_request(
-        data_dir(), {c.method, "/data-files/app_data.json", c.body, {}, c.caller});
+        data_dir(), {c.method, "/data-files/app_data.json", c.body, {}, c.caller, {}});
     EXPECT_EQ(answer.status, c.status);
     EXPECT_FALSE(answer.body.empty());
     EXPECT_TRUE(answer.version.empty());

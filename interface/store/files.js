@@ -7,6 +7,7 @@
 import { getRuntime, RUNTIME_NATIVE, RUNTIME_CAPACITOR } from './runtime.js';
 import { readLocal, writeLocal } from './local-keys.js';
 import { isPlainObject } from './json-values.js';
+import { documentEdits, documentMembers, documentText, memberBytes } from './document-edits.js';
 
 export const DATA_FILE = 'app_data.json';
 export const CUSTOM_LIST_FILE = 'user_custom.json';
@@ -33,6 +34,7 @@ const NATIVE_NOT_FOUND = /\(os error 2\)$/;
 const SCHEME_PREFIX = 'verbolt:';
 const DATA_FILE_PATH = '/data-files/';
 const VERSION_HEADER = 'X-Verbolt-Version';
+const EDITS_HEADER = 'X-Verbolt-Edits';
 const UNCHANGED = 204;
 const CHANGED = 412;
 
@@ -47,12 +49,59 @@ function dataFileAddress(filename) {
   return DATA_FILE_PATH + encodeURIComponent(filename);
 }
 
+/** The host refused a request as malformed (its answer 400). */
+class RefusedRequest extends Error {}
+
+const BAD_REQUEST = 400;
+
 // The host's answer to a data-file request, or its error text as an Error.
 async function schemeRequest(filename, init) {
   const response = await fetch(dataFileAddress(filename), { cache: 'no-store', ...init });
   if (response.ok) return response;
   const text = await response.text();
-  throw response.status === CHANGED ? new FileChangedOnDisk(`${filename}: ${text}`) : new Error(text);
+  if (response.status === CHANGED) throw new FileChangedOnDisk(`${filename}: ${text}`);
+  throw response.status === BAD_REQUEST ? new RefusedRequest(text) : new Error(text);
+}
+
+// Per file, the object this page last wrote through the scheme, member by
+// member (documentMembers plus memberBytes as `bytes`), and the version
+// the host gave it: the next write over that version sends only the edits.
+const lastWritten = new Map();
+
+// The edits sent; null when the host could not apply them to what it holds.
+async function sendEdits(filename, edits, overVersion) {
+  try {
+    const response = await schemeRequest(filename, {
+      method: 'PATCH',
+      body: edits.inserted,
+      headers: { [VERSION_HEADER]: overVersion, [EDITS_HEADER]: edits.header },
+    });
+    return { version: response.headers.get(VERSION_HEADER), bytes: edits.bytes };
+  } catch (error) {
+    if (error instanceof RefusedRequest) return null;
+    throw error;
+  }
+}
+
+async function sendWhole(filename, members, overVersion) {
+  const headers = overVersion ? { [VERSION_HEADER]: overVersion } : {};
+  const response = await schemeRequest(filename, { method: 'PUT', body: documentText(members), headers });
+  return { version: response.headers.get(VERSION_HEADER), bytes: memberBytes(members) };
+}
+
+// An object written through the scheme: as the edits of this page's last
+// write where it is written over that, else whole (also when the host could
+// not apply the edits). Either request leaves in the caller's turn.
+async function writeObjectThroughScheme(filename, value, overVersion) {
+  const members = documentMembers(value);
+  const previous = lastWritten.get(filename);
+  // Forgotten first: after a failure nobody knows what the file holds.
+  lastWritten.delete(filename);
+  const edits = overVersion && previous?.version === overVersion ? documentEdits(previous, members) : null;
+  const written = (edits && await sendEdits(filename, edits, overVersion))
+    ?? await sendWhole(filename, members, overVersion);
+  if (written.version) lastWritten.set(filename, { ...members, bytes: written.bytes, version: written.version });
+  return written.version;
 }
 
 /**
@@ -123,6 +172,7 @@ export async function readFileText(filename) {
  * the write fails with FileChangedOnDisk.
  */
 export async function writeFileText(filename, text, { overVersion = null } = {}) {
+  lastWritten.delete(filename);
   // A backend that cannot tell versions cannot tell the file unchanged either.
   if (overVersion && !(getRuntime() === RUNTIME_NATIVE && usesScheme())) {
     throw new FileChangedOnDisk(`${filename}: its version cannot be checked here`);
@@ -170,6 +220,11 @@ export async function fsReadJSON(filename, defaultValue) {
 
 /** Writes `value` as JSON text; `options` as for writeFileText. */
 export async function fsWriteJSON(filename, value, options) {
+  // Only an object as JSON.parse makes them: JSON.stringify writes anything else its own way.
+  const parsedObject = isPlainObject(value) && [Object.prototype, null].includes(Object.getPrototypeOf(value));
+  if (parsedObject && getRuntime() === RUNTIME_NATIVE && usesScheme()) {
+    return writeObjectThroughScheme(filename, value, options?.overVersion ?? null);
+  }
   // Compact text; characters outside ASCII stay as they are.
   const text = JSON.stringify(value);
   if (text === undefined) throw new TypeError(`${filename}: value cannot be stored as JSON`);

@@ -705,7 +705,8 @@ export async function withPageModule(app, fileName, fn, ...args) {
 }
 
 /**
- * Records the page's data-file writes (a PUT to /data-files/<name>, the way the store writes);
+ * Records the page's data-file writes (a PUT or PATCH of /data-files/<name>, the way the store
+ * writes);
  * with `error`, each is refused with that text as the host refuses a write.
  */
 export async function watchDataFileWrites(app, { error } = {}) {
@@ -715,7 +716,7 @@ export async function watchDataFileWrites(app, { error } = {}) {
     window.__e2eDataFileWrites = [];
     window.fetch = (input, init) => {
       const url = new URL(String(input instanceof Request ? input.url : input), document.baseURI);
-      if (init?.method === 'PUT' && url.pathname.startsWith('/data-files/')) {
+      if (['PUT', 'PATCH'].includes(init?.method) && url.pathname.startsWith('/data-files/')) {
         window.__e2eDataFileWrites.push(url.pathname);
         if (refusal !== null) return Promise.resolve(new Response(refusal, { status: 500 }));
       }

@@ -94,6 +94,28 @@ export function installCapacitor({ files = {}, failWrites = null } = {}) {
   return filesystem;
 }
 
+/**
+ * What the host makes of a PATCH's edits (data_file_edits.hpp): the edited
+ * text, or null when they were made against a text of another size.
+ */
+export function applyEdits(text, header, insertedText) {
+  const base = Buffer.from(text);
+  const inserted = Buffer.from(insertedText);
+  const [size, ...edits] = header.split(' ');
+  if (Number(size) !== base.length) return null;
+  const parts = [];
+  let kept = 0;
+  let used = 0;
+  for (const edit of edits) {
+    const [offset, removed, added] = edit.split(':').map(Number);
+    parts.push(base.subarray(kept, offset), inserted.subarray(used, used + added));
+    kept = offset + removed;
+    used += added;
+  }
+  parts.push(base.subarray(kept));
+  return Buffer.concat(parts).toString();
+}
+
 // Versions are never reused, not even across hosts, as a file's identity and time would not be.
 let lastVersion = 0;
 
@@ -113,12 +135,30 @@ export function installSchemeHost({ files = {}, delay = false } = {}) {
     writeOutside(name, text) {
       stored.set(name, { text, version: String(++lastVersion) });
     },
+    replaceKeepingVersion(name, text) {
+      stored.get(name).text = text;
+    },
     async invoke(command) {
       throw new Error(`a page served by the host sends no ${command}`);
     },
   };
   globalThis.verboltHost = host;
   globalThis.location = { protocol: 'verbolt:' };
+  // The host's edits (data_file_edits.hpp), applied to the bytes of the version they name.
+  const patch = (request, file, init) => {
+    if (!file || request.known !== file.version) {
+      request.answer = 'changed';
+      return new Response('changed on disk since it was read', { status: 412 });
+    }
+    const edited = applyEdits(file.text, init.headers['X-Verbolt-Edits'], init.body);
+    if (edited === null) {
+      request.answer = 'refused';
+      return new Response('edits: made against a text of another size', { status: 400 });
+    }
+    host.writeOutside(request.name, edited);
+    request.answer = 'edited';
+    return new Response(null, { status: 200, headers: { 'X-Verbolt-Version': stored.get(request.name).version } });
+  };
   globalThis.fetch = async (address, init = {}) => {
     const name = decodeURIComponent(String(address).replace(/^\/data-files\//, ''));
     const method = init.method ?? 'GET';
@@ -127,6 +167,7 @@ export function installSchemeHost({ files = {}, delay = false } = {}) {
     host.requests.push(request);
     if (delay) await new Promise((resolve) => setTimeout(resolve, 1));
     const file = stored.get(name);
+    if (method === 'PATCH') return patch(request, file, init);
     if (method === 'PUT') {
       // A write naming a version replaces only that version, as the host's does.
       if (known !== null && known !== (file?.version ?? '')) {

@@ -8,6 +8,8 @@ import {
 } from '../../interface/store/store.js';
 import { clearGlobals, installNativeHost, installSchemeHost } from './store-fakes.mjs';
 
+const isWrite = (request) => request.method === 'PUT' || request.method === 'PATCH';
+
 beforeEach(() => {
   clearGlobals();
   mock.method(console, 'log', () => {});
@@ -41,7 +43,7 @@ test('an answer leaves exactly the document of its two saves in order, in one wr
     // The record it replaced, also none under a name an Object has of its own.
     const before = JSON.parse(seed)[mode === 'write' ? 'word_progress_write' : 'word_progress'] ?? {};
     assert.deepEqual(replaced, Object.hasOwn(before, phrase) ? before[phrase] : null);
-    assert.equal(host.requests.filter((r) => r.method === 'PUT').length, 1);
+    assert.equal(host.requests.filter(isWrite).length, 1);
   }
 });
 
@@ -51,10 +53,10 @@ test('an answer taken back leaves the document as before it, in one write', asyn
     clearGlobals();
     const host = installSchemeHost({ files: { 'app_data.json': JSON.stringify(seed) } });
     const replaced = await saveAnswer(phrase, 4, 900, 'flash', session('a1', ['Adeus']));
-    const writes = host.requests.filter((r) => r.method === 'PUT').length;
+    const writes = host.requests.filter(isWrite).length;
     await restoreAnswer(phrase, replaced, 'flash', session('a1', ['Olá', 'Adeus']));
     assert.deepEqual(JSON.parse(host.text('app_data.json')), seed);
-    assert.equal(host.requests.filter((r) => r.method === 'PUT').length, writes + 1);
+    assert.equal(host.requests.filter(isWrite).length, writes + 1);
   }
 });
 
@@ -65,13 +67,43 @@ test('while the file is unchanged a change costs one write, sent before the call
   for (let i = 0; i < 3; i += 1) {
     const saving = saveAnswer(`frase ${i}`, 1, i, 'flash', session('a1', [`frase ${i}`]));
     // The write is on its way before the caller goes on to draw.
-    assert.equal(host.requests.at(-1).method, 'PUT');
+    assert.ok(isWrite(host.requests.at(-1)));
     await saving;
   }
   const writes = host.requests.slice(first);
-  assert.deepEqual(writes.map((r) => r.answer), ['written', 'written', 'written']);
+  // Whole over what was read, then only the edits of the page's own last write.
+  assert.deepEqual(writes.map((r) => r.answer), ['written', 'edited', 'edited']);
   assert.ok(writes.every((r) => r.known !== null), 'each write names the version it was made over');
   assert.deepEqual(Object.keys(JSON.parse(host.text('app_data.json')).word_progress), ['frase 0', 'frase 1', 'frase 2']);
+});
+
+test('a long run of answers sent as edits leaves the same document as whole writes', async () => {
+  const history = Object.fromEntries(Array.from({ length: 300 }, (_, i) => [`frase ${i}`, { lvl: 1, next: i }]));
+  const seed = JSON.stringify({ word_progress: history, word_progress_write: { 'pão': { lvl: 2, next: 3 } } });
+  const answers = Array.from({ length: 12 }, (_, i) => [i % 3 ? `frase ${i * 7}` : `nova ç ${i}`, i % 6, 1000 + i, i % 2 ? 'write' : 'flash']);
+  const whole = installNativeHost({ files: { 'app_data.json': seed } });
+  for (const [phrase, lvl, next, mode] of answers) await saveAnswer(phrase, lvl, next, mode, session('a1', [phrase]));
+  const expected = whole.files.get('app_data.json');
+
+  clearGlobals();
+  const host = installSchemeHost({ files: { 'app_data.json': seed } });
+  for (const [phrase, lvl, next, mode] of answers) await saveAnswer(phrase, lvl, next, mode, session('a1', [phrase]));
+  assert.equal(host.text('app_data.json'), expected);
+  const edited = host.requests.filter((r) => r.answer === 'edited').length;
+  assert.ok(edited >= answers.length - 3, `${edited} of ${answers.length} answers sent as edits`);
+});
+
+test('edits the host cannot apply are followed by the whole document', async () => {
+  const host = installSchemeHost({ files: { 'app_data.json': '{}' } });
+  await saveAnswer('Olá', 1, 60, 'flash', session('a1', ['Olá']));
+  await saveAnswer('Adeus', 1, 60, 'flash', session('a1', ['Adeus']));
+  assert.equal(host.requests.at(-1).answer, 'edited');
+  // The file no longer holds the page's last write, and its version does not tell.
+  host.replaceKeepingVersion('app_data.json', ` ${host.text('app_data.json')}`);
+  const before = host.requests.length;
+  await saveAnswer('Sim', 2, 90, 'flash', session('a1', ['Sim']));
+  assert.deepEqual(host.requests.slice(before).map((r) => r.answer), ['refused', 'written']);
+  assert.deepEqual(Object.keys(JSON.parse(host.text('app_data.json')).word_progress), ['Olá', 'Adeus', 'Sim']);
 });
 
 test('an outside edit of the data document between two answers is kept', async () => {

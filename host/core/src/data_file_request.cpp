@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "verbolt/data_file_edits.hpp"
 #include "verbolt/data_files.hpp"
 #include "verbolt/host_message.hpp"
 #include "verbolt/text.hpp"
@@ -17,6 +18,13 @@ constexpr int kMethodNotAllowed = 405;
 constexpr int kTooLarge = 413;
 constexpr int kServerError = 500;
 
+DataFileResponse too_large() {
+  return {kTooLarge,
+          "invalid host message: larger than the limit of " +
+              std::to_string(kMaxMessageBytes / (1024 * 1024)) + " MiB",
+          {}};
+}
+
 DataFileResponse failure(int status, std::string text) {
   return {status, std::move(text), {}};
 }
@@ -29,10 +37,29 @@ DataFileResponse failure_of(const std::string& error) {
   return failure(kServerError, error);
 }
 
+std::string version_text(const struct stat& status) {
+  return std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino) + "-" +
+         std::to_string(status.st_size) + "-" + std::to_string(status.st_mtim.tv_sec) + "." +
+         std::to_string(status.st_mtim.tv_nsec);
+}
+
 bool same_origin(std::string_view caller) {
   if (!caller.starts_with(kDataFileCaller)) return false;
   const std::string_view rest = caller.substr(kDataFileCaller.size());
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+// Writes what the commands would: JSON text, hence UTF-8; a file the read would refuse is not
+// written.
+DataFileResponse write_answer(const DataDirectory& directory, const std::string& filename,
+                              std::string_view contents) {
+  if (!is_valid_utf8(contents)) {
+    return failure(kBadRequest, "contents: stream did not contain valid UTF-8");
+  }
+  if (auto written = write_data_file(directory, filename, contents); !written) {
+    return failure_of(written.error());
+  }
+  return {kOk, {}, data_file_version(directory, filename)};
 }
 
 }  // namespace
@@ -45,9 +72,7 @@ std::string data_file_version(const DataDirectory& directory, std::string_view f
   if (!directory) return {};
   struct stat status {};
   if (::stat((*directory / filename).c_str(), &status) != 0) return {};
-  return std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino) + "-" +
-         std::to_string(status.st_size) + "-" + std::to_string(status.st_mtim.tv_sec) + "." +
-         std::to_string(status.st_mtim.tv_nsec);
+  return version_text(status);
 }
 
 DataFileResponse answer_data_file_request(const DataDirectory& directory,
@@ -75,15 +100,7 @@ DataFileResponse answer_data_file_request(const DataDirectory& directory,
     return {kOk, std::move(*contents), std::move(version)};
   }
   if (request.method == "PUT") {
-    if (request.body.size() > kMaxMessageBytes) {
-      return failure(kTooLarge, "invalid host message: larger than the limit of " +
-                                    std::to_string(kMaxMessageBytes / (1024 * 1024)) + " MiB");
-    }
-    // What the commands write is JSON text, hence UTF-8; a file the read would refuse is not
-    // written.
-    if (!is_valid_utf8(request.body)) {
-      return failure(kBadRequest, "contents: stream did not contain valid UTF-8");
-    }
+    if (request.body.size() > kMaxMessageBytes) return too_large();
     // Answered on one thread, so no write of the page's comes between the check and the write.
     if (!request.known_version.empty()) {
       if (std::string version = data_file_version(directory, filename);
@@ -91,13 +108,41 @@ DataFileResponse answer_data_file_request(const DataDirectory& directory,
         return {kDataFileChanged, "changed on disk since it was read", std::move(version)};
       }
     }
-    if (auto written = write_data_file(directory, filename, request.body); !written) {
+    return write_answer(directory, filename, request.body);
+  }
+  if (request.method == "PATCH") {
+    if (request.body.size() > kMaxMessageBytes) return too_large();
+    // Edits only make sense against the very text they were made on.
+    if (request.known_version.empty()) {
+      return failure(kBadRequest, "edits: no version of the text they were made against");
+    }
+    // Kept for the next edit: faulting in a megabyte of fresh memory would cost more than the
+    // whole read. Requests are answered on the main thread only.
+    thread_local std::string base;
+    auto status = read_data_file_into(directory, filename, base);
+    if (!status) {
+      if (std::string version = data_file_version(directory, filename);
+          version != request.known_version) {
+        return {kDataFileChanged, "changed on disk since it was read", std::move(version)};
+      }
+      return failure_of(status.error());
+    }
+    // The file read must be the version named, and still be the one under that name: a file
+    // replaced in between would take the edits at the wrong places, or lose the other change.
+    if (std::string version = version_text(*status);
+        version != request.known_version ||
+        (version = data_file_version(directory, filename)) != request.known_version) {
+      return {kDataFileChanged, "changed on disk since it was read", std::move(version)};
+    }
+    auto pieces = apply_data_file_edits(base, request.edits, request.body, kMaxMessageBytes);
+    if (!pieces) return failure(kBadRequest, std::move(pieces.error()));
+    if (auto written = write_data_file(directory, filename, *pieces); !written) {
       return failure_of(written.error());
     }
     return {kOk, {}, data_file_version(directory, filename)};
   }
   return failure(kMethodNotAllowed, "method: " + std::string(request.method) +
-                                        " is neither GET nor PUT");
+                                        " is neither GET, PUT nor PATCH");
 }
 
 }  // namespace verbolt

@@ -121,7 +121,8 @@ std::expected<std::pair<int, fs::path>, std::string> create_temporary(const fs::
 
 // Writes a temporary file, flushes it to disk and renames it over the target, so the file is
 // either the old or the new contents, never torn.
-std::expected<void, std::string> replace_file(const fs::path& target, std::string_view contents) {
+std::expected<void, std::string> replace_file(const fs::path& target,
+                                             std::span<const std::string_view> pieces) {
   auto created = create_temporary(target);
   if (!created) return std::unexpected(created.error());
   UniqueFd file(created->first);
@@ -138,7 +139,9 @@ std::expected<void, std::string> replace_file(const fs::path& target, std::strin
   if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     if (::fchmod(file.get(), existing.st_mode & 07777) != 0) return fail(errno_text());
   }
-  if (auto written = write_all(file.get(), contents); !written) return fail(written.error());
+  for (const std::string_view piece : pieces) {
+    if (auto written = write_all(file.get(), piece); !written) return fail(written.error());
+  }
   if (::fsync(file.get()) != 0) return fail(errno_text());
   if (file.close() != 0) return fail(errno_text());
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno_text());
@@ -298,6 +301,12 @@ std::expected<std::string, std::string> read_data_file(const DataDirectory& dire
 std::expected<void, std::string> write_data_file(const DataDirectory& directory,
                                                  std::string_view filename,
                                                  std::string_view contents) {
+  return write_data_file(directory, filename, std::span<const std::string_view>(&contents, 1));
+}
+
+std::expected<void, std::string> write_data_file(const DataDirectory& directory,
+                                                 std::string_view filename,
+                                                 std::span<const std::string_view> pieces) {
   auto path = data_file_path(directory, filename);
   if (!path) return std::unexpected(path.error());
   print_path_line("write_data_file", *path);
@@ -315,10 +324,38 @@ std::expected<void, std::string> write_data_file(const DataDirectory& directory,
       std::fwrite(line.data(), 1, line.size(), stderr);
     }
   }
-  if (auto written = replace_file(*path, contents); !written) {
+  if (auto written = replace_file(*path, pieces); !written) {
     return std::unexpected("write: " + written.error());
   }
   return {};
+}
+
+std::expected<struct stat, std::string> read_data_file_into(const DataDirectory& directory,
+                                                            std::string_view filename,
+                                                            std::string& contents) {
+  auto path = data_file_path(directory, filename);
+  if (!path) return std::unexpected(path.error());
+  print_path_line("read_data_file", *path);
+  const UniqueFd file(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return std::unexpected("read: " + errno_text());
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return std::unexpected("read: " + errno_text());
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::size_t used = 0;
+  for (;;) {
+    // Zero-filling memory already faulted in is cheap.
+    contents.resize(std::max(contents.capacity(), used + kChunk));
+    const ssize_t count = ::read(file.get(), contents.data() + used, contents.size() - used);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected("read: " + errno_text());
+    }
+    if (count == 0) break;
+    used += static_cast<std::size_t>(count);
+  }
+  contents.resize(used);
+  if (!is_valid_utf8(contents)) return std::unexpected("read: stream did not contain valid UTF-8");
+  return status;
 }
 
 std::expected<void, std::string> write_text_file(const fs::path& path, std::string_view text) {
@@ -326,7 +363,7 @@ std::expected<void, std::string> write_text_file(const fs::path& path, std::stri
     return std::unexpected("write: the text is larger than " +
                            std::to_string(kMaxTextFileBytes / (1024 * 1024)) + " MiB");
   }
-  if (auto written = replace_file(path, text); !written) {
+  if (auto written = replace_file(path, std::span<const std::string_view>(&text, 1)); !written) {
     return std::unexpected("write: " + written.error());
   }
   return {};

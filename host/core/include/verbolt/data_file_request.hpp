@@ -9,7 +9,8 @@ namespace verbolt {
 
 // The learner's data files through the interface's own scheme, as bytes: a GET of
 // verbolt://localhost/data-files/<name> reads the file, a PUT with the new contents as its body
-// replaces it. Names, limits, the atomic write and the error texts are those of the
+// replaces it, a PATCH with the edits of data_file_edits.hpp (header kDataFileEditsHeader, the
+// inserted bytes as its body) changes the version it names. Names, limits, the atomic write and the error texts are those of the
 // read_data_file and write_data_file commands.
 inline constexpr std::string_view kDataFilePathPrefix = "/data-files/";
 // The only page that may use them.
@@ -22,6 +23,7 @@ inline constexpr std::string_view kDataFileCaller = "verbolt://localhost";
 // kDataFileChanged and the version on disk: the page then reads the file again and reapplies its
 // change, so an answer needs no read of its own and an outside edit is still kept.
 inline constexpr std::string_view kDataFileVersionHeader = "X-Verbolt-Version";
+inline constexpr std::string_view kDataFileEditsHeader = "X-Verbolt-Edits";
 inline constexpr int kDataFileUnchanged = 204;
 inline constexpr int kDataFileChanged = 412;
 
@@ -31,6 +33,7 @@ struct DataFileRequest {
   std::string_view body;
   std::string_view known_version;  // empty when the page holds none (a write then is unconditional)
   std::string_view caller;         // address of the page that asks
+  std::string_view edits;          // of a PATCH
 };
 
 struct DataFileResponse {

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include <sys/stat.h>
 
 namespace verbolt {
 
@@ -23,6 +26,16 @@ std::expected<std::string, std::string> read_data_file(const DataDirectory& dire
 std::expected<void, std::string> write_data_file(const DataDirectory& directory,
                                                  std::string_view filename,
                                                  std::string_view contents);
+// The same, the contents being the pieces one after the other.
+std::expected<void, std::string> write_data_file(const DataDirectory& directory,
+                                                 std::string_view filename,
+                                                 std::span<const std::string_view> pieces);
+
+// As read_data_file, into `contents`, whose memory is reused: faulting in a megabyte of fresh
+// memory costs more than reading the file. Answers the status of the file it read.
+std::expected<struct stat, std::string> read_data_file_into(const DataDirectory& directory,
+                                                            std::string_view filename,
+                                                            std::string& contents);
 
 // Files the learner picked outside the data directory (backups to keep or move elsewhere).
 inline constexpr std::size_t kMaxTextFileBytes = 16 * 1024 * 1024;
