@@ -3,7 +3,9 @@
 // the answer (Enter on a turned flip card; the "Check" button of a writing card)
 // to its saves being durable, i.e. the host's answers to every write of
 // app_data.json the answer makes (two bridge commands in older builds, one
-// request through the interface scheme now), for data documents of 756 records
+// request through the interface scheme now: the whole document, or only its
+// edits over the page's own last write), and when that request left, for data
+// documents of 756 records
 // (every shipped phrase studied in both modes) and of 20,000; then 300 answers in
 // a row at 756 records, for flat time and memory; then where the time goes for
 // the big document.
@@ -245,6 +247,31 @@ function pageJson(browser, loops, file) {
   }, loops, file);
 }
 
+// Inside the page: what a write over the page's own last write computes, the document's members
+// as JSON text and the edits of one changed record (store/document-edits.js).
+function pageEdits(browser, loops, file) {
+  return browser.executeAsync(async (count, name, done) => {
+    const { documentEdits, documentMembers, memberBytes } = await import('./store/document-edits.js');
+    const document = JSON.parse(await window.verboltHost.invoke('read_data_file', { filename: name }));
+    const keys = Object.keys(document.word_progress);
+    let before = documentMembers(document);
+    before.bytes = memberBytes(before);
+    const members = [];
+    const edits = [];
+    for (let i = 0; i < count; i += 1) {
+      document.word_progress[keys[Math.floor(keys.length / 2) + i]] = { lvl: 6, next: i };
+      let t = performance.now();
+      const after = documentMembers(document);
+      members.push(performance.now() - t);
+      t = performance.now();
+      const changed = documentEdits(before, after);
+      edits.push(performance.now() - t);
+      before = { ...after, bytes: changed.bytes };
+    }
+    done({ members, edits });
+  }, loops, file);
+}
+
 // Inside the page: round trips of one host command, one at a time, as the store makes them.
 function roundTrips(browser, loops, command, args) {
   return browser.executeAsync(async (count, name, commandArgs, done) => {
@@ -351,8 +378,6 @@ try {
   }
   if (LONG_RUN > 0) await longRun(app, smallText, writes);
   await invokeOk(app, 'write_data_file', { filename: DATA_FILE, contents: bigText });
-  const big = { total: results[`flash ${RECORDS}`] };
-  const empty = { total: results[`flash ${SMALL_RECORDS}`] };
 
   // Breakdown for the big document, each part measured on its own.
   const stored = bigText;
@@ -360,8 +385,11 @@ try {
   console.log(`\nbreakdown for ${RECORDS.toLocaleString('en')} records (document of ${(storedBytes / 1024).toFixed(0)} KiB, ${stored.length} characters), ${LOOPS} runs each:`);
   console.log(' page (JavaScriptCore):');
   const json = await pageJson(app.browser, LOOPS, DATA_FILE);
-  const parse = line('JSON.parse of the document', json.parse);
-  const stringify = line('JSON.stringify of the document', json.stringify);
+  line('JSON.parse of the document', json.parse);
+  line('JSON.stringify of the document', json.stringify);
+  const edits = await pageEdits(app.browser, LOOPS, DATA_FILE);
+  line('its members as JSON text, one by one', edits.members);
+  line('the edits of one changed record against them', edits.edits);
   const direct = await storeSaves(app.browser, LOOPS);
   if (direct.failure) throw new Error(`store saves: ${direct.failure}`);
   line(`the answer's saves through the store, no trainer`, direct.times);
@@ -370,37 +398,20 @@ try {
   await bridge(app, 'get_app_version (no data, main thread)', 'get_app_version', {});
   const tinyText = JSON.stringify({ word_progress: { a: { lvl: 1, next: 1 } } });
   await invokeOk(app, 'write_data_file', { filename: 'bench_small.json', contents: tinyText });
-  const smallRead = await bridge(app, `read_data_file ${tinyText.length} B`, 'read_data_file', { filename: 'bench_small.json' });
-  const bigRead = await bridge(app, `read_data_file ${(storedBytes / 1024).toFixed(0)} KiB`, 'read_data_file', { filename: DATA_FILE });
-  const smallWrite = await bridge(app, `write_data_file ${tinyText.length} B`, 'write_data_file', { filename: 'bench_small.json', contents: tinyText });
-  const bigWrite = await bridge(app, `write_data_file ${(storedBytes / 1024).toFixed(0)} KiB (same text back)`, 'write_data_file', { filename: DATA_FILE, contents: stored });
+  await bridge(app, `read_data_file ${tinyText.length} B`, 'read_data_file', { filename: 'bench_small.json' });
+  await bridge(app, `read_data_file ${(storedBytes / 1024).toFixed(0)} KiB`, 'read_data_file', { filename: DATA_FILE });
+  await bridge(app, `write_data_file ${tinyText.length} B`, 'write_data_file', { filename: 'bench_small.json', contents: tinyText });
+  await bridge(app, `write_data_file ${(storedBytes / 1024).toFixed(0)} KiB (same text back)`, 'write_data_file', { filename: DATA_FILE, contents: stored });
 
   console.log(' disk, same directory, without the host (Node, same system calls as its write):');
   const replicaBig = replicaWrite(app.dataDir, stored, LOOPS);
-  const hostWrite = line(`temp+write+fsync+rename+dir fsync ${(storedBytes / 1024).toFixed(0)} KiB`, replicaBig.whole);
+  line(`temp+write+fsync+rename+dir fsync ${(storedBytes / 1024).toFixed(0)} KiB`, replicaBig.whole);
   line(`  of which fsync of the ${(storedBytes / 1024).toFixed(0)} KiB file`, replicaBig.fsyncs);
   const replicaSmall = replicaWrite(app.dataDir, tinyText, LOOPS);
   line(`temp+write+fsync+rename+dir fsync ${tinyText.length} B`, replicaSmall.whole);
   line(`  of which fsync of the ${tinyText.length} B file`, replicaSmall.fsyncs);
-  const diskRead = line(`read of the ${(storedBytes / 1024).toFixed(0)} KiB file`, readTimes(path.join(app.dataDir, DATA_FILE), LOOPS));
+  line(`read of the ${(storedBytes / 1024).toFixed(0)} KiB file`, readTimes(path.join(app.dataDir, DATA_FILE), LOOPS));
 
-  // Two saves of the older builds = 2 x (read round trip + parse + stringify + write round trip).
-  const m = (s) => s.median;
-  const perSave = {
-    'read: file read (page cache)': m(diskRead),
-    'read: bridge transport (round trip - disk read)': m(bigRead) - m(diskRead),
-    'page: JSON.parse': m(parse),
-    'page: JSON.stringify': m(stringify),
-    'write: disk (temp file, fsync, rename)': m(hostWrite),
-    'write: bridge transport (round trip - disk write)': m(bigWrite) - m(hostWrite),
-  };
-  const modelTotal = 2 * Object.values(perSave).reduce((a, b) => a + b, 0);
-  console.log(`\nestimated share of one answer at ${RECORDS.toLocaleString('en')} records (medians; 2 saves x parts):`);
-  for (const [label, value] of Object.entries(perSave)) {
-    console.log(`  ${label.padEnd(52)} 2 x ${ms(value).padStart(9)} = ${ms(2 * value).padStart(9)}  (${((200 * value) / modelTotal).toFixed(0)} %)`);
-  }
-  console.log(`  ${'sum of the parts'.padEnd(52)}       ${' '.repeat(9)}   ${ms(modelTotal).padStart(9)}   measured Enter -> both saves: median ${ms(big.total.median)}`);
-  console.log(`  (${SMALL_RECORDS} records: median ${ms(empty.total.median)}; small read round trip ${ms(m(smallRead))}, small write round trip ${ms(m(smallWrite))})`);
   console.log('\nsummary (median / p95):');
   for (const [key, value] of Object.entries(results)) console.log(`  ${key.padEnd(12)} ${ms(value.median).padStart(10)} / ${ms(value.p95).padStart(10)}`);
   console.log(`load average after: ${load()}`);
