@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdir, mkdtemp, readdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -241,6 +241,7 @@ describe('when the web process is killed', () => {
       program.kill('SIGTERM');
       await once(program, 'exit');
     }
+    await rm(root, { recursive: true, force: true });
   });
 
   it('loads the start page again with the saved answers; a second end soon after shows a message instead', async () => {

@@ -27,6 +27,7 @@
 
 import { execFile, spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { rmSync } from 'node:fs';
 import { mkdir, mkdtemp, readdir, readFile, readlink, realpath, rm, writeFile, chmod } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -444,12 +445,20 @@ function realInput(browser, driverPid) {
   };
 }
 
+// The temporary homes this test file made, removed when it ends: a test may still read one after
+// close(), and restart() reuses it.
+const temporaryRoots = new Set();
+process.on('exit', () => {
+  for (const root of temporaryRoots) rmSync(root, { recursive: true, force: true });
+});
+
 // dataHome: an XDG_DATA_HOME to reuse (restart); a fresh temporary one otherwise. Its parent
 // directory holds the cache home, the fake launcher and opened-urls.txt. env: more variables for
 // the program (the test-only VERBOLT_TEST_* settings), kept by restart().
 export async function launchApp({ dataHome, env = {} } = {}) {
   const binary = requiredBinary();
   const root = dataHome ? path.dirname(dataHome) : await mkdtemp(path.join(tmpdir(), 'verbolt-e2e-'));
+  if (!dataHome) temporaryRoots.add(root);
   const home = dataHome ?? path.join(root, 'data');
   const cacheHome = path.join(root, 'cache');
   const binDir = path.join(root, 'bin');
