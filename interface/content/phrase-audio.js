@@ -7,6 +7,9 @@ import { generateCleanFileName } from './audio-names.js';
 export const PLAY_SYMBOL = '\u25B6';
 export const PAUSE_SYMBOL = '\u23F8';
 export const SLOW_SYMBOL = '\u{1F422}';
+// HTMLMediaElement's NETWORK_LOADING and HAVE_CURRENT_DATA.
+const NETWORK_LOADING = 2;
+const HAVE_CURRENT_DATA = 2;
 const NORMAL_RATE = 1;
 const SLOW_RATE = 0.75;
 
@@ -68,15 +71,9 @@ export function playerMarkup(containerId, { playing = false } = {}) {
   );
 }
 
-// The player on screen: { player, path, loading }, loading being the promise
-// of its source once asked for. One at a time, and so one object URL.
+// The player on screen: { player, path, loading, url }, loading being the
+// promise of its source once asked for, url its object URL. One at a time.
 let attached = null;
-let objectUrl = null;
-
-function replaceObjectUrl(url) {
-  if (objectUrl) URL.revokeObjectURL(objectUrl);
-  objectUrl = url;
-}
 
 function setPlaySymbol(symbol) {
   const button = document.getElementById('play-btn');
@@ -94,8 +91,8 @@ async function fetchIntoPlayer(entry) {
   if (!response.ok) throw new Error(`${entry.path}: status ${response.status}`);
   const blob = await response.blob();
   if (attached !== entry) throw new Error(`${entry.path}: the player was released`);
-  replaceObjectUrl(URL.createObjectURL(blob));
-  entry.player.src = objectUrl;
+  entry.url = URL.createObjectURL(blob);
+  entry.player.src = entry.url;
 }
 
 function load(entry) {
@@ -112,7 +109,7 @@ export function attachPhrase(path, { eager = false } = {}) {
   const player = document.getElementById('tts-player');
   if (!player) return;
   player.addEventListener('ended', showPlaySymbol);
-  attached = { player, path, loading: null };
+  attached = { player, path, loading: null, url: null };
   // A failed load shows when the recording is played.
   if (eager) load(attached).catch(() => {});
 }
@@ -141,21 +138,48 @@ export async function playPhrase(rate = NORMAL_RATE) {
 }
 
 /**
+ * Whether the player's media pipeline is still starting: reading the
+ * recording and finding its format, until its first frame is ready.
+ */
+export function stillStarting({ networkState, readyState }) {
+  return networkState === NETWORK_LOADING && readyState < HAVE_CURRENT_DATA;
+}
+
+// Removing the source (and loading nothing) tears the pipeline down.
+function tearDown({ player, url }) {
+  if (player.hasAttribute('src')) {
+    player.removeAttribute('src');
+    player.load();
+  }
+  if (url) URL.revokeObjectURL(url);
+}
+
+/**
  * Stops the player that leaves the screen and frees its media and object URL.
  * Without a source and a load, WebKitGTK keeps the element's media pipeline
  * (its memory and threads) alive as long as the element lives.
  */
 export function releasePhrase() {
   if (!attached) return;
-  const { player } = attached;
+  const entry = attached;
   attached = null;
+  const { player } = entry;
   player.removeEventListener('ended', showPlaySymbol);
   player.pause();
-  if (player.hasAttribute('src')) {
-    player.removeAttribute('src');
-    player.load();
+  if (!stillStarting(player)) {
+    tearDown(entry);
+    return;
   }
-  replaceObjectUrl(null);
+  // Not while it starts: WebKitGTK tears a pipeline down on the page's thread, waiting for a
+  // GStreamer lock that a starting thread holds while it waits for the page's thread, and the
+  // page froze for good (Next word pressed the moment a recording began to load).
+  const settled = () => {
+    player.removeEventListener('loadeddata', settled);
+    player.removeEventListener('error', settled);
+    tearDown(entry);
+  };
+  player.addEventListener('loadeddata', settled);
+  player.addEventListener('error', settled);
 }
 
 function toggle(event, slow) {

@@ -185,3 +185,24 @@ test('a written answer whose recording is paused still leads to the next card', 
   await writing.nextWithEnter();
   assert.equal(await writing.result().then((r) => r.kind), null, 'the next card shows an old result');
 });
+
+test('Next word as a recording starts or later: every player is freed, none while it starts', async (t) => {
+  const { app, decks } = await start(t);
+  const writing = new Writing(app);
+  await decks.openDeck('smalltalk');
+  await writing.chooseMode('write');
+  await writing.chooseCount('10');
+  await writing.waitForCard();
+  for (let i = 0; i < 8; i += 1) {
+    // A wrong answer plays the recording as "Next word" comes.
+    await writing.answerWrong('x');
+    await writing.followPlayer();
+    if (i % 2) await writing.nextWithEnter();
+    else await writing.nextAsRecordingStarts();
+    if (await writing.finished()) break;
+  }
+  await writing.waitPlayersFreed();
+  const ends = await writing.playerEnds();
+  assert.ok(ends.length >= 5, `only ${ends.length} cards answered`);
+  assert.deepEqual(ends.filter((end) => !end.settledWhenEmptied), [], 'a player was torn down while it started');
+});

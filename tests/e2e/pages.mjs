@@ -714,6 +714,52 @@ export class Writing extends Trainer {
   watched() {
     return this.browser.execute(() => [...(window.__e2eWritingLog ?? [])]);
   }
+
+  /**
+   * Follows the card's player past the card: whether its pipeline had a first frame or an error
+   * ('settled') when its source was taken away (its 'emptied'). Read with playerEnds().
+   */
+  followPlayer() {
+    return this.browser.execute(() => {
+      const player = document.getElementById('tts-player');
+      const ends = (window.__e2ePlayerEnds ??= []);
+      // HAVE_CURRENT_DATA: a first frame ready.
+      const end = { settled: player.readyState >= 2 || player.error !== null, emptied: false, settledWhenEmptied: null };
+      ends.push(end);
+      const settle = () => { end.settled = true; };
+      player.addEventListener('loadeddata', settle);
+      player.addEventListener('error', settle);
+      player.addEventListener('emptied', () => {
+        end.emptied = true;
+        end.settledWhenEmptied = end.settled;
+      }, { once: true });
+    });
+  }
+
+  playerEnds() {
+    return this.browser.execute(() => (window.__e2ePlayerEnds ?? []).map((end) => ({ ...end })));
+  }
+
+  /**
+   * "Next word" clicked the moment the card's recording is told to play, while its player is
+   * still starting: a window of a few milliseconds that a learner's quick second Enter can meet
+   * but the test's own keys, a WebDriver round trip away, cannot.
+   */
+  async nextAsRecordingStarts() {
+    await this.browser.execute(() => {
+      const player = document.getElementById('tts-player');
+      const next = () => document.querySelector('#flashcard .write-next').click();
+      if (!player.paused) next();
+      else player.addEventListener('play', next, { once: true });
+    });
+    await this.waitForNextCard('"Next word" as the recording started');
+  }
+
+  /** Waits until every player followed has had its source taken away. */
+  async waitPlayersFreed() {
+    await waitFor(this.browser, async () => (await this.playerEnds()).every((end) => end.emptied),
+      'a player that left the screen kept its media');
+  }
 }
 
 /** The keyboard alone: Tab until a control has the focus, Enter on it. */

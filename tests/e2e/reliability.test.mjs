@@ -1,5 +1,6 @@
 // The learner's data under hard conditions: the program killed in the middle of a stream of
-// saves, a full disk, and a data directory that cannot be written.
+// saves, a full disk, and a data directory that cannot be written. And the page under a hard
+// rhythm: recordings left at any moment of their start.
 //
 // Kill rounds: VERBOLT_KILL_ROUNDS (default 20; a few hundred by hand). Each round starts the
 // program on the same data home, saves answers one after another through the page's store (as
@@ -18,7 +19,7 @@ import { chmod, mkdir, mkdtemp, open, readdir, readFile, rm } from 'node:fs/prom
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { killProcesses, launchApp, programProcesses } from './harness.mjs';
+import { killProcesses, launchApp, programProcesses, withPageModule } from './harness.mjs';
 import { DeckList } from './pages.mjs';
 
 const run = promisify(execFile);
@@ -251,4 +252,31 @@ test('a read-only data directory: saves fail with the host\'s error, the data st
     if (restore) await restore();
     await app.close();
   }
+});
+
+// WebKitGTK's media pipeline froze the page for good when it was torn down while it started (the
+// page's thread waiting for a GStreamer lock that a starting thread held while it waited for the
+// page's thread): about once in a few hundred recordings left within 40 ms of their play.
+test('recordings left at any moment of their start never freeze the page', async (t) => {
+  const app = await launchApp();
+  t.after(() => app.close());
+  const count = 300;
+  const left = await withPageModule(app, 'phrase-audio.js', async (audio, rounds) => {
+    const sleep = (time) => new Promise((resolve) => setTimeout(resolve, time));
+    const host = document.createElement('div');
+    document.body.append(host);
+    const phrases = ['Como está?', 'Bom dia', 'Obrigado', 'Até logo'];
+    let played = 0;
+    for (let i = 0; i < rounds; i += 1) {
+      host.innerHTML = audio.playerMarkup('audio-container');
+      audio.attachPhrase(audio.audioPathFor(phrases[i % phrases.length]));
+      audio.playPhrase().then(() => { played += 1; }, () => {});
+      await sleep(Math.random() * 40);
+      audio.releasePhrase();
+    }
+    host.remove();
+    return played;
+  }, count);
+  // The page answered, so it never froze; some of the recordings got as far as playing.
+  assert.ok(left > 0, 'no recording ever started');
 });

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  stillStarting,
   PLAY_SYMBOL, PAUSE_SYMBOL, SLOW_SYMBOL, audioPathFor, audioFileExists, playSymbol,
   toggleStep, playerMarkup, toggleAudio,
 } from '../../interface/content/phrase-audio.js';
@@ -69,4 +70,18 @@ test('a button click never reaches the card', () => {
   let stopped = false;
   toggleAudio({ stopPropagation() { stopped = true; } });
   assert.equal(stopped, true);
+});
+
+test('a pipeline still starts while it loads and has no frame ready yet', () => {
+  // networkState: 0 empty, 1 idle, 2 loading, 3 no source; readyState 0..4.
+  const cases = [
+    [{ networkState: 2, readyState: 0 }, true],
+    [{ networkState: 2, readyState: 1 }, true],
+    [{ networkState: 2, readyState: 2 }, false],
+    [{ networkState: 2, readyState: 4 }, false],
+    [{ networkState: 1, readyState: 0 }, false], // a source without a load yet (preload none)
+    [{ networkState: 0, readyState: 0 }, false],
+    [{ networkState: 3, readyState: 0 }, false], // failed
+  ];
+  for (const [player, starting] of cases) assert.equal(stillStarting(player), starting, JSON.stringify(player));
 });
