@@ -20,15 +20,32 @@ export function utf8Length(text, start = 0, end = text.length) {
 /**
  * The object's JSON text member by member: `{ keys, names, texts }`, the
  * keys, their JSON texts and their values' JSON texts, so that
- * documentText() is exactly JSON.stringify(value). Each value's text is kept
+ * documentText() is exactly JSON.stringify(value). With `previous` (the
+ * members of this object's text when last written) and `touched` (what
+ * changed it since, as watchMembers tells), the other members' texts are
+ * taken from `previous` instead of made again. Each value's text is kept
  * as JSON.stringify made it, flat: joined to its name it would be read
  * through a copy of a megabyte.
  */
-export function documentMembers(value) {
+export function documentMembers(value, { previous = null, touched = null } = {}) {
+  // Members a change did not reach are written as they were: `previous` holds their text.
+  const kept = new Map();
+  if (previous && touched) {
+    previous.keys.forEach((key, i) => {
+      if (!touched.has(key)) kept.set(key, i);
+    });
+  }
   const keys = [];
   const names = [];
   const texts = [];
   for (const key of Object.keys(value)) {
+    if (kept.has(key)) {
+      const i = kept.get(key);
+      keys.push(key);
+      names.push(previous.names[i]);
+      texts.push(previous.texts[i]);
+      continue;
+    }
     const text = JSON.stringify(value[key]);
     // Left out by JSON.stringify too (undefined, functions, symbols).
     if (text === undefined) continue;
@@ -37,6 +54,42 @@ export function documentMembers(value) {
     texts.push(text);
   }
   return { keys, names, texts };
+}
+
+/**
+ * A view of `object` for a change, and the names of the members the change
+ * may have altered (`touched`): every member it read, wrote or removed.
+ * Listing the names alone touches nothing; listing them with their values
+ * (Object.keys, then each value) touches them all.
+ */
+export function watchMembers(object) {
+  const touched = new Set();
+  const touch = (key) => {
+    if (typeof key === 'string') touched.add(key);
+  };
+  const view = new Proxy(object, {
+    get(target, key) {
+      touch(key);
+      return Reflect.get(target, key);
+    },
+    set(target, key, value) {
+      touch(key);
+      return Reflect.set(target, key, value);
+    },
+    defineProperty(target, key, descriptor) {
+      touch(key);
+      return Reflect.defineProperty(target, key, descriptor);
+    },
+    deleteProperty(target, key) {
+      touch(key);
+      return Reflect.deleteProperty(target, key);
+    },
+    getOwnPropertyDescriptor(target, key) {
+      touch(key);
+      return Reflect.getOwnPropertyDescriptor(target, key);
+    },
+  });
+  return { view, touched };
 }
 
 export function documentText({ names, texts }) {

@@ -92,12 +92,13 @@ async function sendWhole(filename, members, overVersion) {
 // An object written through the scheme: as the edits of this page's last
 // write where it is written over that, else whole (also when the host could
 // not apply the edits). Either request leaves in the caller's turn.
-async function writeObjectThroughScheme(filename, value, overVersion) {
-  const members = documentMembers(value);
-  const previous = lastWritten.get(filename);
+async function writeObjectThroughScheme(filename, value, overVersion, touched) {
+  const last = lastWritten.get(filename);
   // Forgotten first: after a failure nobody knows what the file holds.
   lastWritten.delete(filename);
-  const edits = overVersion && previous?.version === overVersion ? documentEdits(previous, members) : null;
+  const previous = overVersion && last?.version === overVersion ? last : null;
+  const members = documentMembers(value, { previous, touched });
+  const edits = previous ? documentEdits(previous, members) : null;
   const written = (edits && await sendEdits(filename, edits, overVersion))
     ?? await sendWhole(filename, members, overVersion);
   if (written.version) lastWritten.set(filename, { ...members, bytes: written.bytes, version: written.version });
@@ -218,12 +219,16 @@ export async function fsReadJSON(filename, defaultValue) {
   return parsed.state === 'ok' ? parsed.value : defaultValue;
 }
 
-/** Writes `value` as JSON text; `options` as for writeFileText. */
+/**
+ * Writes `value` as JSON text; `options` as for writeFileText, and for an
+ * object `touched`, the members a change since this page's last write of it
+ * may have altered (watchMembers), when known: the others are written as then.
+ */
 export async function fsWriteJSON(filename, value, options) {
   // Only an object as JSON.parse makes them: JSON.stringify writes anything else its own way.
   const parsedObject = isPlainObject(value) && [Object.prototype, null].includes(Object.getPrototypeOf(value));
   if (parsedObject && getRuntime() === RUNTIME_NATIVE && usesScheme()) {
-    return writeObjectThroughScheme(filename, value, options?.overVersion ?? null);
+    return writeObjectThroughScheme(filename, value, options?.overVersion ?? null, options?.touched ?? null);
   }
   // Compact text; characters outside ASCII stay as they are.
   const text = JSON.stringify(value);
@@ -274,7 +279,7 @@ export function dataDocumentFrom({ text, error }) {
  * discard it (`replaceUnreadable`, the confirmed reset of all data).
  * Answers the version written, as `writeFileText`, whose `overVersion` it takes.
  */
-export async function writeDataDocument(document, found, { replaceUnreadable = false, overVersion = null } = {}) {
+export async function writeDataDocument(document, found, { replaceUnreadable = false, overVersion = null, touched = null } = {}) {
   if (found.readError && !replaceUnreadable) {
     const reason = found.readError?.message ?? String(found.readError);
     throw new Error(`${DATA_FILE} could not be read (${reason}); it was left unchanged`);
@@ -284,7 +289,7 @@ export async function writeDataDocument(document, found, { replaceUnreadable = f
     await writeFileText(keptAs, found.unreadableText);
     console.warn(`[store] ${DATA_FILE} could not be read; kept its content as ${keptAs}`);
   }
-  return fsWriteJSON(DATA_FILE, document, { overVersion });
+  return fsWriteJSON(DATA_FILE, document, { overVersion, touched });
 }
 
 export async function loadData() {

@@ -12,6 +12,7 @@
 // made over, and if the file changed on disk since, the change is made again
 // on a fresh read. A failed read or write drops what is held.
 
+import { watchMembers } from './document-edits.js';
 import {
   CUSTOM_LIST_FILE,
   DATA_FILE,
@@ -108,8 +109,10 @@ function currentList() {
 // nothing stays held unless the write succeeded.
 async function changeHeld(file, entry, change, write, overVersion = null) {
   held.delete(file);
-  const result = change(entry.value);
-  const version = await write(entry, overVersion);
+  // What the change reached of an object's members: the write makes only those again.
+  const watched = isPlainObject(entry.value) ? watchMembers(entry.value) : null;
+  const result = change(watched?.view ?? entry.value);
+  const version = await write(entry, overVersion, watched?.touched ?? null);
   held.set(file, { value: entry.value, found: READ_WELL, version });
   return result;
 }
@@ -131,8 +134,8 @@ async function changeFile(file, current, change, write) {
 
 function changeDocument(change, writeOptions) {
   return inTurn(DATA_FILE, () =>
-    changeFile(DATA_FILE, currentDocument, change, (entry, overVersion) =>
-      writeDataDocument(entry.value, entry.found, { ...writeOptions, overVersion })),
+    changeFile(DATA_FILE, currentDocument, change, (entry, overVersion, touched) =>
+      writeDataDocument(entry.value, entry.found, { ...writeOptions, overVersion, touched })),
   );
 }
 

@@ -2,7 +2,7 @@
 // document once the host applies them to the text before it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { documentEdits, documentMembers, documentText, memberBytes, utf8Length } from '../../interface/store/document-edits.js';
+import { documentEdits, documentMembers, documentText, memberBytes, utf8Length, watchMembers } from '../../interface/store/document-edits.js';
 import { applyEdits } from './store-fakes.mjs';
 
 function written(value) {
@@ -46,5 +46,24 @@ test('members added, removed or reordered, or a change of most of the text, are 
   const before = { a: { ...history }, b: 1 };
   for (const after of [{ ...before, c: 2 }, { a: before.a }, { b: 1, a: before.a }, { a: { x: 'y'.repeat(8000) }, b: 1 }]) {
     assert.equal(documentEdits(written(before), documentMembers(after)), null);
+  }
+});
+
+test('a change touches the members it reaches; the others are written as they were', () => {
+  const changes = [
+    ['a record set', (d) => { d.word_progress.x = { lvl: 1, next: 2 }; }, ['word_progress']],
+    ['a member read only', (d) => Object.hasOwn(d.word_progress_write, 'y'), ['word_progress_write']],
+    ['a member added and one removed', (d) => { d['vb_session:a'] = { cardIds: [] }; delete d.s; }, ['vb_session:a', 's']],
+    ['the names listed', (d) => Object.getOwnPropertyNames(d).length, []],
+    ['every value listed', (d) => Object.values(d).length, ['word_progress', 'word_progress_write', 's']],
+  ];
+  for (const [name, change, expected] of changes) {
+    const document = { word_progress: { ...history }, word_progress_write: { y: 1 }, s: 1 };
+    const previous = written(document);
+    const { view, touched } = watchMembers(document);
+    change(view);
+    assert.deepEqual([...touched].sort(), [...expected].sort(), name);
+    // Made again only where touched, the text is still exactly the document's.
+    assert.equal(documentText(documentMembers(document, { previous, touched })), JSON.stringify(document), name);
   }
 });
