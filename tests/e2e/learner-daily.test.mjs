@@ -24,6 +24,15 @@ async function studyFlash({ decks, trainer }, deckId) {
   await trainer.waitForCard();
 }
 
+async function studyWriting(app, decks) {
+  const writing = new Writing(app);
+  await decks.openDeck('smalltalk');
+  await writing.chooseMode('write');
+  await writing.chooseCount('10');
+  await writing.waitForCard();
+  return writing;
+}
+
 // Brings the card's player into `state` with the buttons themselves, each from a fresh start of
 // the recording so that a state meant to be playing does not end under the next click.
 async function arrange(trainer, state) {
@@ -172,11 +181,7 @@ test('at 800×600 the answer row of a turned card stays inside the window for th
 
 test('a written answer whose recording is paused still leads to the next card', async (t) => {
   const { app, decks } = await start(t);
-  const writing = new Writing(app);
-  await decks.openDeck('smalltalk');
-  await writing.chooseMode('write');
-  await writing.chooseCount('10');
-  await writing.waitForCard();
+  const writing = await studyWriting(app, decks);
   await writing.answerRight();
   await writing.waitPlaying(1, 'a right written answer');
   await writing.clickPlay();
@@ -188,11 +193,7 @@ test('a written answer whose recording is paused still leads to the next card', 
 
 test('Next word as a recording starts or later: every player is freed, none while it starts', async (t) => {
   const { app, decks } = await start(t);
-  const writing = new Writing(app);
-  await decks.openDeck('smalltalk');
-  await writing.chooseMode('write');
-  await writing.chooseCount('10');
-  await writing.waitForCard();
+  const writing = await studyWriting(app, decks);
   for (let i = 0; i < 8; i += 1) {
     // A wrong answer plays the recording as "Next word" comes.
     await writing.answerWrong('x');

@@ -25,6 +25,11 @@ DataFileResponse too_large() {
           {}};
 }
 
+// The file is no longer the version the page named; `version` is the one on disk now.
+DataFileResponse changed_on_disk(std::string version) {
+  return {kDataFileChanged, "changed on disk since it was read", std::move(version)};
+}
+
 DataFileResponse failure(int status, std::string text) {
   return {status, std::move(text), {}};
 }
@@ -105,7 +110,7 @@ DataFileResponse answer_data_file_request(const DataDirectory& directory,
     if (!request.known_version.empty()) {
       if (std::string version = data_file_version(directory, filename);
           version != request.known_version) {
-        return {kDataFileChanged, "changed on disk since it was read", std::move(version)};
+        return changed_on_disk(std::move(version));
       }
     }
     return write_answer(directory, filename, request.body);
@@ -123,7 +128,7 @@ DataFileResponse answer_data_file_request(const DataDirectory& directory,
     if (!status) {
       if (std::string version = data_file_version(directory, filename);
           version != request.known_version) {
-        return {kDataFileChanged, "changed on disk since it was read", std::move(version)};
+        return changed_on_disk(std::move(version));
       }
       return failure_of(status.error());
     }
@@ -132,7 +137,7 @@ DataFileResponse answer_data_file_request(const DataDirectory& directory,
     if (std::string version = version_text(*status);
         version != request.known_version ||
         (version = data_file_version(directory, filename)) != request.known_version) {
-      return {kDataFileChanged, "changed on disk since it was read", std::move(version)};
+      return changed_on_disk(std::move(version));
     }
     auto pieces = apply_data_file_edits(base, request.edits, request.body, kMaxMessageBytes);
     if (!pieces) return failure(kBadRequest, std::move(pieces.error()));

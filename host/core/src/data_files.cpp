@@ -173,14 +173,6 @@ std::expected<std::string, int> read_to_end(const UniqueFd& file, std::size_t li
   }
 }
 
-std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
-  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) return std::unexpected(errno_text());
-  auto contents = read_to_end(file, SIZE_MAX);
-  if (!contents) return std::unexpected(os_error_text(contents.error()));
-  return std::move(*contents);
-}
-
 void append_escaped_code_point(std::string& out, std::string_view sequence, char32_t code_point) {
   char buffer[16];
   switch (code_point) {
@@ -289,12 +281,10 @@ std::string quoted_path(std::string_view path) {
 
 std::expected<std::string, std::string> read_data_file(const DataDirectory& directory,
                                                        std::string_view filename) {
-  auto path = data_file_path(directory, filename);
-  if (!path) return std::unexpected(path.error());
-  print_path_line("read_data_file", *path);
-  auto contents = read_whole_file(*path);
-  if (!contents) return std::unexpected("read: " + contents.error());
-  if (!is_valid_utf8(*contents)) return std::unexpected("read: stream did not contain valid UTF-8");
+  std::string contents;
+  if (auto read = read_data_file_into(directory, filename, contents); !read) {
+    return std::unexpected(std::move(read.error()));
+  }
   return contents;
 }
 
