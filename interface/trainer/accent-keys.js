@@ -2,7 +2,7 @@
 // Portuguese letters can still type every answer. Each key inserts its letter at the caret
 // (replacing a selection) and leaves the focus in the field.
 
-import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
+import { escapeAttribute } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { fillIn } from '../frame/ui/learner-tool-texts.js';
 
@@ -10,7 +10,7 @@ export const ACCENT_LETTERS = Object.freeze(['á', 'à', 'â', 'ã', 'ç', 'é',
 
 export function accentKeysMarkup() {
   const keys = ACCENT_LETTERS.map((letter) => {
-    const name = escapeText(fillIn(__('tools.accents.insert'), { letter }));
+    const name = escapeAttribute(fillIn(__('tools.accents.insert'), { letter }));
     return `<button type="button" class="accent-key" data-letter="${letter}" aria-label="${name}" title="${name}">${letter}</button>`;
   }).join('');
   return `<div class="accent-keys" role="group" aria-label="${escapeAttribute(__('tools.accents.group'))}">${keys}</div>`;

@@ -235,6 +235,9 @@ function offerNextWord(result, viewId) {
   button.textContent = __('page.trainer.write_next');
   const typedLine = result.parentElement?.querySelector('.write-typed');
   (typedLine ?? result).after(button);
+  // A long card in a small window puts the button below the fold; a pointer learner would
+  // scroll after every wrong answer. Scrolls nothing when it is already in view.
+  button.scrollIntoView({ block: 'nearest' });
   _enterGoesNext = viewId;
 }
 

@@ -179,6 +179,21 @@ test('at 800×600 the answer row of a turned card stays inside the window for th
   await app.screenshot(`turned-card-800x600-${await header.theme()}`);
 });
 
+test('at 800×600 a wrong written answer on the longest card of all decks keeps "Next word" inside the window', async (t) => {
+  const { app, decks } = await start(t);
+  await app.resizeWindow(800, 600);
+  const writing = await studyWriting(app, decks);
+  const cards = await longestCards();
+  // The longest front goes onto the card; typed, the longest phrase with its last letter
+  // changed, so that the typed line is as long as it gets.
+  const { deck, phrase, front } = cards.sort((a, b) => (b.phrase.length + b.front.length) - (a.phrase.length + a.front.length))[0];
+  await app.browser.execute((text) => { document.querySelector('#flashcard .card-front').textContent = text; }, front);
+  await writing.answerWrong(`${phrase.slice(0, -1)}x`);
+  const box = await writing.nextButtonBox();
+  await app.screenshot('wrong-written-800x600');
+  assert.ok(box.bottom <= box.windowHeight, `${deck}: "Next word" ends at ${box.bottom} in a window ${box.windowHeight} high ("${phrase}")`);
+});
+
 test('a written answer whose recording is paused still leads to the next card', async (t) => {
   const { app, decks } = await start(t);
   const writing = await studyWriting(app, decks);

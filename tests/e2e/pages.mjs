@@ -601,6 +601,14 @@ export class Writing extends Trainer {
     return this.browser.execute(() => document.querySelector('#flashcard .write-next')?.textContent.trim() ?? null);
   }
 
+  /** Bottom of the "Next word" button and the window's inner height. */
+  nextButtonBox() {
+    return this.browser.execute(() => {
+      const box = document.querySelector('#flashcard .write-next')?.getBoundingClientRect();
+      return box && { bottom: box.bottom, windowHeight: window.innerHeight };
+    });
+  }
+
   countdownText() {
     return this.browser.execute(() => document.querySelector('#flashcard .write-countdown')?.textContent ?? null);
   }
