@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Benchmark of the program at rest: CPU of its whole process tree (window, web
 // and network processes) while nobody touches it, per screen and streak tier,
-// with the window focused and with the focus elsewhere; then the same process
-// tree's memory and thread count over a long run of answers.
+// with the window focused and with the focus elsewhere, and focused but left
+// without input past the quiet time after which the learner counts as away;
+// then the same process tree's memory and thread count over a long run of answers.
 //
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVERBOLT_AUTOMATION=ON && cmake --build build/bench
 //   VERBOLT_BIN=build/bench/host/verbolt xvfb-run -a dbus-run-session -- node tools/bench-idle.mjs [seconds] [answers] 2>/dev/null
@@ -10,10 +11,9 @@
 // seconds: the length of each idle sample (10 by default); answers: the answers of the long run
 // (300 by default, 0 skips it). Figures are printed, never checked.
 
-import { execFile } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
-import { promisify } from 'node:util';
 
+import { QUIET_MS } from '../interface/frame/ui/window-attention.js';
 import { descendants, launchApp } from '../tests/e2e/harness.mjs';
 import { DeckList, Trainer } from '../tests/e2e/pages.mjs';
 
@@ -22,7 +22,6 @@ const ANSWERS = Number(process.argv[3] ?? 300);
 const SETTLE_MS = 2_000;
 const TICKS_PER_SECOND = 100; // USER_HZ on Linux
 const TIERS = [0, 7, 30, 60, 90, 180];
-const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 async function treeFigures(app) {
@@ -53,20 +52,6 @@ async function idleCpuPercent(app) {
   return (100 * (after.ticks - before.ticks)) / TICKS_PER_SECOND / seconds;
 }
 
-// The X window that holds the keyboard focus: the program's, or the root window (no one's).
-async function focusProgram(app, focused) {
-  // Without a window manager the focus follows the pointer, so the pointer leaves the window too.
-  const [width, height] = (await run('xdotool', ['getdisplaygeometry'])).stdout.trim().split(/\s+/).map(Number);
-  await run('xdotool', ['mousemove', String(focused ? 100 : width - 1), String(focused ? 100 : height - 1)]);
-  const target = focused
-    ? (await run('xdotool', ['search', '--onlyvisible', '--name', '^Verbolt$'])).stdout.trim().split('\n')[0]
-    : (await run('xdotool', ['search', '--maxdepth', '0', '--name', ''])).stdout.trim().split('\n')[0];
-  await run('xdotool', ['windowfocus', target]).catch(() => {});
-  await app.browser.waitUntil(() => app.browser.execute(() => document.hasFocus()).then((has) => has === focused),
-    { timeout: 5_000 }).catch(() => {});
-  return app.browser.execute(() => document.hasFocus());
-}
-
 async function setStreak(app, count) {
   await app.browser.executeAsync((days, done) => {
     import(new URL('progress/streak.js', document.baseURI).href)
@@ -95,6 +80,7 @@ const SCREENS = {
 async function idleTable() {
   console.log(`Idle CPU of the process tree, % of one core over ${SECONDS} s (after ${SETTLE_MS / 1000} s at rest)`);
   console.log('screen        | tier | focused | unfocused');
+  const quiet = [];
   for (const [screen, reach] of Object.entries(SCREENS)) {
     const app = await launchApp();
     try {
@@ -104,16 +90,24 @@ async function idleTable() {
         await setStreak(app, tier);
         const figures = [];
         for (const focused of [true, false]) {
-          const has = await focusProgram(app, focused);
+          const has = await app.focusWindow(focused);
           const cpu = await idleCpuPercent(app);
-          figures.push(`${cpu.toFixed(2).padStart(6)}${has === focused ? ' ' : '?'}`);
+          figures.push(`${cpu.toFixed(2).padStart(6)}${has ? ' ' : '?'}`);
         }
         console.log(`${screen.padEnd(13)} | ${String(tier).padStart(4)} | ${figures[0].padStart(7)} | ${figures[1].padStart(9)}`);
       }
+      // The learner who walked away from the focused window: no input for the quiet time.
+      const has = await app.focusWindow(true);
+      await sleep(QUIET_MS);
+      const cpu = await idleCpuPercent(app);
+      quiet.push(`${screen.padEnd(13)} | ${String(TIERS.at(-1)).padStart(4)} | ${cpu.toFixed(2).padStart(6)}${has ? ' ' : '?'}`);
     } finally {
       await app.close();
     }
   }
+  console.log(`\nFocused, after ${QUIET_MS / 1000} s without input (the learner walked away), % of one core over ${SECONDS} s`);
+  console.log('screen        | tier | focused');
+  for (const row of quiet) console.log(row);
   console.log('(? : the window did not reach that focus state)');
 }
 

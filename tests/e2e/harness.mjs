@@ -357,6 +357,26 @@ function realInput(browser, driverPid) {
   return {
     viewOrigin,
 
+    /**
+     * Gives the keyboard focus to the program's window (the pointer resting inside it) or to no
+     * one's (the pointer in the screen's far corner): without a window manager the focus follows
+     * the pointer. Answers whether the page then has the focus as asked.
+     */
+    async focusWindow(focused) {
+      const target = focused ? (await programWindow(driverPid)).id
+        : (await xdotool('search', '--maxdepth', '0', '--name', '')).split('\n')[0];
+      if (focused) {
+        await moveTo(100, 100);
+      } else {
+        const [width, height] = (await xdotool('getdisplaygeometry')).trim().split(/\s+/);
+        await xdotool('mousemove', Number(width) - 1, Number(height) - 1);
+      }
+      await xdotool('windowfocus', target).catch(() => {});
+      await browser.waitUntil(() => browser.execute(() => document.hasFocus()).then((has) => has === focused),
+        { timeout: 5_000 }).catch(() => {});
+      return browser.execute(() => document.hasFocus()).then((has) => has === focused);
+    },
+
     /** Rests the real pointer on the viewport point (x, y), in CSS pixels, without clicking. */
     moveTo,
 

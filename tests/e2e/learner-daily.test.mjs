@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { launchApp } from './harness.mjs';
+import { launchApp, withPageModule } from './harness.mjs';
 import { DeckList, Header, Keyboard, Trainer, Writing } from './pages.mjs';
 
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
@@ -138,6 +138,18 @@ test('a deck opened, the settings reached and a dialog answered with the keyboar
   await keys.waitForDialog(false);
   assert.equal(await keys.focused('.reset-link'), true, 'the focus did not come back to the reset button');
   assert.equal(await keys.ringShown(), true);
+});
+
+test('a week-long streak moves its badge while the learner is at the window and rests while the window is away', async (t) => {
+  const { app, decks, header } = await start(t);
+  await decks.waitForCards();
+  await withPageModule(app, 'streak.js', (streak) => streak.renderStreak({ count: 7 }));
+  assert.equal(await app.focusWindow(true), true, 'the window did not take the focus');
+  await header.waitStreakIconMoving(true, 'the window has the focus');
+  assert.equal(await app.focusWindow(false), true, 'the window kept the focus');
+  await header.waitStreakIconMoving(false, 'the focus went elsewhere');
+  assert.equal(await app.focusWindow(true), true);
+  await header.waitStreakIconMoving(true, 'the focus came back');
 });
 
 // Per deck the card with the most text (the phrase and its German front, the start language).

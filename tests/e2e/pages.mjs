@@ -116,6 +116,18 @@ export class Header {
     });
   }
 
+  /** Whether the streak badge's icon is animating now. */
+  streakIconMoving() {
+    return this.browser.execute(() => (document.querySelector('#streak-badge .streak-icon')?.getAnimations() ?? [])
+      .some((animation) => animation.playState === 'running'));
+  }
+
+  /** Waits until the streak badge's icon moves (true) or rests (false). */
+  async waitStreakIconMoving(moving, why) {
+    await waitFor(this.browser, async () => (await this.streakIconMoving()) === moving,
+      `${why}: the streak badge ${moving ? 'rests' : 'still moves'}`);
+  }
+
   theme() {
     return this.browser.execute(() => document.documentElement.getAttribute('data-theme'));
   }
