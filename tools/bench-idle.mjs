@@ -64,10 +64,7 @@ const SCREENS = {
   'deck list': async () => {},
   'turned card': async (app) => {
     const trainer = new Trainer(app);
-    await new DeckList(app).openDeck('smalltalk');
-    await trainer.chooseMode('flash');
-    await trainer.chooseCount('10');
-    await trainer.waitForCard();
+    await trainer.study('smalltalk');
     await trainer.flipWithSpace();
     // An answer first, so that an effect has sounded and its audio context was made.
     await trainer.answerRightWithEnter();
@@ -115,10 +112,7 @@ async function longRun() {
   const app = await launchApp();
   try {
     const trainer = new Trainer(app);
-    await new DeckList(app).openDeck('smalltalk');
-    await trainer.chooseMode('flash');
-    await trainer.chooseCount('All');
-    await trainer.waitForCard();
+    await trainer.study('smalltalk', 'All');
     console.log(`\nProcess tree over ${ANSWERS} answers (smalltalk, each card turned and its recording started)`);
     console.log('answers | RSS MB | threads');
     for (let answered = 0; answered <= ANSWERS; answered += 1) {

@@ -17,10 +17,7 @@ async function writingSession(t) {
   const app = await launchApp();
   t.after(() => app.close());
   const screens = { app, decks: new DeckList(app), writing: new Writing(app), accents: new AccentKeys(app), header: new Header(app), stored: new Stored(app) };
-  await screens.decks.openDeck('smalltalk');
-  await screens.writing.chooseMode('write');
-  await screens.writing.chooseCount('All');
-  await screens.writing.waitForCard();
+  await screens.writing.study('smalltalk', 'All');
   return screens;
 }
 

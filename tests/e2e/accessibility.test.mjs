@@ -72,10 +72,7 @@ describe('the window as a screen reader reads it', () => {
 
   it('names the answer and play buttons of a turned card', async () => {
     const trainer = new Trainer(app);
-    await new DeckList(app).openDeck('smalltalk');
-    await trainer.chooseMode('flash');
-    await trainer.chooseCount('10');
-    await trainer.waitForCard();
+    await trainer.study('smalltalk');
     await trainer.flipWithSpace();
     // The labels the learner sees on the two answer buttons, without their key hints.
     const labels = await app.browser.execute(() => ['.control-btn.right', '.control-btn.wrong']

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { launchApp } from './harness.mjs';
-import { DataSettings, DeckList, Trainer } from './pages.mjs';
+import { DataSettings, Trainer } from './pages.mjs';
 
 const DAY_MS = 24 * 3600 * 1000;
 const dateOf = (ms) => new Date(ms).toISOString().slice(0, 10);
@@ -31,13 +31,9 @@ test('the first save of a day copies both data files as they were before it; cop
     await writeFile(path.join(backups, name, 'app_data.json'), '{}');
   }
 
-  const decks = new DeckList(app);
   const trainer = new Trainer(app);
   await app.browser.refresh();
-  await decks.openDeck('smalltalk');
-  await trainer.chooseMode('flash');
-  await trainer.chooseCount('10');
-  await trainer.waitForCard();
+  await trainer.study('smalltalk');
   await trainer.flipAndAnswerRight();
   await trainer.waitForProgress(1, 10);
 

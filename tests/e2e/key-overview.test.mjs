@@ -37,10 +37,7 @@ test('key overview on the deck list and on a flip card: opens with "?", closes w
   await overview.openWithKey();
   await overview.closeByClick();
 
-  await decks.openDeck('smalltalk');
-  await trainer.chooseMode('flash');
-  await trainer.chooseCount('10');
-  await trainer.waitForCard();
+  await trainer.study('smalltalk');
   await overview.openWithKey();
   state = await overview.state();
   for (const key of ['tools.keys.flip', 'tools.keys.right', 'tools.keys.wrong']) assert.ok(described(state).includes(TEXTS[key]), key);
@@ -55,12 +52,9 @@ test('key overview on the deck list and on a flip card: opens with "?", closes w
 });
 
 test('key overview in the writing exercise: "?" types into the answer field; outside it opens the overview, and the focus comes back to the field', async (t) => {
-  const { app, decks, overview } = await start(t);
+  const { app, overview } = await start(t);
   const writing = new Writing(app);
-  await decks.openDeck('smalltalk');
-  await writing.chooseMode('write');
-  await writing.chooseCount('10');
-  await writing.waitForCard();
+  await writing.study('smalltalk');
   await writing.type('?');
   assert.equal(await overview.state(), null, '"?" in the answer field opened the overview');
 

@@ -17,22 +17,6 @@ async function start(t) {
   return { app, decks: new DeckList(app), trainer: new Trainer(app), header: new Header(app), keys: new Keyboard(app) };
 }
 
-async function studyFlash({ decks, trainer }, deckId) {
-  await decks.openDeck(deckId);
-  await trainer.chooseMode('flash');
-  await trainer.chooseCount('10');
-  await trainer.waitForCard();
-}
-
-async function studyWriting(app, decks) {
-  const writing = new Writing(app);
-  await decks.openDeck('smalltalk');
-  await writing.chooseMode('write');
-  await writing.chooseCount('10');
-  await writing.waitForCard();
-  return writing;
-}
-
 // Brings the card's player into `state` with the buttons themselves, each from a fresh start of
 // the recording so that a state meant to be playing does not end under the next click.
 async function arrange(trainer, state) {
@@ -62,7 +46,7 @@ async function arrange(trainer, state) {
 test('both play buttons work in every state of the player, the slow one after the end too', async (t) => {
   const screens = await start(t);
   const { trainer } = screens;
-  await studyFlash(screens, 'smalltalk');
+  await screens.trainer.study('smalltalk');
   await trainer.flipWithSpace();
   // Turning the card plays the recording, the first state: playing, never played before.
   await trainer.waitPlaying(1, 'turning the card');
@@ -169,7 +153,7 @@ test('at 800×600 the answer row of a turned card stays inside the window for th
   const screens = await start(t);
   const { app, trainer, header } = screens;
   await app.resizeWindow(800, 600);
-  await studyFlash(screens, 'smalltalk');
+  await screens.trainer.study('smalltalk');
   await trainer.flipWithSpace();
 
   const cards = await longestCards();
@@ -192,9 +176,10 @@ test('at 800×600 the answer row of a turned card stays inside the window for th
 });
 
 test('at 800×600 a wrong written answer on the longest card of all decks keeps "Next word" inside the window', async (t) => {
-  const { app, decks } = await start(t);
+  const { app } = await start(t);
   await app.resizeWindow(800, 600);
-  const writing = await studyWriting(app, decks);
+  const writing = new Writing(app);
+  await writing.study('smalltalk');
   const cards = await longestCards();
   // The longest front goes onto the card; typed, the longest phrase with its last letter
   // changed, so that the typed line is as long as it gets.
@@ -207,8 +192,9 @@ test('at 800×600 a wrong written answer on the longest card of all decks keeps 
 });
 
 test('a written answer whose recording is paused still leads to the next card', async (t) => {
-  const { app, decks } = await start(t);
-  const writing = await studyWriting(app, decks);
+  const { app } = await start(t);
+  const writing = new Writing(app);
+  await writing.study('smalltalk');
   await writing.answerRight();
   await writing.waitPlaying(1, 'a right written answer');
   await writing.clickPlay();
@@ -219,8 +205,9 @@ test('a written answer whose recording is paused still leads to the next card', 
 });
 
 test('Next word as a recording starts or later: every player is freed, none while it starts', async (t) => {
-  const { app, decks } = await start(t);
-  const writing = await studyWriting(app, decks);
+  const { app } = await start(t);
+  const writing = new Writing(app);
+  await writing.study('smalltalk');
   for (let i = 0; i < 8; i += 1) {
     // A wrong answer plays the recording as "Next word" comes.
     await writing.answerWrong('x');

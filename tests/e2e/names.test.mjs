@@ -53,11 +53,8 @@ test('each deck row names its buttons after the deck, in the interface language'
 });
 
 test('a marked verb opens its window with Enter, Escape closes it and the focus comes back', async (t) => {
-  const { decks, trainer } = await start(t);
-  await decks.openDeck('smalltalk');
-  await trainer.chooseMode('flash');
-  await trainer.chooseCount('10');
-  await trainer.waitForCard();
+  const { trainer } = await start(t);
+  await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   // Nearly every phrase of the deck has a verb; answer on until one does.
   while ((await trainer.markedVerbs()).length === 0) {
@@ -94,15 +91,12 @@ test('a marked verb opens its window with Enter, Escape closes it and the focus 
 });
 
 test('the live region says the result of each answer and the prompt of the next card', async (t) => {
-  const { decks, trainer } = await start(t);
+  const { trainer } = await start(t);
   const texts = TRANSLATIONS.de;
   const label = texts['card.label.de'];
   const promptOf = async () => fill(texts['a11y.card_prompt'], { label, prompt: await trainer.frontText() });
 
-  await decks.openDeck('smalltalk');
-  await trainer.chooseMode('flash');
-  await trainer.chooseCount('10');
-  await trainer.waitForCard();
+  await trainer.study('smalltalk');
   // The first card is announced by itself.
   const firstPrompt = await promptOf();
   assert.equal(await trainer.waitForAnnouncement((said) => said === firstPrompt, 'the first card'), firstPrompt);
@@ -136,10 +130,7 @@ test('more contrast: the engine draws the variant of both themes, text and contr
     }
     await app.screenshot(`contrast-more-decks-${theme}`);
   }
-  await decks.openDeck('smalltalk');
-  await trainer.chooseMode('flash');
-  await trainer.chooseCount('10');
-  await trainer.waitForCard();
+  await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   const cardPairs = [
     ['.control-btn.right', 'color', '.control-btn.right', 'background-color', 4.5],

@@ -4,9 +4,7 @@
 //
 //   const decks = new DeckList(app);
 //   const trainer = new Trainer(app);
-//   await decks.openDeck('smalltalk');
-//   await trainer.chooseMode('flash');
-//   await trainer.chooseCount('10');
+//   await trainer.study('smalltalk');
 //   await trainer.flipWithSpace();
 //   await trainer.answerRightWithEnter();
 
@@ -172,6 +170,24 @@ export class Trainer {
 
   isShown() {
     return pageShown(this.browser, 'page-trainer');
+  }
+
+  /** The study mode this page drives: flip cards here, the writing exercise in Writing. */
+  get mode() {
+    return 'flash';
+  }
+
+  /**
+   * Opens `deckId` from the deck list with the real pointer, chooses this page's study mode and
+   * the card count `count` (a button's label: '10', 'All'…), waits for the first card; answers the
+   * chosen button's full label.
+   */
+  async study(deckId, count = '10') {
+    await new DeckList(this.app).openDeck(deckId);
+    await this.chooseMode(this.mode);
+    const label = await this.chooseCount(count);
+    await this.waitForCard();
+    return label;
   }
 
   // The buttons of the setup box on screen, once it shows `count` of them.
@@ -533,14 +549,15 @@ export class Trainer {
  * real keys and checks it with Enter or the check button.
  *
  *   const writing = new Writing(app);
- *   await decks.openDeck('smalltalk');
- *   await writing.chooseMode('write');
- *   await writing.chooseCount('10');
- *   await writing.waitForCard();
+ *   await writing.study('smalltalk');
  *   await writing.type('Como está?');
  *   await writing.checkWithEnter();
  */
 export class Writing extends Trainer {
+  get mode() {
+    return 'write';
+  }
+
   /** Waits for a writing card not seen before, with the keyboard focus in its answer field. */
   async waitForCard() {
     await waitFor(this.browser, () => this.browser.execute(() => {

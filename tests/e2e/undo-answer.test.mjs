@@ -27,11 +27,8 @@ async function start(t, data) {
 }
 
 test('flip cards: undo by button and by Ctrl+Z restores the progress record and the session record; the streak stays; one answer back only', async (t) => {
-  const { app, decks, trainer, undo, stored, header } = await start(t, { word_progress: SEEDED });
-  await decks.openDeck('smalltalk');
-  await trainer.chooseMode('flash');
-  await trainer.chooseCount('10');
-  await trainer.waitForCard();
+  const { app, trainer, undo, stored, header } = await start(t, { word_progress: SEEDED });
+  await trainer.study('smalltalk');
   assert.equal(await undo.button(), null, 'the first card has no answer to undo');
   const first = await undo.phrase();
   const sessionBefore = await stored.session('smalltalk', 10);
@@ -67,11 +64,8 @@ test('flip cards: undo by button and by Ctrl+Z restores the progress record and 
 });
 
 test('writing: undo of a wrong answer from the next card with Ctrl+Z in the empty field; a phrase without a record has none again', async (t) => {
-  const { app, decks, writing, undo, stored } = await start(t);
-  await decks.openDeck('smalltalk');
-  await writing.chooseMode('write');
-  await writing.chooseCount('10');
-  await writing.waitForCard();
+  const { app, writing, undo, stored } = await start(t);
+  await writing.study('smalltalk');
   const sessionBefore = await stored.session('smalltalk', 10, 'write');
   const first = await writing.answerWrong('nada');
   await writing.nextWithEnter();

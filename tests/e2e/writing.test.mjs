@@ -30,22 +30,12 @@ async function start(t) {
   };
 }
 
-// Opens `deckId` from the deck list in the writing exercise with the card count `count` and waits
-// for the first card, its field ready for typing.
-async function write({ decks, writing }, deckId, count) {
-  await decks.openDeck(deckId);
-  await writing.chooseMode('write');
-  const label = await writing.chooseCount(count);
-  await writing.waitForCard();
-  return label;
-}
-
 const waitUntil = (app, condition, message) => app.browser.waitUntil(condition, { timeoutMsg: message });
 
 test('smalltalk, Schreibübung, 10: a right answer moves on after its recording, a wrong one waits for "Nächstes Wort"', async (t) => {
   const screens = await start(t);
   const { app, writing, stored } = screens;
-  assert.equal(await write(screens, 'smalltalk', '10'), '10');
+  assert.equal(await screens.writing.study('smalltalk', '10'), '10');
   assert.equal(await writing.progressLine(), line(0, 10));
   assert.equal(await writing.label(), `${DE['card.label.de']} \u2192 PT`);
   const first = await writing.phrase();
@@ -102,7 +92,7 @@ test('a one-phrase session answered wrong comes back after "Nächstes Wort" and 
   const { app, writing, stored } = screens;
   const written = await app.invoke('write_data_file', { filename: 'user_custom.json', contents: JSON.stringify(['Como está?']) });
   assert.ok(written.ok, written.error);
-  assert.equal(await write(screens, 'user_custom', 'All'), `${DE['page.trainer.all']} (1)`);
+  assert.equal(await screens.writing.study('user_custom', 'All'), `${DE['page.trainer.all']} (1)`);
   assert.equal(await writing.phrase(), 'Como está?');
 
   // The accent counts.
@@ -143,7 +133,7 @@ test('a one-phrase session answered wrong comes back after "Nächstes Wort" and 
 test('Enter in the answer field checks once; Space in it is a space', async (t) => {
   const screens = await start(t);
   const { app, writing, stored } = screens;
-  await write(screens, 'smalltalk', '10');
+  await screens.writing.study('smalltalk');
 
   await writing.type('um  dois tres ');
   const typed = await writing.field();
@@ -174,7 +164,7 @@ test('Enter in the answer field checks once; Space in it is a space', async (t) 
 test('a right answer without a recording moves on after the countdown 0.4s, 0.3s, 0.2s, 0.1s ("love")', async (t) => {
   const screens = await start(t);
   const { writing, stored } = screens;
-  await write(screens, 'love', '10');
+  await screens.writing.study('love');
   await writing.watch();
   const phrase = await writing.answerRight();
   assert.equal((await writing.result()).kind, 'correct');
@@ -189,7 +179,7 @@ test('a right answer without a recording moves on after the countdown 0.4s, 0.3s
 test('an empty answer checked with Enter is graded wrong, level 0', async (t) => {
   const screens = await start(t);
   const { writing, stored } = screens;
-  await write(screens, 'smalltalk', '10');
+  await screens.writing.study('smalltalk');
   const phrase = await writing.phrase();
   const seconds = () => Math.floor(Date.now() / 1000);
   const before = seconds();
@@ -207,7 +197,7 @@ test('an empty answer checked with Enter is graded wrong, level 0', async (t) =>
 test('the writing card after a wrong answer, in both themes', async (t) => {
   const screens = await start(t);
   const { app, writing, header } = screens;
-  await write(screens, 'smalltalk', '10');
+  await screens.writing.study('smalltalk');
   await writing.watch();
   await writing.answerWrong('Não faço ideia');
   await waitUntil(app, async () => (await writing.watched()).includes('playing'), 'the recording did not play');
