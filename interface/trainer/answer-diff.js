@@ -63,16 +63,32 @@ function segments(chars, isMarked) {
   return runs;
 }
 
+// Whether the texts share only scattered letters: several short stretches in common, together
+// under half of the longer text. Marking around those would cover both lines in marks.
+function nothingLinesUp(typedCounting, phraseCounting, typedMatched) {
+  let stretches = 0;
+  typedCounting.forEach(({ index }, k) => {
+    const startsStretch = typedMatched.has(index) && (k === 0 || !typedMatched.has(typedCounting[k - 1].index));
+    if (startsStretch) stretches += 1;
+  });
+  const longer = Math.max(typedCounting.length, phraseCounting.length);
+  return stretches >= 3 && typedMatched.size * 2 < longer;
+}
+
 /**
  * The typed text and the phrase as runs [{ text, marked }]: in `typed` the
  * characters the phrase does not have there (extra or different), in `phrase`
- * those the typed text lacks. Leading and trailing spaces of the typed text
- * are dropped, as the check drops them.
+ * those the typed text lacks; all of both when nothing lines up. Leading and
+ * trailing spaces of the typed text are dropped, as the check drops them.
  */
 export function answerDifferences(typed, phrase) {
   const typedChars = [...String(typed ?? '').normalize('NFC').trim()];
   const phraseChars = [...String(phrase ?? '').normalize('NFC')];
-  const [typedMatched, phraseMatched] = matchedSets(counting(typedChars), counting(phraseChars));
+  const typedCounting = counting(typedChars);
+  const phraseCounting = counting(phraseChars);
+  let [typedMatched, phraseMatched] = matchedSets(typedCounting, phraseCounting);
+  // A wholly different answer is marked as a whole.
+  if (nothingLinesUp(typedCounting, phraseCounting, typedMatched)) [typedMatched, phraseMatched] = [new Set(), new Set()];
   const unmatched = (matched) => (char, index) => compared(char) !== '' && !matched.has(index);
   return {
     typed: segments(typedChars, unmatched(typedMatched)),

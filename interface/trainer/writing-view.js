@@ -152,10 +152,11 @@ function showResult(container, result, field, typed, phrase, correct) {
 }
 
 // Marked runs as text; a marked space is shown, since an extra one is invisible.
-// In the typed line a marked space shows as "␣"; the answer line keeps its text exactly,
-// a marked space there shows by its mark alone.
+// In the typed line a mark of spaces alone shows them as "␣" (within words the mark's
+// colour shows them); the answer line keeps its text exactly, a marked space there shows
+// by its mark alone.
 function runsMarkup(runs, { showSpaces }) {
-  const shown = (text) => (showSpaces ? text.replaceAll(' ', '\u2423') : text);
+  const shown = (text) => (showSpaces && !text.trim() ? text.replaceAll(' ', '\u2423') : text);
   return runs.map(({ text, marked }) => (marked
     ? `<mark class="write-diff">${escapeText(shown(text))}</mark>`
     : escapeText(text))).join('');

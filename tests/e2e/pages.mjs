@@ -630,6 +630,14 @@ export class Writing extends Trainer {
     return this.browser.execute(() => document.querySelector('#flashcard .write-next')?.textContent.trim() ?? null);
   }
 
+  /** The marked stretches of a wrong answer's result as shown: { phrase: [...], typed: [...] }. */
+  resultMarks() {
+    return this.browser.execute(() => ({
+      phrase: [...document.querySelectorAll('#write-result mark.write-diff')].map((mark) => mark.textContent),
+      typed: [...document.querySelectorAll('#flashcard .write-typed mark.write-diff')].map((mark) => mark.textContent),
+    }));
+  }
+
   /** Bottom of the "Next word" button and the window's inner height. */
   nextButtonBox() {
     return this.browser.execute(() => {

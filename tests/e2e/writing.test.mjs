@@ -95,9 +95,10 @@ test('a one-phrase session answered wrong comes back after "Nächstes Wort" and 
   assert.equal(await screens.writing.study('user_custom', 'All'), `${DE['page.trainer.all']} (1)`);
   assert.equal(await writing.phrase(), 'Como está?');
 
-  // The accent counts.
-  await writing.answerWrong('Como esta?');
+  // An extra space and a missing accent count, and the result marks both where they are.
+  await writing.answerWrong('Como  esta?');
   assert.equal((await writing.result()).kind, 'wrong');
+  assert.deepEqual(await writing.resultMarks(), { phrase: ['á'], typed: ['\u2423', 'a'] });
   await writing.nextByClick();
   assert.equal(await writing.phrase(), 'Como está?');
   assert.equal(await writing.progressLine(), line(0, 1));
@@ -105,6 +106,7 @@ test('a one-phrase session answered wrong comes back after "Nächstes Wort" and 
   assert.equal((await writing.field()).disabled, false);
 
   await writing.answerWrong('como');
+  assert.deepEqual(await writing.resultMarks(), { phrase: [' está'], typed: [] }, 'only what was left out is marked');
   await writing.nextWithEnter();
   assert.equal(await writing.phrase(), 'Como está?');
   assert.equal(await writing.progressLine(), line(0, 1));

@@ -19,6 +19,10 @@ test('marks what the typed text has extra or lacks, never case or ignored punctu
     ['Obrigada', 'Obrigado', 'Obrigad[a]', 'Obrigad[o]'],
     ['', 'Olá', '', '[Olá]'],
     ['Olá tudo bem', 'Olá', 'Olá[ tudo bem]', 'Olá'],
+    ['nao sie', 'não sei', 'n[a]o s[i]e', 'n[ã]o se[i]'],
+    // Nothing lines up: a few letters in common here and there mark nothing as kept.
+    ['Boa noite', 'Bom dia', '[Boa noite]', '[Bom dia]'],
+    ['Onde fica o metro?', 'Há quanto tempo!', '[Onde fica o metro]?', '[Há quanto tempo]!'],
   ];
   for (const [typed, phrase, typedShown, phraseShown] of cases) {
     const { typed: t, phrase: p } = answerDifferences(typed, phrase);
