@@ -46,7 +46,8 @@ export function getSessionKey(deckId, limit, mode) {
   return `${DOCUMENT_KEYS.SESSION}:${deckId}:${limit}:${normalizeMode(mode)}`;
 }
 
-// Per file: the promise that settles when its last operation has, and how many are unsettled.
+// Per file: the promise that settles when its last operation has, how many are unsettled, and
+// how many were ever queued.
 const turns = new Map();
 
 function startNow(task) {
@@ -62,8 +63,9 @@ function startNow(task) {
 // before its caller goes on to draw. A failure reaches this task's caller
 // only; later operations still run.
 function inTurn(file, task) {
-  const turn = turns.get(file) ?? { tail: Promise.resolve(), open: 0 };
+  const turn = turns.get(file) ?? { tail: Promise.resolve(), open: 0, queued: 0 };
   turns.set(file, turn);
+  turn.queued += 1;
   const result = turn.open === 0 ? startNow(task) : turn.tail.then(task);
   turn.open += 1;
   // Registered before the caller's own reactions, so a caller that goes on once this settles
@@ -146,8 +148,49 @@ function changeList(change) {
   );
 }
 
+// Per file: the read whose turn has come or is coming, while nothing was queued after it.
+const sharedReads = new Map();
+
+// Runs `pick` on the file's held content in its turn. A screen asks for several parts of a file
+// at once; reads that come while another waits for or runs its look at the disk, with nothing
+// queued on the file since, take their parts from that look, still within its turn.
+function readInTurn(file, current, pick) {
+  const shared = sharedReads.get(file);
+  if (shared && shared.queued === turns.get(file).queued) {
+    return new Promise((resolve, reject) => {
+      shared.readers.push({ pick, resolve, reject });
+    });
+  }
+  const read = { readers: [], queued: 0 };
+  const answerReaders = (outcome) => {
+    if (sharedReads.get(file) === read) sharedReads.delete(file);
+    for (const reader of read.readers) {
+      try {
+        if ('error' in outcome) reader.reject(outcome.error);
+        else reader.resolve(reader.pick(outcome.value));
+      } catch (error) {
+        reader.reject(error);
+      }
+    }
+  };
+  const result = inTurn(file, async () => {
+    let value;
+    try {
+      ({ value } = await current());
+    } catch (error) {
+      answerReaders({ error });
+      throw error;
+    }
+    answerReaders({ value });
+    return pick(value);
+  });
+  read.queued = turns.get(file).queued;
+  sharedReads.set(file, read);
+  return result;
+}
+
 function readDocument(pick) {
-  return inTurn(DATA_FILE, async () => pick((await currentDocument()).value));
+  return readInTurn(DATA_FILE, currentDocument, pick);
 }
 
 function setProgress(document, phraseKey, lvl, next, mode) {
@@ -250,7 +293,7 @@ export function saveDeckOrder(order) {
 }
 
 export function loadCustomList() {
-  return inTurn(CUSTOM_LIST_FILE, async () => [...(await currentList()).value]);
+  return readInTurn(CUSTOM_LIST_FILE, currentList, (list) => [...list]);
 }
 
 export function saveCustomList(list) {

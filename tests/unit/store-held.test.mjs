@@ -123,6 +123,33 @@ test('an outside edit of the data document between two answers is kept', async (
   assert.deepEqual(await loadAllWordProgress(), after.word_progress);
 });
 
+test('reads asked for together take one look at the disk; a read asked for after a change looks again', async () => {
+  for (const delay of [false, true]) {
+    clearGlobals();
+    const seed = { word_progress: { 'Olá': { lvl: 1, next: 2 } }, word_progress_write: { Sim: { lvl: 3, next: 4 } } };
+    const host = installSchemeHost({ files: { 'app_data.json': JSON.stringify(seed), 'user_custom.json': '["a"]' }, delay });
+    const [flash, write, list, again] = await Promise.all([
+      loadAllWordProgress('flash'), loadAllWordProgress('write'), loadCustomList(), loadCustomList(),
+    ]);
+    assert.deepEqual([flash, write, list, again], [seed.word_progress, seed.word_progress_write, ['a'], ['a']]);
+    list.push('mine');
+    assert.deepEqual(again, ['a'], 'readers that shared a look share no list');
+    assert.deepEqual(host.requests.map((r) => `${r.name} ${r.answer}`), ['app_data.json whole', 'user_custom.json whole']);
+
+    const before = host.requests.length;
+    const [earlier, , later] = await Promise.all([
+      loadAllWordProgress(), saveWordProgress('Adeus', 1, 1, 'flash'), loadAllWordProgress(),
+    ]);
+    assert.deepEqual(Object.keys(earlier), ['Olá']);
+    assert.deepEqual(Object.keys(later), ['Olá', 'Adeus'], 'a read after a change missed it');
+    assert.deepEqual(host.requests.slice(before).map((r) => r.answer), ['unchanged', 'written', 'unchanged']);
+
+    // Once settled, the next read looks again and finds an outside edit.
+    host.writeOutside('app_data.json', JSON.stringify(seed));
+    assert.deepEqual(await loadAllWordProgress(), seed.word_progress);
+  }
+});
+
 test('overlapping changes keep every change, in each file', async () => {
   for (const install of [() => installSchemeHost({ delay: true }), () => installNativeHost({ delay: true })]) {
     clearGlobals();
