@@ -44,9 +44,8 @@ async function arrange(trainer, state) {
 }
 
 test('both play buttons work in every state of the player, the slow one after the end too', async (t) => {
-  const screens = await start(t);
-  const { trainer } = screens;
-  await screens.trainer.study('smalltalk');
+  const { trainer } = await start(t);
+  await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   // Turning the card plays the recording, the first state: playing, never played before.
   await trainer.waitPlaying(1, 'turning the card');
@@ -150,10 +149,9 @@ async function longestCards() {
 }
 
 test('at 800×600 the answer row of a turned card stays inside the window for the longest phrase of every deck', async (t) => {
-  const screens = await start(t);
-  const { app, trainer, header } = screens;
+  const { app, trainer, header } = await start(t);
   await app.resizeWindow(800, 600);
-  await screens.trainer.study('smalltalk');
+  await trainer.study('smalltalk');
   await trainer.flipWithSpace();
 
   const cards = await longestCards();

@@ -32,9 +32,8 @@ async function start(t) {
 const waitUntil = (app, condition, message) => app.browser.waitUntil(condition, { timeoutMsg: message });
 
 test('smalltalk, Flashcards, All (50): Space and Down turn the card, Enter, Right and "1" answer it', async (t) => {
-  const screens = await start(t);
-  const { trainer, stored } = screens;
-  assert.equal(await screens.trainer.study('smalltalk', 'All'), `${DE['page.trainer.all']} (50)`);
+  const { trainer, stored } = await start(t);
+  assert.equal(await trainer.study('smalltalk', 'All'), `${DE['page.trainer.all']} (50)`);
   assert.equal(await trainer.progressLine(), line(0, 50));
   assert.equal(await trainer.isFlipped(), false);
   assert.notEqual(await trainer.frontText(), '');
@@ -64,9 +63,8 @@ test('smalltalk, Flashcards, All (50): Space and Down turn the card, Enter, Righ
 });
 
 test('a double Enter grades one answer', async (t) => {
-  const screens = await start(t);
-  const { app, trainer, stored } = screens;
-  await screens.trainer.study('smalltalk');
+  const { app, trainer, stored } = await start(t);
+  await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   const phrase = await trainer.backText();
   await trainer.answer(() => app.pressKey('Return', 'Return'), 'a double Enter');
@@ -85,9 +83,8 @@ test('a double Enter grades one answer', async (t) => {
 });
 
 test('leaving by the logo after 3 right of 10 keeps the session; the same choice resumes at 3 / 10', async (t) => {
-  const screens = await start(t);
-  const { decks, trainer, header } = screens;
-  await screens.trainer.study('smalltalk');
+  const { decks, trainer, header } = await start(t);
+  await trainer.study('smalltalk');
   const answered = [];
   for (let i = 0; i < 3; i += 1) {
     await trainer.flipByClick();
@@ -98,7 +95,7 @@ test('leaving by the logo after 3 right of 10 keeps the session; the same choice
 
   await header.clickLogo();
   assert.equal(await decks.isShown(), true);
-  await screens.trainer.study('smalltalk');
+  await trainer.study('smalltalk');
   assert.equal(await trainer.progressLine(), line(3, 10));
   assert.equal(await trainer.isFlipped(), false);
   assert.ok(!answered.includes(await trainer.backText()), 'a phrase already answered right is not asked again');
@@ -107,9 +104,8 @@ test('leaving by the logo after 3 right of 10 keeps the session; the same choice
 });
 
 test('abort: cancelling keeps the card, confirming deletes the session and the next start is new', async (t) => {
-  const screens = await start(t);
-  const { app, trainer, stored } = screens;
-  await screens.trainer.study('smalltalk');
+  const { app, trainer, stored } = await start(t);
+  await trainer.study('smalltalk');
   await trainer.flipAndAnswerRight();
   await trainer.flipAndAnswerRight();
   assert.equal(await trainer.progressLine(), line(2, 10));
@@ -125,14 +121,13 @@ test('abort: cancelling keeps the card, confirming deletes the session and the n
   await waitUntil(app, async () => (await stored.session('smalltalk', 10)) === null, 'the session record was kept');
   assert.equal(Object.keys(await stored.wordProgress()).length, 2, 'the answers already graded stay');
 
-  await screens.trainer.study('smalltalk');
+  await trainer.study('smalltalk');
   assert.equal(await trainer.progressLine(), line(0, 10));
 });
 
 test('the finished screen deletes the session record (the 2-phrase deck "test")', async (t) => {
-  const screens = await start(t);
-  const { app, trainer, stored } = screens;
-  assert.equal(await screens.trainer.study('test', 'All'), `${DE['page.trainer.all']} (2)`);
+  const { app, trainer, stored } = await start(t);
+  assert.equal(await trainer.study('test', 'All'), `${DE['page.trainer.all']} (2)`);
   const session = await stored.session('test', 2);
   assert.deepEqual([...session.cardIds].sort(), ['ser', 'sou']);
 
@@ -147,9 +142,8 @@ test('the finished screen deletes the session record (the 2-phrase deck "test")'
 });
 
 test('with the deck list on screen, Enter, Right and "1" grade nothing', async (t) => {
-  const screens = await start(t);
-  const { decks, trainer, header, stored } = screens;
-  await screens.trainer.study('smalltalk');
+  const { decks, trainer, header, stored } = await start(t);
+  await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   // The turned card with its answer buttons stays behind in the hidden trainer page.
   await header.clickLogo();
@@ -162,14 +156,13 @@ test('with the deck list on screen, Enter, Right and "1" grade nothing', async (
   assert.deepEqual(await stored.wordProgress(), {});
   assert.deepEqual((await stored.session('smalltalk', 10)).history, []);
 
-  await screens.trainer.study('smalltalk');
+  await trainer.study('smalltalk');
   assert.equal(await trainer.progressLine(), line(0, 10));
 });
 
 test('a card of "love" has no recording: no audio buttons, nothing plays', async (t) => {
-  const screens = await start(t);
-  const { trainer } = screens;
-  await screens.trainer.study('love');
+  const { trainer } = await start(t);
+  await trainer.study('love');
   await trainer.flipWithSpace();
   assert.equal(await trainer.audioButtonsShown(), false);
   assert.equal(await trainer.playerState(), null);
@@ -177,9 +170,8 @@ test('a card of "love" has no recording: no audio buttons, nothing plays', async
 });
 
 test('a recorded smalltalk card plays its phrase when turned', async (t) => {
-  const screens = await start(t);
-  const { app, trainer } = screens;
-  await screens.trainer.study('smalltalk');
+  const { app, trainer } = await start(t);
+  await trainer.study('smalltalk');
   const before = await trainer.playerState();
   assert.equal(before.reached, null, 'nothing plays before the card is turned');
   assert.equal(before.paused, true);
@@ -192,8 +184,7 @@ test('a recorded smalltalk card plays its phrase when turned', async (t) => {
 });
 
 test('muted silences the answer effects, not the phrase', async (t) => {
-  const screens = await start(t);
-  const { app, trainer } = screens;
+  const { app, trainer } = await start(t);
   const { browser } = app;
   // Counts the effects as they start: each is one Web Audio buffer source.
   await browser.execute(() => {
@@ -205,7 +196,7 @@ test('muted silences the answer effects, not the phrase', async (t) => {
     };
   });
   const effects = () => browser.execute(() => window.__effects);
-  await screens.trainer.study('smalltalk');
+  await trainer.study('smalltalk');
 
   // Not muted: a right answer sounds.
   await trainer.flipAndAnswerRight();
@@ -224,9 +215,8 @@ test('muted silences the answer effects, not the phrase', async (t) => {
 });
 
 test('a marked verb opens its conjugation window without turning the card back; the backdrop closes it', async (t) => {
-  const screens = await start(t);
-  const { trainer, header } = screens;
-  await screens.trainer.study('smalltalk');
+  const { trainer, header } = await start(t);
+  await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   // Nearly every phrase of the deck has a verb; answer on until one does.
   while ((await trainer.markedVerbs()).length === 0) {
@@ -255,9 +245,8 @@ test('a marked verb opens its conjugation window without turning the card back; 
 });
 
 test('a phrase saved to My Words is studied there, opened from the deck list', async (t) => {
-  const screens = await start(t);
-  const { trainer, header, stored } = screens;
-  await screens.trainer.study('smalltalk');
+  const { trainer, header, stored } = await start(t);
+  await trainer.study('smalltalk');
   assert.equal(await trainer.listButton(), 'add');
   const phrase = await trainer.backText();
   await trainer.addToMyWords();
@@ -266,20 +255,19 @@ test('a phrase saved to My Words is studied there, opened from the deck list', a
   await trainer.flipAndAnswerRight();
 
   await header.clickLogo();
-  assert.equal(await screens.trainer.study('user_custom', 'All'), `${DE['page.trainer.all']} (1)`);
+  assert.equal(await trainer.study('user_custom', 'All'), `${DE['page.trainer.all']} (1)`);
   await trainer.flipWithSpace();
   assert.equal(await trainer.backText(), phrase);
   assert.equal(await trainer.listButton(), 'remove');
 });
 
 test('removing the phrases of a My Words session one by one ends it with the finished screen', async (t) => {
-  const screens = await start(t);
-  const { app, trainer, stored } = screens;
+  const { app, trainer, stored } = await start(t);
   const phrases = ['Como está?', 'Sou da Suíça.'];
   const written = await app.invoke('write_data_file', { filename: 'user_custom.json', contents: JSON.stringify(phrases) });
   assert.ok(written.ok, written.error);
 
-  assert.equal(await screens.trainer.study('user_custom', 'All'), `${DE['page.trainer.all']} (2)`);
+  assert.equal(await trainer.study('user_custom', 'All'), `${DE['page.trainer.all']} (2)`);
   assert.equal(await trainer.progressLine(), line(0, 2));
   const first = await trainer.backText();
   await trainer.removeFromMyWords();
@@ -294,10 +282,9 @@ test('removing the phrases of a My Words session one by one ends it with the fin
 });
 
 test('the streak badge shows 1 after the first answer', async (t) => {
-  const screens = await start(t);
-  const { app, trainer, header } = screens;
+  const { app, trainer, header } = await start(t);
   assert.equal(await header.streakCount(), 0);
-  await screens.trainer.study('smalltalk');
+  await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   await trainer.answerWrongWithOne();
   await waitUntil(app, async () => (await header.streakCount()) === 1, 'the badge did not count the first answer');

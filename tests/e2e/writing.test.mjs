@@ -33,9 +33,8 @@ async function start(t) {
 const waitUntil = (app, condition, message) => app.browser.waitUntil(condition, { timeoutMsg: message });
 
 test('smalltalk, Schreibübung, 10: a right answer moves on after its recording, a wrong one waits for "Nächstes Wort"', async (t) => {
-  const screens = await start(t);
-  const { app, writing, stored } = screens;
-  assert.equal(await screens.writing.study('smalltalk', '10'), '10');
+  const { app, writing, stored } = await start(t);
+  assert.equal(await writing.study('smalltalk', '10'), '10');
   assert.equal(await writing.progressLine(), line(0, 10));
   assert.equal(await writing.label(), `${DE['card.label.de']} \u2192 PT`);
   const first = await writing.phrase();
@@ -88,11 +87,10 @@ test('smalltalk, Schreibübung, 10: a right answer moves on after its recording,
 });
 
 test('a one-phrase session answered wrong comes back after "Nächstes Wort" and after Enter', async (t) => {
-  const screens = await start(t);
-  const { app, writing, stored } = screens;
+  const { app, writing, stored } = await start(t);
   const written = await app.invoke('write_data_file', { filename: 'user_custom.json', contents: JSON.stringify(['Como está?']) });
   assert.ok(written.ok, written.error);
-  assert.equal(await screens.writing.study('user_custom', 'All'), `${DE['page.trainer.all']} (1)`);
+  assert.equal(await writing.study('user_custom', 'All'), `${DE['page.trainer.all']} (1)`);
   assert.equal(await writing.phrase(), 'Como está?');
 
   // An extra space and a missing accent count, and the result marks both where they are.
@@ -133,9 +131,8 @@ test('a one-phrase session answered wrong comes back after "Nächstes Wort" and 
 });
 
 test('Enter in the answer field checks once; Space in it is a space', async (t) => {
-  const screens = await start(t);
-  const { app, writing, stored } = screens;
-  await screens.writing.study('smalltalk');
+  const { app, writing, stored } = await start(t);
+  await writing.study('smalltalk');
 
   await writing.type('um  dois tres ');
   const typed = await writing.field();
@@ -164,9 +161,8 @@ test('Enter in the answer field checks once; Space in it is a space', async (t) 
 });
 
 test('a right answer without a recording moves on after the countdown 0.4s, 0.3s, 0.2s, 0.1s ("love")', async (t) => {
-  const screens = await start(t);
-  const { writing, stored } = screens;
-  await screens.writing.study('love');
+  const { writing, stored } = await start(t);
+  await writing.study('love');
   await writing.watch();
   const phrase = await writing.answerRight();
   assert.equal((await writing.result()).kind, 'correct');
@@ -179,9 +175,8 @@ test('a right answer without a recording moves on after the countdown 0.4s, 0.3s
 });
 
 test('an empty answer checked with Enter is graded wrong, level 0', async (t) => {
-  const screens = await start(t);
-  const { writing, stored } = screens;
-  await screens.writing.study('smalltalk');
+  const { writing, stored } = await start(t);
+  await writing.study('smalltalk');
   const phrase = await writing.phrase();
   const seconds = () => Math.floor(Date.now() / 1000);
   const before = seconds();
@@ -197,9 +192,8 @@ test('an empty answer checked with Enter is graded wrong, level 0', async (t) =>
 });
 
 test('the writing card after a wrong answer, in both themes', async (t) => {
-  const screens = await start(t);
-  const { app, writing, header } = screens;
-  await screens.writing.study('smalltalk');
+  const { app, writing, header } = await start(t);
+  await writing.study('smalltalk');
   await writing.watch();
   await writing.answerWrong('Não faço ideia');
   await waitUntil(app, async () => (await writing.watched()).includes('playing'), 'the recording did not play');
