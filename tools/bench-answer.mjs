@@ -4,8 +4,9 @@
 // to its saves being durable, i.e. the host's answers to every write of
 // app_data.json the answer makes (two bridge commands in older builds, one
 // request through the interface scheme now: the whole document, or only its
-// edits over the page's own last write), and when that request left, for data
-// documents of 756 records
+// edits over the page's own last write), when that request left, and the first
+// frame that holds what the answer leads to (the next flip card, a writing card's
+// result line: what the learner waits for), for data documents of 756 records
 // (every shipped phrase studied in both modes) and of 20,000; then 300 answers in
 // a row at 756 records, for flat time and memory; then where the time goes for
 // the big document.
@@ -144,8 +145,13 @@ function answerOnce(browser, mode, writes, guardMs) {
       const timeout = sleep(20_000).then(() => { throw new Error('the saves did not finish'); });
       const end = await Promise.race([saved, timeout]);
       restore();
+      // The first animation frame that holds what the answer leads to (a writing card's result
+      // line, the next flip card) is the frame that draws it.
+      if (studyMode === 'write') await until(() => document.querySelector('#trainer-content .write-result.write-wrong'), 'the result');
+      else await until(() => card() !== window.__benchCard, 'the next card');
+      const drawn = performance.now() - start;
       if (studyMode === 'write') await until(() => document.querySelector('#trainer-content .write-next'), 'the next word button');
-      done({ total: end - start, sent: sentAt - start });
+      done({ total: end - start, sent: sentAt - start, drawn });
     } catch (error) {
       restore();
       // Not "error": WebdriverIO would take that member for a failure of the command itself.
@@ -190,13 +196,15 @@ async function programMemory(app) {
 async function answers(app, mode, writes, count) {
   const totals = [];
   const sent = [];
+  const drawn = [];
   for (let i = 0; i < count; i += 1) {
     const result = await answerOnce(app.browser, mode, writes, GUARD_WAIT_MS);
     if (result.failure) throw new Error(`answer ${i + 1}: ${result.failure}`);
     totals.push(result.total);
     sent.push(result.sent);
+    drawn.push(result.drawn);
   }
-  return { totals, sent };
+  return { totals, sent, drawn };
 }
 
 let stamp = 0;
@@ -204,10 +212,11 @@ async function scenario(app, name, contents, mode, writes) {
   await invokeOk(app, 'write_data_file', { filename: DATA_FILE, contents });
   stamp += 1;
   await openTrainer(app, mode, stamp);
-  const { totals, sent } = await answers(app, mode, writes, ANSWERS);
+  const { totals, sent, drawn } = await answers(app, mode, writes, ANSWERS);
   console.log(`\n${name}, ${mode === 'write' ? 'writing' : 'flip card'}: ${ANSWERS} answers`);
   const total = line('answer -> its saves durable', totals);
   line('  of which answer -> the write sent', sent);
+  line(`answer -> ${mode === 'write' ? 'its result' : 'the next card'} drawn`, drawn);
   return total;
 }
 
