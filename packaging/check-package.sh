@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a release build, installs it with dpkg, starts the program the
-# way a desktop does (the desktop entry's Exec line) under Xvfb, checks that its window shows,
-# closes it and removes the package. The CTest test package-install runs it.
+# way a desktop does (the desktop entry's Exec line) under Xvfb, checks that its window shows and
+# its page draws the deck list (read over AT-SPI), closes it and removes the package. The CTest
+# test package-install runs it.
 #
 #   bash packaging/check-package.sh BUILD_DIR "ICON SIZES"
 #
@@ -21,7 +22,7 @@ if [ "$(id -u)" -ne 0 ]; then
   say "skipped: installing a package with dpkg needs root (run the tests as root to include it)"
   exit 77
 fi
-for tool in cpack dpkg dpkg-deb xvfb-run dbus-run-session xdotool python3 desktop-file-validate appstreamcli file; do
+for tool in cpack dpkg dpkg-deb xvfb-run dbus-run-session dbus-send xdotool python3 desktop-file-validate appstreamcli file; do
   command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh installs it)"
 done
 
@@ -102,6 +103,15 @@ set -u
 export HOME='$scratch/home' XDG_DATA_HOME='$scratch/data' XDG_CACHE_HOME='$scratch/cache'
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 cd "\$HOME"
+# An accessibility bus of this session's own, up before the program so that it finds it.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+accessibility_bus=\$!
+trap 'kill "\$accessibility_bus" 2>/dev/null' EXIT
+for _ in \$(seq 1 150); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' && break
+  sleep 0.1
+done
 $exec_line >'$scratch/program.log' 2>&1 &
 program=\$!
 echo "\$program" >'$scratch/program.pid'
@@ -112,8 +122,10 @@ if [ -z "\$window" ]; then
   exit 1
 fi
 echo "package-install: window \$window: \$(xdotool getwindowgeometry "\$window" | tail -n +2 | tr -s ' ' | tr '\n' ' ')"
-# The page loads after the window shows; give it time to start up, then it must still run.
-sleep 3
+# The page loads after the window shows: its deck list, read as a screen reader reads it, proves
+# that the installed page's scripts run under its own script policy.
+/usr/bin/python3 '$source_dir/packaging/wait-for-deck-titles.py' '$build_dir/www' 30 ||
+  { echo "package-install: FAILED: the page did not show its deck list" >&2; kill -KILL "\$program"; exit 1; }
 kill -0 "\$program" 2>/dev/null || { echo "package-install: FAILED: the program exited after showing its window" >&2; exit 1; }
 [ -d '$scratch/data/$identifier/webview' ] ||
   { echo "package-install: FAILED: the program made no data directory" >&2; kill -KILL "\$program"; exit 1; }
