@@ -2,44 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
 #include <future>
-#include <mutex>
 
 #include "fake_window.hpp"
 #include "loopback_server.hpp"
+#include "queued_main_thread.hpp"
 #include "verbolt/data_files.hpp"
 
 namespace verbolt {
 namespace {
 
-// Queues posted tasks so the test decides when the "main thread" runs them.
-class QueuedMainThread : public MainThread {
- public:
-  void post(std::function<void()> task) override {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-    posted_.notify_all();
-  }
-  void run_next() {
-    std::unique_lock lock(mutex_);
-    posted_.wait(lock, [this] { return !tasks_.empty(); });
-    auto task = std::move(tasks_.front());
-    tasks_.pop_front();
-    lock.unlock();
-    task();
-  }
-  std::size_t pending() {
-    std::lock_guard lock(mutex_);
-    return tasks_.size();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
-};
+using testing::QueuedMainThread;
 
 // A data directory of the test's own, removed afterwards.
 class ScopedDataHome {

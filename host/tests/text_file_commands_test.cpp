@@ -5,14 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 
 #include "fake_window.hpp"
+#include "queued_main_thread.hpp"
 #include "scoped_environment.hpp"
 #include "verbolt/command_router.hpp"
 #include "verbolt/data_files.hpp"
@@ -20,31 +18,10 @@
 namespace verbolt {
 namespace {
 
+using testing::QueuedMainThread;
+
 namespace fs = std::filesystem;
 
-class PostedTasks : public MainThread {
- public:
-  void post(std::function<void()> task) override {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-    posted_.notify_all();
-  }
-  void run_next() {
-    std::unique_lock lock(mutex_);
-    posted_.wait(lock, [this] { return !tasks_.empty(); });
-    auto task = std::move(tasks_.front());
-    tasks_.pop_front();
-    lock.unlock();
-    task();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
-};
-
-// Keeps the dialog open until the test answers for the learner.
 std::string contents_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -75,7 +52,7 @@ class TextFileCommandsTest : public ::testing::Test {
   fs::path directory_;
   AppContext context_{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app",
                       nullptr,   {}};
-  PostedTasks main_thread_;
+  QueuedMainThread main_thread_;
   testing::FakeWindow window_;
   CommandRouter router_{context_, main_thread_, window_};
 };

@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <condition_variable>
-#include <deque>
 #include <future>
-#include <mutex>
-#include <thread>
 
 #include "fake_window.hpp"
 #include "loopback_server.hpp"
+#include "queued_main_thread.hpp"
 #include "update_fixtures.hpp"
 #include "verbolt/command_router.hpp"
 
@@ -21,37 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HttpRequest;
 using testing::HttpResponse;
+using testing::QueuedMainThread;
 using testing::TarEntry;
-
-// Runs posted tasks when the test says so, and knows whether one is running.
-class QueuedMainThread : public MainThread {
- public:
-  void post(std::function<void()> task) override {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-    posted_.notify_all();
-  }
-  void run_next() {
-    std::unique_lock lock(mutex_);
-    posted_.wait(lock, [this] { return !tasks_.empty(); });
-    auto task = std::move(tasks_.front());
-    tasks_.pop_front();
-    lock.unlock();
-    running = true;
-    task();
-    running = false;
-  }
-  std::size_t pending() {
-    std::lock_guard lock(mutex_);
-    return tasks_.size();
-  }
-  bool running = false;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
-};
 
 // So the package arrives in several pieces.
 std::string incompressible(std::size_t count) {

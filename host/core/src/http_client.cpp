@@ -48,6 +48,18 @@ std::string user_agent() {
   return std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
 }
 
+// The status and, when the server gave it, the length of the response under way.
+StreamResponse response_of(CURL* handle) noexcept {
+  StreamResponse response;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+      length >= 0) {
+    response.content_length = static_cast<std::uint64_t>(length);
+  }
+  return response;
+}
+
 // State shared with the stream's C callbacks; they report failures here instead of throwing.
 struct StreamState {
   StreamState(const StreamReceiver& receiver, CURL* handle, const StreamRequest& request)
@@ -72,13 +84,7 @@ struct StreamState {
 
   bool announce() noexcept {
     announced = true;
-    StreamResponse response;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length >= 0) {
-      response.content_length = static_cast<std::uint64_t>(length);
-    }
+    const StreamResponse response = response_of(handle);
     return deliver([&] { return receiver.on_response(response); });
   }
 
@@ -235,14 +241,7 @@ std::expected<StreamResponse, std::string> http_stream(const StreamRequest& requ
   // A response without a body never reached the write callback.
   if (!state.announced && !state.announce()) return std::unexpected(std::move(*state.error));
 
-  StreamResponse response;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
-  curl_off_t length = -1;
-  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-      length >= 0) {
-    response.content_length = static_cast<std::uint64_t>(length);
-  }
-  return response;
+  return response_of(handle);
 }
 
 namespace {

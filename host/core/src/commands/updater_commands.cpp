@@ -64,6 +64,12 @@ std::expected<Task, std::string> prepare_check(const Arguments& args,
   };
 }
 
+// The updater's two calls that fetch a package, which take the same arguments.
+using DownloadCall = std::expected<void, std::string> (Updater::*)(std::uint32_t,
+                                                                   const UpdateDownloadOptions&,
+                                                                   const UpdateEventSink&);
+
+template <DownloadCall Call>
 std::expected<Task, std::string> prepare_download(const Arguments& args,
                                                   const CommandServices& services) {
   auto rid = read_rid_and_channel(args, services);
@@ -71,7 +77,7 @@ std::expected<Task, std::string> prepare_download(const Arguments& args,
   auto options = read_download_options(args);
   if (!options) return std::unexpected(options.error());
   return [updater = services.updater, rid = *rid, options = std::move(*options)](const Emit& emit) {
-    return to_result(updater->download(rid, options, emit));
+    return to_result(((*updater).*Call)(rid, options, emit));
   };
 }
 
@@ -81,17 +87,6 @@ std::expected<Task, std::string> prepare_install(const Arguments& args,
   if (!rid) return std::unexpected(rid.error());
   return [updater = services.updater, rid = *rid](const Emit&) {
     return to_result(updater->install(rid));
-  };
-}
-
-std::expected<Task, std::string> prepare_download_and_install(const Arguments& args,
-                                                              const CommandServices& services) {
-  auto rid = read_rid_and_channel(args, services);
-  if (!rid) return std::unexpected(rid.error());
-  auto options = read_download_options(args);
-  if (!options) return std::unexpected(options.error());
-  return [updater = services.updater, rid = *rid, options = std::move(*options)](const Emit& emit) {
-    return to_result(updater->download_and_install(rid, options, emit));
   };
 }
 
@@ -105,9 +100,10 @@ std::expected<Task, std::string> prepare_cancel(const Arguments&, const CommandS
 
 constexpr CommandSpec kCommands[] = {
     {"plugin:updater|check", RunOn::own_thread, prepare_check},
-    {"plugin:updater|download", RunOn::own_thread, prepare_download},
+    {"plugin:updater|download", RunOn::own_thread, prepare_download<&Updater::download>},
     {"plugin:updater|install", RunOn::own_thread, prepare_install},
-    {"plugin:updater|download_and_install", RunOn::own_thread, prepare_download_and_install},
+    {"plugin:updater|download_and_install", RunOn::own_thread,
+     prepare_download<&Updater::download_and_install>},
     {"plugin:updater|cancel", RunOn::main_thread, prepare_cancel},
 };
 
