@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/command_table.hpp"
+#include "fake_window.hpp"
 #include "verbolt/app_context.hpp"
 #include "verbolt/host_message.hpp"
 #include "verbolt/updater.hpp"
@@ -18,22 +19,9 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-class NoWindow : public verbolt::WindowControl {
- public:
-  std::expected<void, std::string> resize_main_window(std::uint32_t, std::uint32_t) override {
-    return {};
-  }
-  void choose_file_to_save(std::string_view, verbolt::FileChosen done) override {
-    done(verbolt::FileChoice(std::nullopt));
-  }
-  void choose_file_to_open(verbolt::FileChosen done) override {
-    done(verbolt::FileChoice(std::nullopt));
-  }
-};
-
 struct Services {
   verbolt::AppContext context;
-  NoWindow window;
+  verbolt::testing::FakeWindow window;  // tasks never run, so no dialog ever opens
   std::shared_ptr<verbolt::Updater> updater;
   std::atomic<bool> stop = false;
 
