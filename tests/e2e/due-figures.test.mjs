@@ -22,12 +22,7 @@ const HOUR = 3600;
 async function seeded(t, data, customList = []) {
   const app = await launchApp();
   t.after(() => app.close());
-  for (const [filename, value] of [['app_data.json', data], ['user_custom.json', customList]]) {
-    const written = await app.invoke('write_data_file', { filename, contents: JSON.stringify(value) });
-    assert.ok(written.ok, written.error);
-  }
-  // The program starts again on these files, as after the learner's last session.
-  await app.browser.refresh();
+  await app.startOn({ 'app_data.json': data, 'user_custom.json': customList });
   return { app, decks: new DeckList(app), due: new DueFigures(app), header: new Header(app), trainer: new Trainer(app) };
 }
 

@@ -548,6 +548,16 @@ export async function launchApp({ dataHome, env = {} } = {}) {
       return answer.ok ? answer : { ok: false, error: answer.message };
     },
 
+    // Writes data files through the host ({ 'app_data.json': value, ... }, each as JSON), then
+    // loads the page again: the program starts on them, as after the learner's last session.
+    async startOn(files) {
+      for (const [filename, value] of Object.entries(files)) {
+        const written = await app.invoke('write_data_file', { filename, contents: JSON.stringify(value) });
+        if (!written.ok) throw new Error(`write_data_file ${filename}: ${written.error}`);
+      }
+      await browser.refresh();
+    },
+
     async openedUrls() {
       try {
         return (await readFile(openedUrlsFile, 'utf8')).split('\n').filter(Boolean);
@@ -580,7 +590,7 @@ export async function launchApp({ dataHome, env = {} } = {}) {
     },
 
     // Resizes the program's window from the X side, as a window manager would; the page's
-    // inner size follows. (resize_window does not change a window GTK 4 already shows.)
+    // inner size follows.
     async resizeWindow(width, height) {
       const { id } = await programWindow(driver.pid);
       await xdotool('windowsize', id, String(width), String(height));

@@ -56,12 +56,8 @@ test('a marked verb opens its window with Enter, Escape closes it and the focus 
   const { trainer } = await start(t);
   await trainer.study('smalltalk');
   await trainer.flipWithSpace();
-  // Nearly every phrase of the deck has a verb; answer on until one does.
-  while ((await trainer.markedVerbs()).length === 0) {
-    await trainer.answerRightWithEnter();
-    assert.equal(await trainer.finished(), false, 'no card of the session had a marked verb');
-    await trainer.flipWithSpace();
-  }
+  // Nearly every phrase of the deck has a verb.
+  await trainer.answerUntilMarkedVerb();
   const progress = await trainer.progressLine();
   const [first] = await trainer.markedVerbs();
 

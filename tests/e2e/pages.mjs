@@ -460,6 +460,15 @@ export class Trainer {
     });
   }
 
+  /** From a turned card, answers right and turns the next until one has a marked verb. */
+  async answerUntilMarkedVerb() {
+    while ((await this.markedVerbs()).length === 0) {
+      await this.answerRightWithEnter();
+      if (await this.finished()) throw new Error('no card of the session had a marked verb');
+      await this.flipWithSpace();
+    }
+  }
+
   /** The marked verbs on the card: [{ text, index }] with the verb's index in the verb table. */
   markedVerbs() {
     return this.browser.execute(() => [...document.querySelectorAll('#flashcard .card-back-text .verb-highlight')]

@@ -34,11 +34,8 @@ async function start(t, file, seed) {
   const app = await launchApp({ env: { VERBOLT_TEST_CHOOSER_FILE: file } });
   t.after(() => app.close());
   if (seed) {
-    for (const [filename, value] of [['app_data.json', seed.data], ['user_custom.json', seed.list]]) {
-      assert.ok((await app.invoke('write_data_file', { filename, contents: JSON.stringify(value) })).ok);
-    }
     await app.browser.execute((settings) => localStorage.setItem('vb_settings', settings), '{"muted":true}');
-    await app.browser.refresh();
+    await app.startOn({ 'app_data.json': seed.data, 'user_custom.json': seed.list });
   }
   return { app, decks: new DeckList(app), settings: new DataSettings(app), due: new DueFigures(app), header: new Header(app) };
 }

@@ -218,12 +218,8 @@ test('a marked verb opens its conjugation window without turning the card back; 
   const { trainer, header } = await start(t);
   await trainer.study('smalltalk');
   await trainer.flipWithSpace();
-  // Nearly every phrase of the deck has a verb; answer on until one does.
-  while ((await trainer.markedVerbs()).length === 0) {
-    await trainer.answerRightWithEnter();
-    assert.equal(await trainer.finished(), false, 'no card of the session had a marked verb');
-    await trainer.flipWithSpace();
-  }
+  // Nearly every phrase of the deck has a verb.
+  await trainer.answerUntilMarkedVerb();
   const [verb] = await trainer.markedVerbs();
   const entry = VERBS[verb.index];
   const forms = [entry.infinitiv, ...Object.values(entry.present ?? {}), ...Object.values(entry.preterito ?? {})];

@@ -19,10 +19,7 @@ const SEEDED = Object.fromEntries(SMALLTALK.map((phrase) => [phrase, { lvl: 3, n
 async function start(t, data) {
   const app = await launchApp();
   t.after(() => app.close());
-  if (data) {
-    assert.ok((await app.invoke('write_data_file', { filename: 'app_data.json', contents: JSON.stringify(data) })).ok);
-    await app.browser.refresh();
-  }
+  if (data) await app.startOn({ 'app_data.json': data });
   return { app, decks: new DeckList(app), trainer: new Trainer(app), writing: new Writing(app), undo: new UndoAnswer(app), stored: new Stored(app), header: new Header(app) };
 }
 

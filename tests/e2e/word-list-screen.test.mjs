@@ -18,11 +18,7 @@ const NOW = Math.floor(Date.now() / 1000);
 async function seeded(t, customList, data = {}) {
   const app = await launchApp();
   t.after(() => app.close());
-  for (const [filename, value] of [['app_data.json', data], ['user_custom.json', customList]]) {
-    const written = await app.invoke('write_data_file', { filename, contents: JSON.stringify(value) });
-    assert.ok(written.ok, written.error);
-  }
-  await app.browser.refresh();
+  await app.startOn({ 'app_data.json': data, 'user_custom.json': customList });
   const screens = { app, decks: new DeckList(app), words: new WordListScreen(app), stored: new Stored(app), header: new Header(app), trainer: new Trainer(app) };
   await screens.decks.waitForCards();
   await screens.words.openFromDeckList();
