@@ -272,7 +272,11 @@ describe('when the web process is killed', () => {
     // the order: the first start of the page after the second end is the one Return asked for,
     // so none came on its own before it (and a page loaded instead of the message would have
     // taken the key, and no start would follow).
-    const windows = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(program.pid)])).stdout.split('\n').filter(Boolean);
+    const search = (...by) => run('xdotool', ['search', '--onlyvisible', ...by])
+      .then(({ stdout }) => stdout.split('\n').filter(Boolean), () => []);
+    // GTK leaves out the window's process id where it takes itself for sandboxed (/.flatpak-info).
+    let windows = await search('--pid', String(program.pid));
+    if (windows.length === 0) windows = await search('--name', '^Verbolt$');
     assert.ok(windows.length > 0, 'no program window');
     const geometry = (await run('xdotool', ['getwindowgeometry', '--shell', windows.at(-1)])).stdout;
     const value = (name) => Number(geometry.match(new RegExp(`^${name}=(-?\\d+)`, 'm'))[1]);
