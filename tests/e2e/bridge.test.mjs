@@ -12,7 +12,7 @@ import { createInterface } from 'node:readline';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 
-import { descendants, launchApp } from './harness.mjs';
+import { descendants, launchApp, visibleWindowOf } from './harness.mjs';
 
 const IDENTIFIER = 'com.verbolt.desktop';
 const run = promisify(execFile);
@@ -272,15 +272,8 @@ describe('when the web process is killed', () => {
     // the order: the first start of the page after the second end is the one Return asked for,
     // so none came on its own before it (and a page loaded instead of the message would have
     // taken the key, and no start would follow).
-    const search = (...by) => run('xdotool', ['search', '--onlyvisible', ...by])
-      .then(({ stdout }) => stdout.split('\n').filter(Boolean), () => []);
-    // GTK leaves out the window's process id where it takes itself for sandboxed (/.flatpak-info).
-    let windows = await search('--pid', String(program.pid));
-    if (windows.length === 0) windows = await search('--name', '^Verbolt$');
-    assert.ok(windows.length > 0, 'no program window');
-    const geometry = (await run('xdotool', ['getwindowgeometry', '--shell', windows.at(-1)])).stdout;
-    const value = (name) => Number(geometry.match(new RegExp(`^${name}=(-?\\d+)`, 'm'))[1]);
-    await run('xdotool', ['mousemove', String(value('X') + 5), String(value('Y') + 5)]);
+    const window = await visibleWindowOf([program.pid]);
+    await run('xdotool', ['mousemove', String(window.x + 5), String(window.y + 5)]);
     const pressed = lines.length;
     await run('xdotool', ['key', 'Return']);
     const retried = await waitForLine(dataRead, again + 1, 'start of the page after Try again');

@@ -230,9 +230,18 @@ export function killProcesses(pids) {
 }
 
 // The program's visible top-level window: { id, x, y, width, height } on the X screen.
-async function programWindow(driverPid) {
+function programWindow(driverPid) {
+  return descendants(driverPid).then(visibleWindowOf);
+}
+
+/**
+ * The visible top-level window of one of the processes `pids`: { id, x, y, width, height } on
+ * the X screen. GTK leaves out a window's process id where it takes itself for sandboxed (a
+ * /.flatpak-info file), so the window's title stands in then.
+ */
+export async function visibleWindowOf(pids) {
   let ids = [];
-  for (const pid of await descendants(driverPid)) {
+  for (const pid of pids) {
     ids.push(...(await xdotool('search', '--onlyvisible', '--pid', pid).catch(() => '')).split('\n').filter(Boolean));
   }
   if (ids.length === 0) {
