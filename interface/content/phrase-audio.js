@@ -7,7 +7,8 @@ import { generateCleanFileName } from './audio-names.js';
 export const PLAY_SYMBOL = '\u25B6';
 export const PAUSE_SYMBOL = '\u23F8';
 export const SLOW_SYMBOL = '\u{1F422}';
-// HTMLMediaElement's NETWORK_LOADING and HAVE_CURRENT_DATA.
+// HTMLMediaElement's NETWORK_IDLE, NETWORK_LOADING and HAVE_CURRENT_DATA.
+const NETWORK_IDLE = 1;
 const NETWORK_LOADING = 2;
 const HAVE_CURRENT_DATA = 2;
 const NORMAL_RATE = 1;
@@ -139,10 +140,12 @@ export async function playPhrase(rate = NORMAL_RATE) {
 
 /**
  * Whether the player's media pipeline is still starting: reading the
- * recording and finding its format, until its first frame is ready.
+ * recording and finding its format, until its first frame is ready. A player
+ * asked to play builds its pipeline before it reports itself loading.
  */
-export function stillStarting({ networkState, readyState }) {
-  return networkState === NETWORK_LOADING && readyState < HAVE_CURRENT_DATA;
+export function stillStarting({ networkState, readyState, paused }) {
+  if (readyState >= HAVE_CURRENT_DATA) return false;
+  return networkState === NETWORK_LOADING || (networkState === NETWORK_IDLE && !paused);
 }
 
 // Removing the source (and loading nothing) tears the pipeline down.
@@ -165,8 +168,10 @@ export function releasePhrase() {
   attached = null;
   const { player } = entry;
   player.removeEventListener('ended', showPlaySymbol);
+  // Read before the pause: whether it was asked to play is part of the answer.
+  const starting = stillStarting(player);
   player.pause();
-  if (!stillStarting(player)) {
+  if (!starting) {
     tearDown(entry);
     return;
   }

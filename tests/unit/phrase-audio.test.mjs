@@ -75,13 +75,15 @@ test('a button click never reaches the card', () => {
 test('a pipeline still starts while it loads and has no frame ready yet', () => {
   // networkState: 0 empty, 1 idle, 2 loading, 3 no source; readyState 0..4.
   const cases = [
-    [{ networkState: 2, readyState: 0 }, true],
-    [{ networkState: 2, readyState: 1 }, true],
-    [{ networkState: 2, readyState: 2 }, false],
-    [{ networkState: 2, readyState: 4 }, false],
-    [{ networkState: 1, readyState: 0 }, false], // a source without a load yet (preload none)
-    [{ networkState: 0, readyState: 0 }, false],
-    [{ networkState: 3, readyState: 0 }, false], // failed
+    [{ networkState: 2, readyState: 0, paused: true }, true],
+    [{ networkState: 2, readyState: 1, paused: false }, true],
+    [{ networkState: 2, readyState: 2, paused: false }, false],
+    [{ networkState: 2, readyState: 4, paused: false }, false],
+    [{ networkState: 1, readyState: 0, paused: true }, false], // a source without a load yet (preload none)
+    [{ networkState: 1, readyState: 0, paused: false }, true], // asked to play, not yet loading
+    [{ networkState: 1, readyState: 4, paused: false }, false],
+    [{ networkState: 0, readyState: 0, paused: false }, false],
+    [{ networkState: 3, readyState: 0, paused: false }, false], // failed
   ];
   for (const [player, starting] of cases) assert.equal(stillStarting(player), starting, JSON.stringify(player));
 });
