@@ -30,7 +30,10 @@ const LONG_RUN = Number(process.argv[4] ?? 300);
 const RECORDS = 20_000;
 const SMALL_RECORDS = 756;
 const DATA_FILE = 'app_data.json';
-// The trainer ignores a second answer within 500 ms; each answer waits a little longer.
+// The trainer ignores a second flip-card answer within 500 ms; each answer, in both modes, comes
+// a little later than that after the one before, as no learner types a writing card's answer any
+// faster. (A writing card answered at once has its save share the machine with the sound effect
+// of the answer before, which no learner's does.)
 const GUARD_WAIT_MS = 550;
 
 // The same shape of records as tools/bench-deck-list.mjs.
@@ -65,7 +68,7 @@ async function invokeOk(app, command, args) {
 }
 
 // Inside the page: waits for the next card of `mode`, readies it (turns the flip
-// card; types a wrong answer into the writing card), waits out the answer guard,
+// card; types a wrong answer into the writing card), waits until GUARD_WAIT_MS after the last answer,
 // answers and times until the host has answered every write of the data document
 // that the answer makes (`writes`), through the bridge or the scheme. A writing
 // card is then left with its "Next word" button.
@@ -102,9 +105,9 @@ function answerOnce(browser, mode, writes, guardMs) {
         document.body.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', code: 'Space', bubbles: true, cancelable: true }));
         const controls = () => document.querySelector('#trainer-content #controls');
         await until(() => controls() && !controls().classList.contains('hidden'), 'the answer buttons');
-        const wait = (window.__benchAnsweredAt ?? 0) + guard - Date.now();
-        if (wait > 0) await sleep(wait);
       }
+      const wait = (window.__benchAnsweredAt ?? 0) + guard - Date.now();
+      if (wait > 0) await sleep(wait);
       await frame(); // start on a fresh frame, not inside the drawing one
 
       let finished = 0;

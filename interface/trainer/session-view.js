@@ -19,6 +19,17 @@ export function progressHeadMarkup({ done, total, percent }) {
     </div>`;
 }
 
+/**
+ * A box of choices replaces the control that led to it (a deck title on the hidden list, a
+ * button now gone), which would leave the keyboard focus nowhere a screen reader could follow:
+ * it goes to the box's first button instead. A focus still on screen (the language menu) stays.
+ */
+export function focusFirstButton(box) {
+  const held = document.activeElement;
+  if (held && held !== document.body && held.isConnected && held.getClientRects().length > 0) return;
+  box?.querySelector('button')?.focus();
+}
+
 /** The end of a session: its sound, its record deleted, the finished box. */
 export function showFinishedScreen(container, state) {
   releasePhrase();
@@ -32,5 +43,6 @@ export function showFinishedScreen(container, state) {
     <button type="button" class="session-btn" data-action="overview">${escapeText(__('page.trainer.back_to_overview'))}</button>
     <button type="button" class="session-btn" data-action="again">${escapeText(__('page.trainer.again'))}</button>
   </div>`;
+  focusFirstButton(container.querySelector('.finished-box'));
   announce(`${__('page.trainer.session_finished')} ${__('page.trainer.session_done_msg')}`);
 }

@@ -23,6 +23,7 @@ import {
 import { addToCustomList, removeFromCustomList } from './word-list.js';
 import { insertAccent, keepFieldFocus } from './accent-keys.js';
 import { showDueNote } from './due-note.js';
+import { focusFirstButton } from './session-view.js';
 import { installUndoKey, undoLastAnswer } from './undo-answer.js';
 import {
   checkWritingAnswer, endWritingBindings, focusWritingField, goToNextWord, handleWritingKey,
@@ -82,6 +83,7 @@ export function showSetupScreen(container, deckId, deckData) {
     <button type="button" class="session-btn" data-mode="${MODE_FLASH}">${escapeText(__('page.trainer.mode_flash'))}</button>
     <button type="button" class="session-btn" data-mode="${MODE_WRITE}">${escapeText(__('page.trainer.mode_write'))}</button>
   </div>`;
+  focusFirstButton(container.querySelector('.setup-box'));
 }
 
 export function showCardCountScreen(deckId, mode, title, count) {
@@ -100,6 +102,7 @@ export function showCardCountScreen(deckId, mode, title, count) {
     ${buttons}
   </div>`;
   showDueNote(container.querySelector('.setup-box'), deckId, mode);
+  focusFirstButton(container.querySelector('.setup-box'));
 }
 
 export function startSession(deckId, count, mode) {
@@ -186,6 +189,12 @@ function focusedVerbMark(event) {
 }
 
 function onTrainerKeyDown(event) {
+  // A choice box takes the focus on its first button: a held Enter that opened it must not
+  // press that button too.
+  if (event.key === 'Enter' && event.repeat && event.target.closest?.('.setup-box, .finished-box')) {
+    event.preventDefault();
+    return;
+  }
   // Enter in the answer field checks it and goes no further.
   if (event.key === 'Enter' && event.target.closest?.('#write-input')) {
     event.preventDefault();

@@ -87,11 +87,15 @@ test('a deck opened, the settings reached and a dialog answered with the keyboar
   assert.equal(await keys.ringShown(), true, 'the focused deck title shows no ring');
   await keys.pressEnter();
   await keys.waitForPage('page-trainer');
+  // Each choice box takes the focus on its first button, with its ring.
   await trainer.setupButtons(2, 'mode choice');
-  await keys.tabTo('#trainer-content .setup-box .session-btn[data-mode="flash"]');
+  assert.equal(await keys.focused('#trainer-content .setup-box .session-btn[data-mode="flash"]'), true,
+    'the mode choice did not take the focus');
+  assert.equal(await keys.ringShown(), true, 'the focused mode button shows no ring');
   await keys.pressEnter();
   await trainer.setupButtons(4, 'card-count choice');
-  await keys.tabTo('#trainer-content .setup-box .session-btn[data-count="10"]');
+  assert.equal(await keys.focused('#trainer-content .setup-box .session-btn[data-count="10"]'), true,
+    'the card-count choice did not take the focus');
   await keys.pressEnter();
   await trainer.waitForCard();
 

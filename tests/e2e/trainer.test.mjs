@@ -7,7 +7,7 @@ import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
 import { launchApp } from './harness.mjs';
-import { DeckList, Header, Stored, Trainer } from './pages.mjs';
+import { DeckList, Header, Keyboard, Stored, Trainer } from './pages.mjs';
 
 // The program starts in German.
 const DE = TRANSLATIONS.de;
@@ -26,6 +26,7 @@ async function start(t) {
     trainer: new Trainer(app),
     header: new Header(app),
     stored: new Stored(app),
+    keys: new Keyboard(app),
   };
 }
 
@@ -126,7 +127,7 @@ test('abort: cancelling keeps the card, confirming deletes the session and the n
 });
 
 test('the finished screen deletes the session record (the 2-phrase deck "test")', async (t) => {
-  const { app, trainer, stored } = await start(t);
+  const { app, trainer, stored, keys } = await start(t);
   assert.equal(await trainer.study('test', 'All'), `${DE['page.trainer.all']} (2)`);
   const session = await stored.session('test', 2);
   assert.deepEqual([...session.cardIds].sort(), ['ser', 'sou']);
@@ -139,6 +140,11 @@ test('the finished screen deletes the session record (the 2-phrase deck "test")'
   const texts = await app.browser.execute(() => [...document.querySelectorAll('#trainer-content .finished-box button')]
     .map((button) => button.textContent.trim()));
   assert.deepEqual(texts, [DE['page.trainer.back_to_overview'], DE['page.trainer.again']]);
+  // The last answer's Enter left the focus on the box's first button, for the keyboard to go on.
+  assert.equal(await keys.focused('#trainer-content .finished-box [data-action="overview"]'), true,
+    'the finished box did not take the focus');
+  await keys.pressEnter();
+  await keys.waitForPage('page-decks');
 });
 
 test('with the deck list on screen, Enter, Right and "1" grade nothing', async (t) => {
