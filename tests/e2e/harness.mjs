@@ -12,7 +12,7 @@
 // -> {ok: true, value} | {ok: false, error}, openedUrls() (what the stand-in xdg-open received),
 // screenshot(name) -> path of a PNG under VERBOLT_ARTIFACTS (default build/artifacts),
 // restart() and close(), and real input: click(selector, { index, offset }), clickAt(x, y),
-// pressKey(...keysyms) and typeText(text) (see "Real input" below).
+// pressKey(...keysyms), holdKey(keysym, repeats) and typeText(text) (see "Real input" below).
 //
 // Persistence across restart(): each launch is a new process on the same XDG_DATA_HOME, so the
 // data files (app.dataDir) carry over exactly as they do for a learner. The web view's local
@@ -438,6 +438,32 @@ function realInput(browser, driverPid) {
         timeout: 10_000,
         timeoutMsg: `the page did not see the release of ${keysyms.join(' ')}`,
       });
+      await settle();
+    },
+
+    /**
+     * Holds the key `keysym` down until the page has seen `repeats` of the presses the X server
+     * repeats for a held key, then releases it.
+     */
+    async holdKey(keysym, repeats) {
+      const height = await browser.execute(() => {
+        window.__e2eRepeats = 0;
+        if (!window.__e2eRepeatListener) {
+          window.__e2eRepeatListener = true;
+          window.addEventListener('keydown', (event) => { if (event.repeat) window.__e2eRepeats += 1; }, { capture: true });
+        }
+        return window.innerHeight;
+      });
+      await moveTo(2, Math.floor(height / 2));
+      await xdotool('keydown', keysym);
+      try {
+        await browser.waitUntil(async () => (await browser.execute(() => window.__e2eRepeats)) >= repeats, {
+          timeout: 10_000,
+          timeoutMsg: `the page saw no ${repeats} repeats of a held ${keysym}`,
+        });
+      } finally {
+        await xdotool('keyup', keysym);
+      }
       await settle();
     },
 

@@ -82,10 +82,11 @@ test('a deck opened, the settings reached and a dialog answered with the keyboar
   const { app, decks, trainer, keys } = await start(t);
   await decks.waitForCards();
 
-  // A deck title takes the focus, shows it, and Enter opens the deck.
+  // A deck title takes the focus, shows it, and Enter opens the deck; held down, it presses
+  // nothing in the box that opens.
   await keys.tabTo('.deck-card[data-deck-id="smalltalk"] .deck-title');
   assert.equal(await keys.ringShown(), true, 'the focused deck title shows no ring');
-  await keys.pressEnter();
+  await keys.holdEnter();
   await keys.waitForPage('page-trainer');
   // Each choice box takes the focus on its first button, with its ring.
   await trainer.setupButtons(2, 'mode choice');

@@ -849,6 +849,11 @@ export class Keyboard {
     return this.app.pressKey('Return');
   }
 
+  /** Holds Enter down long enough for the keyboard to repeat it a few times. */
+  holdEnter() {
+    return this.app.holdKey('Return', 5);
+  }
+
   /** Waits until the page `pageId` is on screen. */
   async waitForPage(pageId) {
     await waitFor(this.browser, () => pageShown(this.browser, pageId), `${pageId} was not shown`);
