@@ -35,6 +35,7 @@
 // process (both wall-clock milliseconds on one machine).
 // Memory: the sum of Pss in /proc/<pid>/smaps_rollup over the program and all its descendants
 // (web, network, GPU, zygote and bubblewrap processes), --settle seconds after drawn.
+// Where the PSS goes: by process and by mapping, verbolt against minimal (last round).
 // Also printed: the page's time origin (when the navigation to the start page began),
 // DOMContentLoaded and the cards in the DOM, all from process start; and the CPU time (user and
 // system, in clock ticks) of the process tree when drawn was reported, which the machine's load
@@ -322,6 +323,38 @@ function memoryKiB(pid) {
   }
 }
 
+// Pss in KiB of each file a process maps, and of its anonymous memory ("[anon]"), "[heap]" and
+// "[stack]": where a difference in the process's Pss lies.
+function pssByMapping(pid) {
+  const byMapping = new Map();
+  let mapping = null;
+  try {
+    for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+      const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+ *(.*)$/.exec(line);
+      if (head) {
+        mapping = head[1] || '[anon]';
+        continue;
+      }
+      const pss = /^Pss:\s+(\d+) kB/.exec(line);
+      if (pss) byMapping.set(mapping, (byMapping.get(mapping) ?? 0) + Number(pss[1]));
+    }
+  } catch {
+    // Ended meanwhile.
+  }
+  return byMapping;
+}
+
+// The process's role in the tree: "program" for the one started, else its command name
+// (WebKitWebProces, WebKitNetworkPr, bwrap, ...).
+function role(pid, programPid) {
+  if (pid === programPid) return 'program';
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '?';
+  }
+}
+
 const alive = (pid) => existsSync(`/proc/${pid}`) && !readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z ');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -374,6 +407,8 @@ async function runOnce(program, kind) {
   await sleep(options.settle * 1000);
   const pids = [child.pid, ...descendants(child.pid)];
   const memory = pids.map(memoryKiB);
+  // Kept for the last round only (see "where the PSS goes" below).
+  result.mappings = pids.map((pid) => ({ role: role(pid, child.pid), mappings: pssByMapping(pid) }));
   result.pss = memory.reduce((sum, m) => sum + m.pss, 0) / 1024;
   result.uss = memory.reduce((sum, m) => sum + m.uss, 0) / 1024;
   result.processes = pids.length;
@@ -444,6 +479,41 @@ for (const program of programs.filter((p) => p.name !== 'minimal' && p.name !== 
 }
 for (const name of ['minimal', 'chromium']) {
   if (summary.has(`${name}/first`)) console.log(`  ${name}: first / warm ${ratio(`${name}/first`, `${name}/warm`, 'drawn')}`);
+}
+
+// Where the warm program's PSS exceeds the minimal program's, from the last round: by process
+// role, then by mapping in the two processes that differ most.
+function byRole(run) {
+  const roles = new Map();
+  for (const { role: name, mappings } of run.mappings) {
+    const entry = roles.get(name) ?? new Map();
+    for (const [mapping, kib] of mappings) entry.set(mapping, (entry.get(mapping) ?? 0) + kib);
+    roles.set(name, entry);
+  }
+  return roles;
+}
+const total = (mappings) => [...(mappings ?? new Map()).values()].reduce((sum, kib) => sum + kib, 0);
+const mb = (kib) => (kib / 1024).toFixed(1);
+const signedMb = (kib) => `${kib >= 0 ? '+' : ''}${mb(kib)}`;
+if (results.get('verbolt/warm')?.length && results.get('minimal/warm')?.length) {
+  const ours = byRole(results.get('verbolt/warm').at(-1));
+  const floor = byRole(results.get('minimal/warm').at(-1));
+  console.log('\nwhere the PSS goes (last round, warm; MB): verbolt, minimal, difference');
+  for (const name of new Set([...ours.keys(), ...floor.keys()])) {
+    const a = total(ours.get(name));
+    const b = total(floor.get(name));
+    console.log(`  ${name.padEnd(18)} ${mb(a).padStart(7)} ${mb(b).padStart(7)} ${signedMb(a - b).padStart(7)}`);
+  }
+  for (const name of ['program', 'WebKitWebProces']) {
+    const a = ours.get(name) ?? new Map();
+    const b = floor.get(name) ?? new Map();
+    const differences = [...new Set([...a.keys(), ...b.keys()])]
+      .map((mapping) => [mapping, (a.get(mapping) ?? 0) - (b.get(mapping) ?? 0)])
+      .filter(([, kib]) => Math.abs(kib) >= 256)
+      .sort((x, y) => Math.abs(y[1]) - Math.abs(x[1]));
+    console.log(`  ${name}, mappings that differ by 0.25 MB or more:`);
+    for (const [mapping, kib] of differences) console.log(`    ${signedMb(kib).padStart(7)}  ${mapping}`);
+  }
 }
 
 server.close();
