@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { findAll, isControl, isSpokenName, readAccessibilityTree, startAccessibilityBus } from './atspi.mjs';
 import { launchApp } from './harness.mjs';
-import { DeckList, Header, Settings, Trainer } from './pages.mjs';
+import { DeckList, Header, Keyboard, Settings, Trainer } from './pages.mjs';
 
 const WAIT = { timeout: 20_000, interval: 300 };
 
@@ -93,5 +93,19 @@ describe('the window as a screen reader reads it', () => {
     const announced = findAll(page, (node) => node.live === 'polite').map(textOf).find((text) => text.includes(prompt));
     // The result comes with the next prompt: more than the prompt alone is said.
     assert.ok(announced.replace(prompt, '').trim().length > 0, `only the prompt was announced: "${announced}"`);
+  });
+
+  it('follows the keyboard from a deck title to the first button of the box it opens', async () => {
+    await new Header(app).clickLogo();
+    const keys = new Keyboard(app);
+    await keys.tabTo('.deck-card[data-deck-id="smalltalk"] .deck-title');
+    await keys.pressEnter();
+    await new Trainer(app).setupButtons(2, 'mode choice');
+    const first = await app.browser.execute(() => document.querySelector('#trainer-content .setup-box button').textContent.trim());
+    const page = await pageTree(app.browser, (node) => findAll(node, (each) => each.focused).some(isControl),
+      'no control of the page has the focus for a screen reader');
+    // The document holds the focus too; of its controls, only the box's first button has it.
+    const focused = findAll(page, (node) => node.focused && isControl(node));
+    assert.deepEqual(focused.map((node) => [node.role, node.name]), [['push button', first]]);
   });
 });

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Prints the accessibility tree of the application named argv[1] (default "verbolt") as a screen
-# reader reads it over AT-SPI: one JSON object per node, { role, name, live?, text?, children? }.
-# "live" is the node's aria-live politeness; "text" its own text, with the text of the children it
+# reader reads it over AT-SPI: one JSON object per node,
+# { role, name, live?, focused?, text?, children? }. "live" is the node's aria-live politeness;
+# "focused" is there (true) on the node that has the keyboard focus; "text" its own text, with the text of the children it
 # embeds put in place of their U+FFFC marks. Prints null when no such application is on the bus.
 # Run with the system python3 (Debian's python3-pyatspi).
 
@@ -34,6 +35,11 @@ def read(accessible, depth=0):
     live = attributes(accessible).get("live")
     if live:
         node["live"] = live
+    try:
+        if accessible.getState().contains(pyatspi.STATE_FOCUSED):
+            node["focused"] = True
+    except Exception:  # an object gone while being read
+        pass
     children = []
     if depth < MAX_DEPTH:
         for index in range(accessible.childCount):

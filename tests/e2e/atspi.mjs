@@ -3,7 +3,7 @@
 // started inside the test's dbus-run-session before the program, which finds it at start-up.
 //
 //   const bus = await startAccessibilityBus();  // before launchApp()
-//   const tree = await readAccessibilityTree(); // { role, name, live?, text?, children? }
+//   const tree = await readAccessibilityTree(); // { role, name, live?, focused?, text?, children? }
 //   await bus.stop();
 
 import { execFile, spawn } from 'node:child_process';
