@@ -407,7 +407,7 @@ async function runOnce(program, kind) {
   await sleep(options.settle * 1000);
   const pids = [child.pid, ...descendants(child.pid)];
   const memory = pids.map(memoryKiB);
-  // Kept for the last round only (see "where the PSS goes" below).
+  // Read in every run; only the last round's are printed (see "where the PSS goes" below).
   result.mappings = pids.map((pid) => ({ role: role(pid, child.pid), mappings: pssByMapping(pid) }));
   result.pss = memory.reduce((sum, m) => sum + m.pss, 0) / 1024;
   result.uss = memory.reduce((sum, m) => sum + m.uss, 0) / 1024;

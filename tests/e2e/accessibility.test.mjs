@@ -102,10 +102,10 @@ describe('the window as a screen reader reads it', () => {
     await keys.pressEnter();
     await new Trainer(app).setupButtons(2, 'mode choice');
     const first = await app.browser.execute(() => document.querySelector('#trainer-content .setup-box button').textContent.trim());
-    const page = await pageTree(app.browser, (node) => findAll(node, (each) => each.focused).some(isControl),
-      'no control of the page has the focus for a screen reader');
     // The document holds the focus too; of its controls, only the box's first button has it.
-    const focused = findAll(page, (node) => node.focused && isControl(node));
-    assert.deepEqual(focused.map((node) => [node.role, node.name]), [['push button', first]]);
+    const focusedControls = (node) => findAll(node, (each) => each.focused && isControl(each));
+    const page = await pageTree(app.browser, (node) => focusedControls(node).length > 0,
+      'no control of the page has the focus for a screen reader');
+    assert.deepEqual(focusedControls(page).map((node) => [node.role, node.name]), [['push button', first]]);
   });
 });

@@ -2,8 +2,9 @@
 # Prints the accessibility tree of the application named argv[1] (default "verbolt") as a screen
 # reader reads it over AT-SPI: one JSON object per node,
 # { role, name, live?, focused?, text?, children? }. "live" is the node's aria-live politeness;
-# "focused" is there (true) on the node that has the keyboard focus; "text" its own text, with the text of the children it
-# embeds put in place of their U+FFFC marks. Prints null when no such application is on the bus.
+# "focused" is there (true) on the nodes that hold the keyboard focus; "text" the node's own text,
+# with the text of the children it embeds put in place of their U+FFFC marks. Prints null when no
+# such application is on the bus.
 # Run with the system python3 (Debian's python3-pyatspi).
 
 import json

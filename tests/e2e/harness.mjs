@@ -303,24 +303,37 @@ function realInput(browser, driverPid) {
     return origin ?? measureOrigin();
   }
 
+  // Starts a fresh log of the keys the page sees (its listeners installed once per page: what
+  // was pressed, how many keys were released, how many presses were the X server's repeats of a
+  // held key) and puts the pointer over a quiet strip at the view's left edge, since keys go to
+  // the window under the pointer.
+  async function readyForKeys() {
+    const height = await browser.execute(() => {
+      if (!window.__e2eKeys) {
+        const log = {};
+        window.__e2eKeys = log;
+        window.addEventListener('keydown', (event) => {
+          log.pressed.push(event.key);
+          if (event.repeat) log.repeats += 1;
+        }, { capture: true });
+        window.addEventListener('keyup', () => { log.released += 1; }, { capture: true });
+      }
+      Object.assign(window.__e2eKeys, { pressed: [], released: 0, repeats: 0 });
+      return window.innerHeight;
+    });
+    await moveTo(2, Math.floor(height / 2));
+  }
+
   let accentsReady = false;
   // The accented keys in the display's map, and the program reading them: F20 presses until the
   // page sees one as F20 (a program still on the old map sees a key without a symbol).
   async function accentKeys() {
     if (accentsReady) return;
     await accentedKeymap();
-    const height = await browser.execute(() => {
-      window.__e2eSentinel = false;
-      if (!window.__e2eSentinelListener) {
-        window.__e2eSentinelListener = true;
-        window.addEventListener('keydown', (event) => { if (event.key === 'F20') window.__e2eSentinel = true; }, { capture: true });
-      }
-      return window.innerHeight;
-    });
-    await moveTo(2, Math.floor(height / 2));
+    await readyForKeys();
     await browser.waitUntil(async () => {
       await xdotool('key', MAP_SENTINEL[1]);
-      return browser.execute(() => window.__e2eSentinel);
+      return browser.execute(() => window.__e2eKeys.pressed.includes('F20'));
     }, { timeout: 10_000, interval: 200, timeoutMsg: 'the program did not take the accented keys into its keyboard map' });
     accentsReady = true;
   }
@@ -422,19 +435,11 @@ function realInput(browser, driverPid) {
      * (keys go to the window under the pointer).
      */
     async pressKey(...keysyms) {
-      const height = await browser.execute(() => {
-        window.__e2eKeyUps = 0;
-        if (!window.__e2eKeyListener) {
-          window.__e2eKeyListener = true;
-          window.addEventListener('keyup', () => { window.__e2eKeyUps += 1; }, { capture: true });
-        }
-        return window.innerHeight;
-      });
-      await moveTo(2, Math.floor(height / 2));
+      await readyForKeys();
       // Several keys go in one xdotool call, a few milliseconds apart, as fast as a learner's
       // double press.
       await xdotool('key', ...keysyms);
-      await browser.waitUntil(async () => (await browser.execute(() => window.__e2eKeyUps)) >= keysyms.length, {
+      await browser.waitUntil(async () => (await browser.execute(() => window.__e2eKeys.released)) >= keysyms.length, {
         timeout: 10_000,
         timeoutMsg: `the page did not see the release of ${keysyms.join(' ')}`,
       });
@@ -446,18 +451,10 @@ function realInput(browser, driverPid) {
      * repeats for a held key, then releases it.
      */
     async holdKey(keysym, repeats) {
-      const height = await browser.execute(() => {
-        window.__e2eRepeats = 0;
-        if (!window.__e2eRepeatListener) {
-          window.__e2eRepeatListener = true;
-          window.addEventListener('keydown', (event) => { if (event.repeat) window.__e2eRepeats += 1; }, { capture: true });
-        }
-        return window.innerHeight;
-      });
-      await moveTo(2, Math.floor(height / 2));
+      await readyForKeys();
       await xdotool('keydown', keysym);
       try {
-        await browser.waitUntil(async () => (await browser.execute(() => window.__e2eRepeats)) >= repeats, {
+        await browser.waitUntil(async () => (await browser.execute(() => window.__e2eKeys.repeats)) >= repeats, {
           timeout: 10_000,
           timeoutMsg: `the page saw no ${repeats} repeats of a held ${keysym}`,
         });
@@ -475,18 +472,10 @@ function realInput(browser, driverPid) {
      */
     async typeText(text) {
       await accentKeys();
-      const height = await browser.execute(() => {
-        window.__e2eTyped = [];
-        if (!window.__e2eTypedListener) {
-          window.__e2eTypedListener = true;
-          window.addEventListener('keydown', (event) => window.__e2eTyped?.push(event.key), { capture: true });
-        }
-        return window.innerHeight;
-      });
-      await moveTo(2, Math.floor(height / 2));
+      await readyForKeys();
       await xdotool('type', '--', text);
       const expected = [...text].map((character) => (character === '\n' ? 'Enter' : character));
-      const typed = () => browser.execute(() => window.__e2eTyped.filter((key) => key !== 'Shift'));
+      const typed = () => browser.execute(() => window.__e2eKeys.pressed.filter((key) => key !== 'Shift'));
       await browser.waitUntil(async () => (await typed()).length >= expected.length, {
         timeout: 10_000,
         timeoutMsg: `the page did not see the keys of "${text}"`,
