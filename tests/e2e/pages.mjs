@@ -772,17 +772,25 @@ export class Writing extends Trainer {
   /**
    * Follows the card's player past the card: whether its pipeline had a first frame or an error
    * ('settled') when its source was taken away (its 'emptied'). Read with playerEnds().
+   * The state is read as the page reloads the player to empty it: 'loadeddata' is only queued
+   * when the first frame is ready, and that reload drops an event still in the queue.
    */
   followPlayer() {
     return this.browser.execute(() => {
       const player = document.getElementById('tts-player');
       const ends = (window.__e2ePlayerEnds ??= []);
       // HAVE_CURRENT_DATA: a first frame ready.
-      const end = { settled: player.readyState >= 2 || player.error !== null, emptied: false, settledWhenEmptied: null };
+      const settledNow = () => player.readyState >= 2 || player.error !== null;
+      const end = { settled: settledNow(), emptied: false, settledWhenEmptied: null };
       ends.push(end);
       const settle = () => { end.settled = true; };
       player.addEventListener('loadeddata', settle);
       player.addEventListener('error', settle);
+      const load = player.load.bind(player);
+      player.load = () => {
+        end.settled ||= settledNow();
+        load();
+      };
       player.addEventListener('emptied', () => {
         end.emptied = true;
         end.settledWhenEmptied = end.settled;
