@@ -3,18 +3,25 @@
 // and network processes) while nobody touches it, per screen and streak tier,
 // with the window focused and with the focus elsewhere, and focused but left
 // without input past the quiet time after which the learner counts as away;
-// then the same process tree's memory and thread count over a long run of answers.
+// then the same process tree's memory and thread count over a long run of answers. As a floor, the
+// start-up benchmark's minimal program (same WebKitGTK, toolkit and drawing rule) at rest, with
+// and without one icon pulsing like the 7-day streak badge.
 //
-//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVERBOLT_AUTOMATION=ON && cmake --build build/bench
+//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVERBOLT_AUTOMATION=ON -DVERBOLT_BENCH=ON && cmake --build build/bench
 //   VERBOLT_BIN=build/bench/host/verbolt xvfb-run -a dbus-run-session -- node tools/bench-idle.mjs [seconds] [answers] 2>/dev/null
 //
 // seconds: the length of each idle sample (10 by default); answers: the answers of the long run
 // (300 by default, 0 skips it). Figures are printed, never checked.
 
-import { readFile } from 'node:fs/promises';
+import { execFile, spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
 
 import { QUIET_MS } from '../interface/frame/ui/window-attention.js';
-import { descendants, launchApp } from '../tests/e2e/harness.mjs';
+import { descendants, launchApp, visibleWindowOf } from '../tests/e2e/harness.mjs';
 import { DeckList, Trainer } from '../tests/e2e/pages.mjs';
 
 const SECONDS = Number(process.argv[2] ?? 10);
@@ -23,12 +30,15 @@ const SETTLE_MS = 2_000;
 const TICKS_PER_SECOND = 100; // USER_HZ on Linux
 const TIERS = [0, 7, 30, 60, 90, 180];
 const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+const run = promisify(execFile);
 
-async function treeFigures(app) {
+// The program under WebDriver is the driver's child; the minimal program is measured with itself.
+async function treeFigures({ driverPid, pid: root }) {
   let ticks = 0;
   let rssKb = 0;
   let threads = 0;
-  for (const pid of await descendants(app.driverPid)) {
+  const pids = root ? [root, ...await descendants(root)] : await descendants(driverPid);
+  for (const pid of pids) {
     try {
       const stat = (await readFile(`/proc/${pid}/stat`, 'utf8')).split(') ')[1].split(' ');
       ticks += Number(stat[11]) + Number(stat[12]); // utime, stime
@@ -42,12 +52,12 @@ async function treeFigures(app) {
   return { ticks, rssMb: rssKb / 1024, threads };
 }
 
-async function idleCpuPercent(app) {
+async function idleCpuPercent(processes) {
   await sleep(SETTLE_MS);
-  const before = await treeFigures(app);
+  const before = await treeFigures(processes);
   const start = process.hrtime.bigint();
   await sleep(SECONDS * 1000);
-  const after = await treeFigures(app);
+  const after = await treeFigures(processes);
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   return (100 * (after.ticks - before.ticks)) / TICKS_PER_SECOND / seconds;
 }
@@ -108,6 +118,44 @@ async function idleTable() {
   console.log('(? : the window did not reach that focus state)');
 }
 
+const MINIMAL = process.env.VERBOLT_MINIMAL
+  ?? path.join(path.dirname(process.env.VERBOLT_BIN ?? ''), 'verbolt_bench_minimal');
+
+async function minimalIdleCpu(args) {
+  const home = await mkdtemp(path.join(tmpdir(), 'verbolt-idle-floor-'));
+  const child = spawn(MINIMAL, args, {
+    stdio: 'ignore',
+    env: { ...process.env, XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache') },
+  });
+  try {
+    let window = null;
+    for (let waited = 0; !window; waited += 100) {
+      await sleep(100);
+      window = await visibleWindowOf([child.pid]).catch((error) => { if (waited > 10_000) throw error; });
+    }
+    // The same focus as the program's focused rows: pointer over the window, window focused.
+    await run('xdotool', ['mousemove', window.x + 100, window.y + 100].map(String));
+    await run('xdotool', ['windowfocus', window.id]).catch(() => {});
+    return await idleCpuPercent({ pid: child.pid });
+  } finally {
+    child.kill();
+    await new Promise((resolve) => { if (child.exitCode !== null) resolve(); else child.once('exit', resolve); });
+    await rm(home, { recursive: true, force: true });
+  }
+}
+
+async function floorTable() {
+  if (!existsSync(MINIMAL)) {
+    console.log(`\nNo floor: ${MINIMAL} is missing (configure with -DVERBOLT_BENCH=ON, or name it in VERBOLT_MINIMAL)`);
+    return;
+  }
+  console.log(`\nFloor: the minimal program, focused, % of one core over ${SECONDS} s`);
+  console.log('page                                   | focused');
+  for (const [page, args] of [['still', []], ['one icon pulsing as the 7-day badge', ['--pulse']]]) {
+    console.log(`${page.padEnd(38)} | ${(await minimalIdleCpu(args)).toFixed(2).padStart(7)}`);
+  }
+}
+
 async function longRun() {
   const app = await launchApp();
   try {
@@ -135,4 +183,5 @@ async function longRun() {
 }
 
 await idleTable();
+await floorTable();
 if (ANSWERS > 0) await longRun();

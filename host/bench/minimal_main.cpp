@@ -2,6 +2,8 @@
 // core library, the same toolkit and drawing rule, one GTK 3 window of the same size with a
 // WebKit2GTK 4.1 view on persistent website data, showing a small page (one style sheet, one module that draws seven cards)
 // from a custom scheme. Anything Verbolt takes beyond this is the interface's and the shell's own.
+// With --pulse the page also shows one icon pulsing like the 7-day streak badge, the floor the idle
+// benchmark compares the program's animated badge with.
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -41,6 +43,21 @@ for (let i = 1; i <= 7; i += 1) {
   card.textContent = `Deck ${i}`;
   list.append(card);
 }
+if (location.search === '?pulse') {
+  const style = document.createElement('link');
+  style.rel = 'stylesheet';
+  style.href = 'pulse.css';
+  document.head.append(style);
+  const icon = document.createElement('span');
+  icon.className = 'pulse';
+  icon.textContent = '\u{1F525}';
+  document.querySelector('h1').append(icon);
+}
+)";
+
+// The 7-day streak badge's animation, without the rest of the program's page.
+constexpr std::string_view kPulse = R"(.pulse { display: inline-block; font-size: 18px; animation: pulse 2s ease-in-out infinite; }
+@keyframes pulse { 0%, 100% { transform: scale(1); } 50% { transform: scale(1.15); } }
 )";
 
 struct File {
@@ -52,6 +69,7 @@ File file_for(std::string_view path) {
   if (path == "/index.html") return {kIndex, "text/html"};
   if (path == "/style.css") return {kStyle, "text/css"};
   if (path == "/main.js") return {kModule, "text/javascript"};
+  if (path == "/pulse.css") return {kPulse, "text/css"};
   return {{}, nullptr};
 }
 
@@ -78,7 +96,7 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
-void activate(GtkApplication* application, gpointer) {
+void activate(GtkApplication* application, gpointer pulse) {
   // The same layout of web data and cache as the program's, under an identifier of its own.
   gchar* data = g_build_filename(g_get_user_data_dir(), kIdentifier, "webview", nullptr);
   gchar* cache = g_build_filename(g_get_user_cache_dir(), kIdentifier, nullptr);
@@ -97,18 +115,21 @@ void activate(GtkApplication* application, gpointer) {
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   g_object_unref(context);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  webkit_web_view_load_uri(view, "verbolt://localhost/index.html");
+  const bool pulsing = GPOINTER_TO_INT(pulse) != 0;
+  webkit_web_view_load_uri(view, pulsing ? "verbolt://localhost/index.html?pulse"
+                                         : "verbolt://localhost/index.html");
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool pulse = argc > 1 && std::string_view(argv[1]) == "--pulse";
   verbolt::shell::avoid_software_compositing_without_gpu();
-  return verbolt::run_with_startup_context([](const verbolt::AppContext&) {
+  return verbolt::run_with_startup_context([pulse](const verbolt::AppContext&) {
     GtkApplication* application = gtk_application_new(kIdentifier, G_APPLICATION_NON_UNIQUE);
-    g_signal_connect(application, "activate", G_CALLBACK(activate), nullptr);
+    g_signal_connect(application, "activate", G_CALLBACK(activate), GINT_TO_POINTER(pulse));
     const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
     g_object_unref(application);
     return status;
