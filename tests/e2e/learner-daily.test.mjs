@@ -7,7 +7,7 @@ import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { launchApp, withPageModule } from './harness.mjs';
-import { DeckList, Header, Keyboard, Trainer, Writing } from './pages.mjs';
+import { DeckList, Header, Keyboard, Settings, Trainer, WordListScreen, Writing } from './pages.mjs';
 
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
 
@@ -85,14 +85,14 @@ test('a deck opened, the settings reached and a dialog answered with the keyboar
   // A deck title takes the focus, shows it, and Enter opens the deck; held down, it presses
   // nothing in the box that opens.
   await keys.tabTo('.deck-card[data-deck-id="smalltalk"] .deck-title');
-  assert.equal(await keys.ringShown(), true, 'the focused deck title shows no ring');
+  assert.equal(await keys.focusShown(), true, 'the focused deck title shows no ring');
   await keys.holdEnter();
   await keys.waitForPage('page-trainer');
   // Each choice box takes the focus on its first button, with its ring.
   await trainer.setupButtons(2, 'mode choice');
   assert.equal(await keys.focused('#trainer-content .setup-box .session-btn[data-mode="flash"]'), true,
     'the mode choice did not take the focus');
-  assert.equal(await keys.ringShown(), true, 'the focused mode button shows no ring');
+  assert.equal(await keys.focusShown(), true, 'the focused mode button shows no ring');
   await keys.pressEnter();
   await trainer.setupButtons(4, 'card-count choice');
   assert.equal(await keys.focused('#trainer-content .setup-box .session-btn[data-count="10"]'), true,
@@ -102,10 +102,11 @@ test('a deck opened, the settings reached and a dialog answered with the keyboar
 
   // The account menu opens under the keyboard focus; its items take Tab and Enter.
   await keys.tabTo('#account-trigger', { back: true });
-  assert.equal(await keys.ringShown(), true, 'the focused ⚙️ shows no ring');
+  assert.equal(await keys.focusShown(), true, 'the focused ⚙️ shows no ring');
   await keys.tabTo('#account-menu [data-action="settings"]', { limit: 3 });
   assert.equal(await app.browser.execute(
     () => getComputedStyle(document.getElementById('account-menu')).visibility), 'visible', 'the menu stayed closed');
+  assert.equal(await keys.focusShown(), true, 'the menu cuts off the ring of its focused item');
   await keys.pressEnter();
   await keys.waitForPage('page-settings');
 
@@ -125,8 +126,29 @@ test('a deck opened, the settings reached and a dialog answered with the keyboar
   await keys.pressEnter();
   await keys.waitForDialog(false);
   assert.equal(await keys.focused('.reset-link'), true, 'the focus did not come back to the reset button');
-  assert.equal(await keys.ringShown(), true);
+  assert.equal(await keys.focusShown(), true);
 });
+
+// Each screen as a keyboard learner reaches it; Tab then goes once round its controls.
+const SCREENS = {
+  'the deck list': async () => {},
+  'a turned flip card': async ({ trainer }) => { await trainer.study('smalltalk'); await trainer.flipWithSpace(); },
+  'a writing card': ({ app }) => new Writing(app).study('smalltalk'),
+  'the statistics': ({ decks }) => decks.openStats('smalltalk'),
+  'the settings': ({ app }) => new Settings(app).open(),
+  'the My Words list': ({ app }) => new WordListScreen(app).openFromDeckList(),
+};
+
+for (const [screen, reach] of Object.entries(SCREENS)) {
+  test(`every control of ${screen} shows where the keyboard focus is`, async (t) => {
+    const learner = await start(t);
+    await learner.decks.waitForCards();
+    await reach(learner);
+    const { reached, unshown } = await learner.keys.focusRound();
+    assert.ok(reached.length >= 3, `Tab reached only ${JSON.stringify(reached)}`);
+    assert.deepEqual(unshown, [], `of ${reached.length} controls these hide their focus`);
+  });
+}
 
 test('a week-long streak moves its badge while the learner is at the window and rests while the window is away', async (t) => {
   const { app, decks, header } = await start(t);
