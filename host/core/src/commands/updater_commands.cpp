@@ -42,13 +42,12 @@ std::expected<std::uint32_t, std::string> read_rid_and_channel(const Arguments& 
 
 std::expected<Task, std::string> prepare_check(const Arguments& args,
                                                const CommandServices& services) {
+  // A check takes the headers and time-out of a download, and more.
+  auto fetch = read_download_options(args);
+  if (!fetch) return std::unexpected(fetch.error());
   UpdateCheckOptions options;
-  auto headers = args.optional_headers("headers");
-  if (!headers) return std::unexpected(headers.error());
-  options.headers = std::move(*headers);
-  auto timeout = read_timeout(args);
-  if (!timeout) return std::unexpected(timeout.error());
-  options.timeout = *timeout;
+  options.headers = std::move(fetch->headers);
+  options.timeout = fetch->timeout;
   auto proxy = args.take_optional_text("proxy");
   if (!proxy) return std::unexpected(proxy.error());
   options.proxy = std::move(*proxy);
