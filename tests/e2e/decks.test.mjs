@@ -8,18 +8,16 @@ import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { dataFileWrites, launchApp, standInFetch, watchDataFileWrites, withPageModule } from './harness.mjs';
-import { DeckList, Header, colours, route, unreadable, waitForStillness } from './pages.mjs';
+import { dataFileWrites, standInFetch, watchDataFileWrites, withPageModule } from './harness.mjs';
+import { DeckList, colours, route, startLearner, unreadable, waitForStillness } from './pages.mjs';
 
 const FRESH_ORDER = ['user_custom', 'smalltalk', 'eu_pt_check', 'a1', 'test', 'compras', 'love'];
 const CATALOGUE = JSON.parse(await readFile(new URL('../../interface/data/flashcards/index.json', import.meta.url), 'utf8'));
 
 async function start(t) {
-  const app = await launchApp();
-  t.after(() => app.close());
-  const decks = new DeckList(app);
-  assert.deepEqual(await decks.deckIds(FRESH_ORDER.length), FRESH_ORDER);
-  return { app, decks, header: new Header(app) };
+  const learner = await startLearner(t);
+  assert.deepEqual(await learner.decks.deckIds(FRESH_ORDER.length), FRESH_ORDER);
+  return learner;
 }
 
 async function writeDataFile(app, filename, value) {

@@ -8,21 +8,12 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { launchApp, withPageModule } from './harness.mjs';
-import {
-  ConfirmDialog, DeckList, Header, Settings, clickBareSpot, colours, route, shownPage, unreadable, visit,
-  waitForPage, waitForStillness,
-} from './pages.mjs';
+import { withPageModule } from './harness.mjs';
+import { ConfirmDialog, DeckList, Header, Settings, clickBareSpot, colours, route, shownPage, startLearner, unreadable, visit, waitForPage, waitForStillness } from './pages.mjs';
 
 const MOON = '\u{1F319}';
 const SUN = '\u2600\uFE0F';
 const FLAGS = { de: '\u{1F1E9}\u{1F1EA}', fr: '\u{1F1EB}\u{1F1F7}' };
-
-async function start(t) {
-  const app = await launchApp();
-  t.after(() => app.close());
-  return { app, browser: app.browser, header: new Header(app), decks: new DeckList(app), confirm: new ConfirmDialog(app) };
-}
 
 const inPage = (app, fn, ...args) => app.browser.execute(fn, ...args);
 
@@ -40,7 +31,7 @@ async function waitForOpenedUrl(app, url) {
 const READABLE = ['#decks-title', '.deck-card:not(.deck-card-custom) .deck-title', '#streak-badge .streak-num'];
 
 test('starts in the dark theme and German, and writes both local keys', async (t) => {
-  const { app, header, decks } = await start(t);
+  const { app, header, decks } = await startLearner(t);
   await decks.waitForCards();
   const state = await inPage(app, () => ({
     activeLangs: [...document.querySelectorAll('#lang-menu .dropdown-item.active')].map((i) => i.dataset.lang),
@@ -67,7 +58,7 @@ test('starts in the dark theme and German, and writes both local keys', async (t
 });
 
 test('serves the document with its static structure, texts and settings', async (t) => {
-  const { app } = await start(t);
+  const { app } = await startLearner(t);
   // The document as served, before any module has touched it.
   const shape = await app.browser.executeAsync((done) => {
     fetch('index.html')
@@ -161,7 +152,7 @@ test('serves the document with its static structure, texts and settings', async 
 });
 
 test('shows the screen of each address', async (t) => {
-  const { app } = await start(t);
+  const { app } = await startLearner(t);
   const routes = [
     ['settings', 'page-settings'],
     ['', 'page-decks'],
@@ -188,7 +179,7 @@ test('shows the screen of each address', async (t) => {
 });
 
 test('opens and closes the language menu by its button and clicks elsewhere', async (t) => {
-  const { app, header } = await start(t);
+  const { app, header } = await startLearner(t);
   const steps = [
     ['the button', () => header.clickLangButton(), true],
     ['the button again', () => header.clickLangButton(), false],
@@ -205,7 +196,7 @@ test('opens and closes the language menu by its button and clicks elsewhere', as
 });
 
 test('ignores the language in use and switches to another one', async (t) => {
-  const { app, header, decks } = await start(t);
+  const { app, header, decks } = await startLearner(t);
   await decks.waitForCards();
   await header.openLangMenu();
   // A redraw would replace this text.
@@ -247,7 +238,7 @@ async function openConfirm(app, message) {
 const confirmOutcome = (app) => inPage(app, () => window.e2eConfirmOutcome);
 
 test('the confirm dialog shows the message as text with translated buttons, and stays open on clicks inside', async (t) => {
-  const { app, confirm } = await start(t);
+  const { app, confirm } = await startLearner(t);
   const message = 'Alles <b>löschen</b> & "neu" beginnen?';
   await openConfirm(app, message);
   assert.deepEqual(await confirm.shown(), {
@@ -266,7 +257,7 @@ test('the confirm dialog shows the message as text with translated buttons, and 
 });
 
 test('the confirm dialog answers for each way out and leaves no overlay', async (t) => {
-  const { app, confirm } = await start(t);
+  const { app, confirm } = await startLearner(t);
   const endings = [
     ['the confirm button', () => confirm.confirm(), true],
     ['the cancel button', () => confirm.cancel(), false],
@@ -282,7 +273,7 @@ test('the confirm dialog answers for each way out and leaves no overlay', async 
 });
 
 test('the imprint opens through the launcher and the deck list shows', async (t) => {
-  const { app, header } = await start(t);
+  const { app, header } = await startLearner(t);
   const site = await vendorSite(app);
   await header.openSettings();
   await header.clickFooterLink('imprint');
@@ -291,7 +282,7 @@ test('the imprint opens through the launcher and the deck list shows', async (t)
 });
 
 test('the help page opens in the interface language and leaves the screen alone', async (t) => {
-  const { app, header } = await start(t);
+  const { app, header } = await startLearner(t);
   const site = await vendorSite(app);
   await header.chooseLanguage('en');
   await header.openHelp();
@@ -301,7 +292,7 @@ test('the help page opens in the interface language and leaves the screen alone'
 });
 
 test('the account menu leads to the settings screen', async (t) => {
-  const { app, header } = await start(t);
+  const { app, header } = await startLearner(t);
   await header.openSettings();
   assert.equal(await route(app.browser), 'settings');
   await new Settings(app).back();
@@ -331,7 +322,7 @@ async function focusNewField(app, containerId) {
 }
 
 test('Space and Down do not scroll the deck list; other keys and typing in text fields are left alone', async (t) => {
-  const { app, decks } = await start(t);
+  const { app, decks } = await startLearner(t);
   await decks.waitForCards();
   await inPage(app, () => {
     const spacer = document.createElement('div');
@@ -356,7 +347,7 @@ test('Space and Down do not scroll the deck list; other keys and typing in text 
 });
 
 test('a key goes to the handler of the page on screen only, never from a text field', async (t) => {
-  const { app, decks, header } = await start(t);
+  const { app, decks, header } = await startLearner(t);
   // Recording handlers on two screens without keys of their own; the trainer's keys are tested
   // with real key presses in trainer.test.mjs.
   await withPageModule(app, 'keyboard.js', (keyboard) => {
@@ -385,7 +376,7 @@ test('a key goes to the handler of the page on screen only, never from a text fi
 });
 
 test('gives the screens the page width, whatever their content', async (t) => {
-  const { app } = await start(t);
+  const { app } = await startLearner(t);
   // Components as the screens draw them, with the shortest of contents.
   const drawings = {
     'page-trainer': [
@@ -417,7 +408,7 @@ test('gives the screens the page width, whatever their content', async (t) => {
 });
 
 test('a data document that cannot be read is left as it is', async (t) => {
-  const { app, decks } = await start(t);
+  const { app, decks } = await startLearner(t);
   await decks.waitForCards();
   // Progress whose file lost one byte: not UTF-8, so the host cannot read it.
   const bytes = Buffer.concat([Buffer.from('{"word_progress":{"Ol'), Buffer.from([0xe1]), Buffer.from('":{}}}')]);
@@ -440,7 +431,7 @@ test('a data document that cannot be read is left as it is', async (t) => {
 });
 
 test('the theme button switches the theme, which keeps across a restart and reads well in both', async (t) => {
-  const { app, header } = await start(t);
+  const { app, header } = await startLearner(t);
   await new DeckList(app).waitForCards();
   const themeState = async (shown, shownHeader) => ({
     theme: await shownHeader.theme(),

@@ -5,21 +5,14 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
-import { launchApp } from './harness.mjs';
-import { DeckList, Header, KeyOverview, Trainer, Writing } from './pages.mjs';
+import { startLearner } from './pages.mjs';
 
 const TEXTS = LEARNER_TOOL_TEXTS.de;
-
-async function start(t) {
-  const app = await launchApp();
-  t.after(() => app.close());
-  return { app, decks: new DeckList(app), trainer: new Trainer(app), overview: new KeyOverview(app), header: new Header(app) };
-}
 
 const described = (state) => state.rows.map(([, does]) => does);
 
 test('key overview on the deck list and on a flip card: opens with "?", closes with Escape, "?" and its button', async (t) => {
-  const { app, decks, trainer, overview, header } = await start(t);
+  const { app, decks, trainer, overview, header } = await startLearner(t);
   await decks.waitForCards();
   await overview.openWithKey();
   let state = await overview.state();
@@ -52,8 +45,7 @@ test('key overview on the deck list and on a flip card: opens with "?", closes w
 });
 
 test('key overview in the writing exercise: "?" types into the answer field; outside it opens the overview, and the focus comes back to the field', async (t) => {
-  const { app, overview } = await start(t);
-  const writing = new Writing(app);
+  const { app, overview, writing } = await startLearner(t);
   await writing.study('smalltalk');
   await writing.type('?');
   assert.equal(await overview.state(), null, '"?" in the answer field opened the overview');

@@ -6,16 +6,10 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { launchApp, withPageModule } from './harness.mjs';
-import { DeckList, Header, Keyboard, Settings, Trainer, WordListScreen, Writing } from './pages.mjs';
+import { withPageModule } from './harness.mjs';
+import { startLearner } from './pages.mjs';
 
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
-
-async function start(t) {
-  const app = await launchApp();
-  t.after(() => app.close());
-  return { app, decks: new DeckList(app), trainer: new Trainer(app), header: new Header(app), keys: new Keyboard(app) };
-}
 
 // Brings the card's player into `state` with the buttons themselves, each from a fresh start of
 // the recording so that a state meant to be playing does not end under the next click.
@@ -44,7 +38,7 @@ async function arrange(trainer, state) {
 }
 
 test('both play buttons work in every state of the player, the slow one after the end too', async (t) => {
-  const { trainer } = await start(t);
+  const { trainer } = await startLearner(t);
   await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   // Turning the card plays the recording, the first state: playing, never played before.
@@ -79,7 +73,7 @@ test('both play buttons work in every state of the player, the slow one after th
 });
 
 test('a deck opened, the settings reached and a dialog answered with the keyboard alone', async (t) => {
-  const { app, decks, trainer, keys } = await start(t);
+  const { app, decks, trainer, keys } = await startLearner(t);
   await decks.waitForCards();
 
   // A deck title takes the focus, shows it, and Enter opens the deck; held down, it presses
@@ -133,15 +127,15 @@ test('a deck opened, the settings reached and a dialog answered with the keyboar
 const SCREENS = {
   'the deck list': async () => {},
   'a turned flip card': async ({ trainer }) => { await trainer.study('smalltalk'); await trainer.flipWithSpace(); },
-  'a writing card': ({ app }) => new Writing(app).study('smalltalk'),
+  'a writing card': ({ writing }) => writing.study('smalltalk'),
   'the statistics': ({ decks }) => decks.openStats('smalltalk'),
-  'the settings': ({ app }) => new Settings(app).open(),
-  'the My Words list': ({ app }) => new WordListScreen(app).openFromDeckList(),
+  'the settings': ({ settings }) => settings.open(),
+  'the My Words list': ({ words }) => words.openFromDeckList(),
 };
 
 for (const [screen, reach] of Object.entries(SCREENS)) {
   test(`every control of ${screen} shows where the keyboard focus is`, async (t) => {
-    const learner = await start(t);
+    const learner = await startLearner(t);
     await learner.decks.waitForCards();
     await reach(learner);
     const { reached, unshown } = await learner.keys.focusRound();
@@ -151,7 +145,7 @@ for (const [screen, reach] of Object.entries(SCREENS)) {
 }
 
 test('a week-long streak moves its badge while the learner is at the window and rests while the window is away', async (t) => {
-  const { app, decks, header } = await start(t);
+  const { app, decks, header } = await startLearner(t);
   await decks.waitForCards();
   await withPageModule(app, 'streak.js', (streak) => streak.renderStreak({ count: 7 }));
   assert.equal(await app.focusWindow(true), true, 'the window did not take the focus');
@@ -176,7 +170,7 @@ async function longestCards() {
 }
 
 test('at 800×600 the answer row of a turned card stays inside the window for the longest phrase of every deck', async (t) => {
-  const { app, trainer, header } = await start(t);
+  const { app, trainer, header } = await startLearner(t);
   await app.resizeWindow(800, 600);
   await trainer.study('smalltalk');
   await trainer.flipWithSpace();
@@ -201,9 +195,8 @@ test('at 800×600 the answer row of a turned card stays inside the window for th
 });
 
 test('at 800×600 a wrong written answer on the longest card of all decks keeps "Next word" inside the window', async (t) => {
-  const { app } = await start(t);
+  const { app, writing } = await startLearner(t);
   await app.resizeWindow(800, 600);
-  const writing = new Writing(app);
   await writing.study('smalltalk');
   const cards = await longestCards();
   // The longest front goes onto the card; typed, the longest phrase with its last letter
@@ -217,8 +210,7 @@ test('at 800×600 a wrong written answer on the longest card of all decks keeps 
 });
 
 test('a written answer whose recording is paused still leads to the next card', async (t) => {
-  const { app } = await start(t);
-  const writing = new Writing(app);
+  const { app, writing } = await startLearner(t);
   await writing.study('smalltalk');
   await writing.answerRight();
   await writing.waitPlaying(1, 'a right written answer');
@@ -230,8 +222,7 @@ test('a written answer whose recording is paused still leads to the next card', 
 });
 
 test('Next word as a recording starts or later: every player is freed, none while it starts', async (t) => {
-  const { app } = await start(t);
-  const writing = new Writing(app);
+  const { app, writing } = await startLearner(t);
   await writing.study('smalltalk');
   for (let i = 0; i < 8; i += 1) {
     // A wrong answer plays the recording as "Next word" comes.

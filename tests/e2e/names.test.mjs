@@ -8,8 +8,7 @@ import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { launchApp } from './harness.mjs';
-import { DeckList, Header, Trainer, drawnContrast, preferMoreContrast } from './pages.mjs';
+import { drawnContrast, preferMoreContrast, startLearner } from './pages.mjs';
 
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
 const SMALLTALK = await readJson('../../interface/data/flashcards/smalltalk.json');
@@ -17,14 +16,8 @@ const MY_WORDS = 'user_custom';
 
 const fill = (text, values) => text.replace(/\{(\w+)\}/g, (whole, name) => values[name] ?? whole);
 
-async function start(t) {
-  const app = await launchApp();
-  t.after(() => app.close());
-  return { app, decks: new DeckList(app), header: new Header(app), trainer: new Trainer(app) };
-}
-
 test('each deck row names its buttons after the deck, in the interface language', async (t) => {
-  const { decks, header } = await start(t);
+  const { decks, header } = await startLearner(t);
   // The program starts in German; then English, chosen from the header's menu.
   for (const lang of ['de', 'en']) {
     if (lang !== 'de') await header.chooseLanguage(lang);
@@ -53,7 +46,7 @@ test('each deck row names its buttons after the deck, in the interface language'
 });
 
 test('a marked verb opens its window with Enter, Escape closes it and the focus comes back', async (t) => {
-  const { trainer } = await start(t);
+  const { trainer } = await startLearner(t);
   await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   // Nearly every phrase of the deck has a verb.
@@ -87,7 +80,7 @@ test('a marked verb opens its window with Enter, Escape closes it and the focus 
 });
 
 test('the live region says the result of each answer and the prompt of the next card', async (t) => {
-  const { trainer } = await start(t);
+  const { trainer } = await startLearner(t);
   const texts = TRANSLATIONS.de;
   const label = texts['card.label.de'];
   const promptOf = async () => fill(texts['a11y.card_prompt'], { label, prompt: await trainer.frontText() });
@@ -107,7 +100,7 @@ test('the live region says the result of each answer and the prompt of the next 
 });
 
 test('more contrast: the engine draws the variant of both themes, text and controls above the bar', async (t) => {
-  const { app, decks, header, trainer } = await start(t);
+  const { app, decks, header, trainer } = await startLearner(t);
   await decks.waitForCards();
   await preferMoreContrast(app);
   // As the engine computes them, on the deck list: footer links (drawn dimmed at normal contrast)

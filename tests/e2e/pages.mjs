@@ -8,6 +8,8 @@
 //   await trainer.flipWithSpace();
 //   await trainer.answerRightWithEnter();
 
+import { launchApp } from './harness.mjs';
+
 const WAIT_MS = 15_000;
 
 function waitFor(browser, condition, message) {
@@ -1933,4 +1935,32 @@ export class UpdateBanner {
   clickInstall() {
     return this.app.click('#update-banner .update-btn');
   }
+}
+
+/**
+ * A fresh program for the test `t` (with launchApp's `options`), closed when the test ends, and
+ * the page object of every screen.
+ */
+export async function startLearner(t, options) {
+  const app = await launchApp(options);
+  t.after(() => app.close());
+  return {
+    app,
+    browser: app.browser,
+    decks: new DeckList(app),
+    header: new Header(app),
+    trainer: new Trainer(app),
+    writing: new Writing(app),
+    keys: new Keyboard(app),
+    stored: new Stored(app),
+    overview: new KeyOverview(app),
+    due: new DueFigures(app),
+    words: new WordListScreen(app),
+    data: new DataSettings(app),
+    undo: new UndoAnswer(app),
+    confirm: new ConfirmDialog(app),
+    stats: new Stats(app),
+    settings: new Settings(app),
+    banner: new UpdateBanner(app),
+  };
 }

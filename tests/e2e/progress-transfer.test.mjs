@@ -8,8 +8,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
-import { launchApp } from './harness.mjs';
-import { DataSettings, DeckList, DueFigures, Header } from './pages.mjs';
+import { startLearner } from './pages.mjs';
 
 const TEXTS = LEARNER_TOOL_TEXTS.de;
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
@@ -31,13 +30,12 @@ async function chooserFile(t, contents) {
 }
 
 async function start(t, file, seed) {
-  const app = await launchApp({ env: { VERBOLT_TEST_CHOOSER_FILE: file } });
-  t.after(() => app.close());
+  const learner = await startLearner(t, { env: { VERBOLT_TEST_CHOOSER_FILE: file } });
   if (seed) {
-    await app.browser.execute((settings) => localStorage.setItem('vb_settings', settings), '{"muted":true}');
-    await app.startOn({ 'app_data.json': seed.data, 'user_custom.json': seed.list });
+    await learner.browser.execute((settings) => localStorage.setItem('vb_settings', settings), '{"muted":true}');
+    await learner.app.startOn({ 'app_data.json': seed.data, 'user_custom.json': seed.list });
   }
-  return { app, decks: new DeckList(app), settings: new DataSettings(app), due: new DueFigures(app), header: new Header(app) };
+  return learner;
 }
 
 // The deck list as a learner reads it: deck order, percentages, due line.
@@ -69,9 +67,9 @@ test('export, then import into a fresh data folder: the same deck list, statisti
   const file = await chooserFile(t);
   const first = await start(t, file, { data: DATA, list: LIST });
   const before = { list: await deckList(first), stats: await statistics(first, 'smalltalk') };
-  await first.settings.open();
-  assert.deepEqual(await first.settings.transferButtons(), [TEXTS['tools.data.export'], TEXTS['tools.data.import']]);
-  const exported = await first.settings.exportProgress();
+  await first.data.open();
+  assert.deepEqual(await first.data.transferButtons(), [TEXTS['tools.data.export'], TEXTS['tools.data.import']]);
+  const exported = await first.data.exportProgress();
   assert.equal(exported.failed, false, exported.text);
   const saved = JSON.parse(await readFile(file, 'utf8'));
   assert.deepEqual(saved.files['app_data.json'], DATA);
@@ -82,10 +80,10 @@ test('export, then import into a fresh data folder: the same deck list, statisti
   await first.app.close();
 
   const second = await start(t, file);
-  await second.settings.open();
-  const question = await second.settings.startImport();
+  await second.data.open();
+  const question = await second.data.startImport();
   assert.ok(question?.startsWith(TEXTS['tools.data.import_confirm'].split('{name}')[0]), question);
-  const imported = await second.settings.confirm();
+  const imported = await second.data.confirm();
   assert.equal(imported.failed, false, imported.text);
   // The current (empty) data was copied aside before it was replaced.
   assert.ok((await readdir(path.join(second.app.dataDir, 'backups'))).some((name) => name.includes('-before-import-')));
@@ -100,7 +98,7 @@ test('a bad progress file changes nothing and says why', async (t) => {
   const bad = { format: 'verbolt-progress', version: 1, files: { 'app_data.json': { word_progress: { 'Olá': { lvl: -1, next: 0 } } }, 'user_custom.json': [] } };
   const file = await chooserFile(t, JSON.stringify(bad));
   const screens = await start(t, file, { data: DATA, list: LIST });
-  const { app, settings } = screens;
+  const { app, data: settings } = screens;
   const filesNow = async () => Promise.all(['app_data.json', 'user_custom.json']
     .map(async (filename) => (await app.invoke('read_data_file', { filename })).value));
   const before = await filesNow();

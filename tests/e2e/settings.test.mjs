@@ -10,26 +10,18 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { hostCalls, launchApp, scriptHost, withPageModule } from './harness.mjs';
-import { ConfirmDialog, DeckList, Header, Settings, UpdateBanner, colours, route, shownPage, unreadable } from './pages.mjs';
+import { hostCalls, scriptHost, withPageModule } from './harness.mjs';
+import { DeckList, colours, route, shownPage, startLearner, unreadable } from './pages.mjs';
 
 const UPDATE = { rid: 5, currentVersion: '1.0.6', version: '9.9.9', date: null, body: 'Notes', rawJson: {} };
 const text = (lang, key) => TRANSLATIONS[lang][key];
 
 // A fresh program, its version as the host reports it, and the screens.
 async function start(t) {
-  const app = await launchApp();
-  t.after(() => app.close());
-  const version = (await app.invoke('get_app_version', {})).value;
+  const learner = await startLearner(t);
+  const version = (await learner.app.invoke('get_app_version', {})).value;
   assert.match(version, /^\d+\.\d+\.\d+/);
-  return {
-    app,
-    version,
-    header: new Header(app),
-    settings: new Settings(app),
-    banner: new UpdateBanner(app),
-    confirm: new ConfirmDialog(app),
-  };
+  return { ...learner, version };
 }
 
 const localKey = (app, key) => app.browser.execute((k) => localStorage.getItem(k), key);

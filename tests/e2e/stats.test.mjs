@@ -7,8 +7,8 @@ import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { fetchConsumed, fetchHeld, launchApp, releaseFetch, standInFetch } from './harness.mjs';
-import { DeckList, Header, Stats, Stored, colours, route, unreadable, visit, waitForStillness } from './pages.mjs';
+import { fetchConsumed, fetchHeld, releaseFetch, standInFetch } from './harness.mjs';
+import { Stored, colours, route, startLearner, unreadable, visit, waitForStillness } from './pages.mjs';
 
 // A fresh program shows German.
 const TEXT = TRANSLATIONS.de;
@@ -38,10 +38,9 @@ const SMALLTALK_WRITE = { boxes: ['50', '48', '1', '1'], counts: ['48', '0', '1'
 
 // A fresh program with the data files `data` and `customList`; closed when the test ends.
 async function start(t, data = records(), customList = []) {
-  const app = await launchApp();
-  t.after(() => app.close());
-  await writeFiles(app, data, customList);
-  return { app, stats: new Stats(app), decks: new DeckList(app), header: new Header(app) };
+  const learner = await startLearner(t);
+  await writeFiles(learner.app, data, customList);
+  return learner;
 }
 
 async function writeFiles(app, data, customList) {

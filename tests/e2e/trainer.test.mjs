@@ -6,8 +6,7 @@ import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { launchApp } from './harness.mjs';
-import { DeckList, Header, Keyboard, Stored, Trainer } from './pages.mjs';
+import { startLearner } from './pages.mjs';
 
 // The program starts in German.
 const DE = TRANSLATIONS.de;
@@ -16,24 +15,10 @@ const readJson = async (relative) => JSON.parse(await readFile(new URL(relative,
 const SMALLTALK = (await readJson('../../interface/data/flashcards/smalltalk.json')).items;
 const VERBS = (await readJson('../../interface/data/verbs.json')).irregular_verbs;
 
-// A fresh program with its screens; closed when the test ends.
-async function start(t) {
-  const app = await launchApp();
-  t.after(() => app.close());
-  return {
-    app,
-    decks: new DeckList(app),
-    trainer: new Trainer(app),
-    header: new Header(app),
-    stored: new Stored(app),
-    keys: new Keyboard(app),
-  };
-}
-
 const waitUntil = (app, condition, message) => app.browser.waitUntil(condition, { timeoutMsg: message });
 
 test('smalltalk, Flashcards, All (50): Space and Down turn the card, Enter, Right and "1" answer it', async (t) => {
-  const { trainer, stored } = await start(t);
+  const { trainer, stored } = await startLearner(t);
   assert.equal(await trainer.study('smalltalk', 'All'), `${DE['page.trainer.all']} (50)`);
   assert.equal(await trainer.progressLine(), line(0, 50));
   assert.equal(await trainer.isFlipped(), false);
@@ -64,7 +49,7 @@ test('smalltalk, Flashcards, All (50): Space and Down turn the card, Enter, Righ
 });
 
 test('a double Enter grades one answer', async (t) => {
-  const { app, trainer, stored } = await start(t);
+  const { app, trainer, stored } = await startLearner(t);
   await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   const phrase = await trainer.backText();
@@ -84,7 +69,7 @@ test('a double Enter grades one answer', async (t) => {
 });
 
 test('leaving by the logo after 3 right of 10 keeps the session; the same choice resumes at 3 / 10', async (t) => {
-  const { decks, trainer, header } = await start(t);
+  const { decks, trainer, header } = await startLearner(t);
   await trainer.study('smalltalk');
   const answered = [];
   for (let i = 0; i < 3; i += 1) {
@@ -105,7 +90,7 @@ test('leaving by the logo after 3 right of 10 keeps the session; the same choice
 });
 
 test('abort: cancelling keeps the card, confirming deletes the session and the next start is new', async (t) => {
-  const { app, trainer, stored } = await start(t);
+  const { app, trainer, stored } = await startLearner(t);
   await trainer.study('smalltalk');
   await trainer.flipAndAnswerRight();
   await trainer.flipAndAnswerRight();
@@ -127,7 +112,7 @@ test('abort: cancelling keeps the card, confirming deletes the session and the n
 });
 
 test('the finished screen deletes the session record (the 2-phrase deck "test")', async (t) => {
-  const { app, trainer, stored, keys } = await start(t);
+  const { app, trainer, stored, keys } = await startLearner(t);
   assert.equal(await trainer.study('test', 'All'), `${DE['page.trainer.all']} (2)`);
   const session = await stored.session('test', 2);
   assert.deepEqual([...session.cardIds].sort(), ['ser', 'sou']);
@@ -148,7 +133,7 @@ test('the finished screen deletes the session record (the 2-phrase deck "test")'
 });
 
 test('with the deck list on screen, Enter, Right and "1" grade nothing', async (t) => {
-  const { decks, trainer, header, stored } = await start(t);
+  const { decks, trainer, header, stored } = await startLearner(t);
   await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   // The turned card with its answer buttons stays behind in the hidden trainer page.
@@ -167,7 +152,7 @@ test('with the deck list on screen, Enter, Right and "1" grade nothing', async (
 });
 
 test('a card of "love" has no recording: no audio buttons, nothing plays', async (t) => {
-  const { trainer } = await start(t);
+  const { trainer } = await startLearner(t);
   await trainer.study('love');
   await trainer.flipWithSpace();
   assert.equal(await trainer.audioButtonsShown(), false);
@@ -176,7 +161,7 @@ test('a card of "love" has no recording: no audio buttons, nothing plays', async
 });
 
 test('a recorded smalltalk card plays its phrase when turned', async (t) => {
-  const { app, trainer } = await start(t);
+  const { app, trainer } = await startLearner(t);
   await trainer.study('smalltalk');
   const before = await trainer.playerState();
   assert.equal(before.reached, null, 'nothing plays before the card is turned');
@@ -190,7 +175,7 @@ test('a recorded smalltalk card plays its phrase when turned', async (t) => {
 });
 
 test('muted silences the answer effects, not the phrase', async (t) => {
-  const { app, trainer } = await start(t);
+  const { app, trainer } = await startLearner(t);
   const { browser } = app;
   // Counts the effects as they start: each is one Web Audio buffer source.
   await browser.execute(() => {
@@ -221,7 +206,7 @@ test('muted silences the answer effects, not the phrase', async (t) => {
 });
 
 test('a marked verb opens its conjugation window without turning the card back; the backdrop closes it', async (t) => {
-  const { trainer, header } = await start(t);
+  const { trainer, header } = await startLearner(t);
   await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   // Nearly every phrase of the deck has a verb.
@@ -247,7 +232,7 @@ test('a marked verb opens its conjugation window without turning the card back; 
 });
 
 test('a phrase saved to My Words is studied there, opened from the deck list', async (t) => {
-  const { trainer, header, stored } = await start(t);
+  const { trainer, header, stored } = await startLearner(t);
   await trainer.study('smalltalk');
   assert.equal(await trainer.listButton(), 'add');
   const phrase = await trainer.backText();
@@ -264,7 +249,7 @@ test('a phrase saved to My Words is studied there, opened from the deck list', a
 });
 
 test('removing the phrases of a My Words session one by one ends it with the finished screen', async (t) => {
-  const { app, trainer, stored } = await start(t);
+  const { app, trainer, stored } = await startLearner(t);
   const phrases = ['Como está?', 'Sou da Suíça.'];
   const written = await app.invoke('write_data_file', { filename: 'user_custom.json', contents: JSON.stringify(phrases) });
   assert.ok(written.ok, written.error);
@@ -284,7 +269,7 @@ test('removing the phrases of a My Words session one by one ends it with the fin
 });
 
 test('the streak badge shows 1 after the first answer', async (t) => {
-  const { app, trainer, header } = await start(t);
+  const { app, trainer, header } = await startLearner(t);
   assert.equal(await header.streakCount(), 0);
   await trainer.study('smalltalk');
   await trainer.flipWithSpace();

@@ -6,8 +6,7 @@ import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
-import { launchApp } from './harness.mjs';
-import { DeckList, Header, Stored, Trainer, UndoAnswer, Writing } from './pages.mjs';
+import { startLearner } from './pages.mjs';
 
 const TEXTS = LEARNER_TOOL_TEXTS.de;
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
@@ -17,10 +16,9 @@ const NOW = Math.floor(Date.now() / 1000);
 const SEEDED = Object.fromEntries(SMALLTALK.map((phrase) => [phrase, { lvl: 3, next: NOW - 60 }]));
 
 async function start(t, data) {
-  const app = await launchApp();
-  t.after(() => app.close());
-  if (data) await app.startOn({ 'app_data.json': data });
-  return { app, decks: new DeckList(app), trainer: new Trainer(app), writing: new Writing(app), undo: new UndoAnswer(app), stored: new Stored(app), header: new Header(app) };
+  const learner = await startLearner(t);
+  if (data) await learner.app.startOn({ 'app_data.json': data });
+  return learner;
 }
 
 test('flip cards: undo by button and by Ctrl+Z restores the progress record and the session record; the streak stays; one answer back only', async (t) => {

@@ -6,8 +6,7 @@ import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { launchApp } from './harness.mjs';
-import { DeckList, Header, Stored, Writing } from './pages.mjs';
+import { startLearner } from './pages.mjs';
 
 // The program starts in German.
 const DE = TRANSLATIONS.de;
@@ -17,23 +16,10 @@ const SMALLTALK = (await readJson('../../interface/data/flashcards/smalltalk.jso
 const HOURGLASS = '\u23F3';
 const COUNTDOWN = new RegExp(`^${HOURGLASS} (\\d+\\.\\d)s$`);
 
-// A fresh program with its screens; closed when the test ends.
-async function start(t) {
-  const app = await launchApp();
-  t.after(() => app.close());
-  return {
-    app,
-    decks: new DeckList(app),
-    writing: new Writing(app),
-    header: new Header(app),
-    stored: new Stored(app),
-  };
-}
-
 const waitUntil = (app, condition, message) => app.browser.waitUntil(condition, { timeoutMsg: message });
 
 test('smalltalk, Schreibübung, 10: a right answer moves on after its recording, a wrong one waits for "Nächstes Wort"', async (t) => {
-  const { app, writing, stored } = await start(t);
+  const { app, writing, stored } = await startLearner(t);
   assert.equal(await writing.study('smalltalk', '10'), '10');
   assert.equal(await writing.progressLine(), line(0, 10));
   assert.equal(await writing.label(), `${DE['card.label.de']} \u2192 PT`);
@@ -87,7 +73,7 @@ test('smalltalk, Schreibübung, 10: a right answer moves on after its recording,
 });
 
 test('a one-phrase session answered wrong comes back after "Nächstes Wort" and after Enter', async (t) => {
-  const { app, writing, stored } = await start(t);
+  const { app, writing, stored } = await startLearner(t);
   const written = await app.invoke('write_data_file', { filename: 'user_custom.json', contents: JSON.stringify(['Como está?']) });
   assert.ok(written.ok, written.error);
   assert.equal(await writing.study('user_custom', 'All'), `${DE['page.trainer.all']} (1)`);
@@ -131,7 +117,7 @@ test('a one-phrase session answered wrong comes back after "Nächstes Wort" and 
 });
 
 test('Enter in the answer field checks once; Space in it is a space', async (t) => {
-  const { app, writing, stored } = await start(t);
+  const { app, writing, stored } = await startLearner(t);
   await writing.study('smalltalk');
 
   await writing.type('um  dois tres ');
@@ -161,7 +147,7 @@ test('Enter in the answer field checks once; Space in it is a space', async (t) 
 });
 
 test('a right answer without a recording moves on after the countdown 0.4s, 0.3s, 0.2s, 0.1s ("love")', async (t) => {
-  const { writing, stored } = await start(t);
+  const { writing, stored } = await startLearner(t);
   await writing.study('love');
   await writing.watch();
   const phrase = await writing.answerRight();
@@ -175,7 +161,7 @@ test('a right answer without a recording moves on after the countdown 0.4s, 0.3s
 });
 
 test('an empty answer checked with Enter is graded wrong, level 0', async (t) => {
-  const { writing, stored } = await start(t);
+  const { writing, stored } = await startLearner(t);
   await writing.study('smalltalk');
   const phrase = await writing.phrase();
   const seconds = () => Math.floor(Date.now() / 1000);
@@ -192,7 +178,7 @@ test('an empty answer checked with Enter is graded wrong, level 0', async (t) =>
 });
 
 test('the writing card after a wrong answer, in both themes', async (t) => {
-  const { app, writing, header } = await start(t);
+  const { app, writing, header } = await startLearner(t);
   await writing.study('smalltalk');
   await writing.watch();
   await writing.answerWrong('Não faço ideia');
