@@ -138,8 +138,9 @@ async function minimalIdleCpu(args) {
     await run('xdotool', ['windowfocus', window.id]).catch(() => {});
     return await idleCpuPercent({ pid: child.pid });
   } finally {
+    const ended = child.exitCode !== null || child.signalCode !== null;
     child.kill();
-    await new Promise((resolve) => { if (child.exitCode !== null) resolve(); else child.once('exit', resolve); });
+    if (!ended) await new Promise((resolve) => { child.once('exit', resolve); });
     await rm(home, { recursive: true, force: true });
   }
 }
