@@ -14,7 +14,7 @@ if(NOT EXISTS ${_ca_bundle})
 endif()
 
 set(_compressed_files)
-foreach(_file IN LISTS VERBOLT_WWW_FILES)
+foreach(_file IN LISTS VERBOLT_SERVED_FILES)
   add_custom_command(
     OUTPUT ${_compressed_dir}/${_file}.br
     COMMAND embed_assets compress ${VERBOLT_WWW_DIR}/${_file} ${_compressed_dir}/${_file}.br
@@ -24,7 +24,7 @@ foreach(_file IN LISTS VERBOLT_WWW_FILES)
   list(APPEND _compressed_files ${_compressed_dir}/${_file}.br)
 endforeach()
 
-list(JOIN VERBOLT_WWW_FILES "\n" _asset_list_text)
+list(JOIN VERBOLT_SERVED_FILES "\n" _asset_list_text)
 file(GENERATE OUTPUT ${_asset_list} CONTENT "${_asset_list_text}\n")
 
 add_custom_command(

@@ -166,7 +166,7 @@ function answerOnce(browser, mode, writes, guardMs) {
 // Writes per answer of the build under test: one where the store has its combined save.
 function writesPerAnswer(browser) {
   return browser.executeAsync(async (done) => {
-    const store = await import('./store/store.js');
+    const store = await verboltTestImport('store/store.js');
     done('saveAnswer' in store ? 1 : 2);
   });
 }
@@ -231,7 +231,7 @@ async function longRun(app, contents, writes) {
   console.log(`\n${LONG_RUN} flip-card answers in a row at ${SMALL_RECORDS} records (each round of ${ROUND}: median time, memory of program + web processes):`);
   for (let done = 0; done < LONG_RUN; done += ROUND) {
     await app.browser.executeAsync((finish) => {
-      import('./store/store.js').then((store) => store.clearSession('smalltalk', 50, 'flash')).then(() => finish(), () => finish());
+      verboltTestImport('store/store.js').then((store) => store.clearSession('smalltalk', 50, 'flash')).then(() => finish(), () => finish());
     });
     stamp += 1;
     await openTrainer(app, 'flash', stamp);
@@ -263,7 +263,7 @@ function pageJson(browser, loops, file) {
 // as JSON text and the edits of one changed record (store/document-edits.js).
 function pageEdits(browser, loops, file) {
   return browser.executeAsync(async (count, name, done) => {
-    const { documentEdits, documentMembers, memberBytes } = await import('./store/document-edits.js');
+    const { documentEdits, documentMembers, memberBytes } = await verboltTestImport('store/document-edits.js');
     const document = JSON.parse(await window.verboltHost.invoke('read_data_file', { filename: name }));
     const keys = Object.keys(document.word_progress);
     let before = documentMembers(document);
@@ -306,7 +306,7 @@ function roundTrips(browser, loops, command, args) {
 function storeSaves(browser, loops) {
   return browser.executeAsync(async (count, done) => {
     try {
-      const { saveAnswer, saveWordProgress, saveSession } = await import('./store/store.js');
+      const { saveAnswer, saveWordProgress, saveSession } = await verboltTestImport('store/store.js');
       const times = [];
       const record = { cardIds: ['Como está?'], history: [], ignore: [] };
       for (let i = 0; i < count; i += 1) {

@@ -64,7 +64,7 @@ async function idleCpuPercent(processes) {
 
 async function setStreak(app, count) {
   await app.browser.executeAsync((days, done) => {
-    import(new URL('progress/streak.js', document.baseURI).href)
+    verboltTestImport('progress/streak.js')
       .then((streak) => { streak.renderStreak({ count: days }); done(); });
   }, count);
 }

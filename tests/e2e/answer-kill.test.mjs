@@ -22,7 +22,7 @@ function startAnswering(browser, round) {
     window.__answered = [];
     window.__answerError = null;
     (async () => {
-      const store = await import('./store/store.js');
+      const store = await verboltTestImport('store/store.js');
       const history = [];
       for (let i = 0; ; i += 1) {
         const phrase = `answer-${r}-${i}`;

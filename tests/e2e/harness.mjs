@@ -746,21 +746,15 @@ export async function restoreFetch(app) {
 }
 
 /**
- * Calls `fn(module, ...args)` in the page on the interface module named `fileName` (e.g.
- * 'store.js'), found by the module list of the start page (its modulepreload links), so tests do
- * not spell the module's folder; answers what fn answers (awaited).
+ * Calls `fn(module, ...args)` in the page on the running copy of the interface module named
+ * `fileName` (e.g. 'store.js'), taken from the test build's bundle (`verboltTestImport`), so tests
+ * do not spell the module's folder; answers what fn answers (awaited).
  */
 export async function withPageModule(app, fileName, fn, ...args) {
   const answer = await app.browser.executeAsync((name, source, fnArgs, done) => {
-    const link = [...document.querySelectorAll('link[rel="modulepreload"]')]
-      .find((element) => element.getAttribute('href').split('/').pop() === name);
-    if (!link) {
-      done({ failure: `no module ${name} in the start page's list` });
-      return;
-    }
     const call = new Function(`return (${source});`)();
-    import(link.href)
-      .then((module) => call(module, ...fnArgs))
+    window.verboltTestImport(name)
+      .then((found) => call(found, ...fnArgs))
       .then((value) => done({ value: value ?? null }), (error) => done({ failure: String(error?.message ?? error) }));
   }, fileName, fn.toString(), args);
   if ('failure' in answer) throw new Error(`${fileName}: ${answer.failure}`);

@@ -39,7 +39,7 @@ describe('the program', () => {
   });
 
   const fileRequests = [
-    { path: 'frame/app/main.js', method: 'GET', type: 'text/javascript', emptyBody: false },
+    { path: 'app.js', method: 'GET', type: 'text/javascript', emptyBody: false },
     { path: 'data/verbs.json', method: 'HEAD', type: 'application/json', emptyBody: true },
     { path: 'decks', method: 'GET', type: 'text/html', emptyBody: false },
   ];

@@ -603,7 +603,7 @@ export class Writing extends Trainer {
   /** The phrase the card asks for, as the running session holds it. */
   phrase() {
     return this.browser.executeAsync((done) => {
-      import(new URL('trainer/trainer-state.js', document.baseURI).href)
+      verboltTestImport('trainer/trainer-state.js')
         .then((module) => done(module.getTrainerState()?.currentWord ?? null), () => done(null));
     });
   }
@@ -937,7 +937,7 @@ export class Stored {
 
   #call(name, args) {
     return this.browser.executeAsync((fn, fnArgs, done) => {
-      import(new URL('store/store.js', document.baseURI).href)
+      verboltTestImport('store/store.js')
         .then((store) => store[fn](...fnArgs))
         .then((value) => done({ value: value ?? null }), (error) => done({ failure: String(error) }));
     }, name, args).then((answer) => {
@@ -1299,7 +1299,7 @@ export class UndoAnswer {
   /** The phrase on screen, as the running session holds it. */
   phrase() {
     return this.browser.executeAsync((done) => {
-      import(new URL('trainer/trainer-state.js', document.baseURI).href)
+      verboltTestImport('trainer/trainer-state.js')
         .then((module) => done(module.getTrainerState()?.currentWord ?? null), () => done(null));
     });
   }

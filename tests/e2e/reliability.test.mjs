@@ -46,7 +46,7 @@ function startSaving(browser, prefix) {
     window.__saveError = null;
     window.__stopSaving = false;
     (async () => {
-      const store = await import('./store/store.js');
+      const store = await verboltTestImport('store/store.js');
       for (let i = 0; !window.__stopSaving; i += 1) {
         const key = `${keyPrefix}${i}`;
         try {
@@ -64,7 +64,7 @@ function startSaving(browser, prefix) {
 // One save through the store: { ok: true } or { ok: false, message }.
 function saveOnce(browser, key, level) {
   return browser.executeAsync((k, lvl, done) => {
-    import('./store/store.js')
+    verboltTestImport('store/store.js')
       .then((store) => store.saveWordProgress(k, lvl, 1_700_000_000_000, 'flash'))
       .then(() => done({ ok: true }), (error) => done({ ok: false, message: error instanceof Error ? error.message : String(error) }));
   }, key, level);
@@ -72,7 +72,7 @@ function saveOnce(browser, key, level) {
 
 function loadProgress(browser) {
   return browser.executeAsync((done) => {
-    import('./store/store.js')
+    verboltTestImport('store/store.js')
       .then((store) => store.loadAllWordProgress('flash'))
       .then((map) => done(map), (error) => done({ failed: String(error) }));
   });
