@@ -37,11 +37,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VERBOLT_SITE}")
 # The shared libraries' packages come from dpkg-shlibdeps. What the program loads by other means:
-# GStreamer's plugins play the recordings, the emoji font draws the interface's icons, the CA
-# certificates are compiled in, and xdg-open (Recommends) opens web addresses.
+# libcurl is opened at the first request (7.85 or newer, else the program refuses it), GStreamer's
+# plugins play the recordings, the emoji font draws the interface's icons, the CA certificates
+# are compiled in, and xdg-open (Recommends) opens web addresses.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, fonts-noto-color-emoji")
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)" gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good fonts-noto-color-emoji)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 
 set(_guard ${CMAKE_BINARY_DIR}/CPackBuildGuard.cmake)

@@ -49,10 +49,12 @@ say "built $(basename "$package") ($(du -h "$package" | cut -f1))"
 
 depends="$(dpkg-deb -f "$package" Depends)"
 say "Depends: $depends"
-for library_package in libwebkit2gtk-4.1-0 libgtk-3-0 libsodium23 libarchive13 libcurl4; do
+for library_package in libwebkit2gtk-4.1-0 libgtk-3-0 libsodium23 libarchive13; do
   [[ "$depends" == *"$library_package"* ]] ||
     fail "Depends lacks $library_package: the shared libraries' packages were not computed"
 done
+[[ "$depends" == *"libcurl4"* ]] ||
+  fail "Depends lacks libcurl4, which the program loads at its first request"
 
 contents="$(dpkg-deb -c "$package")"
 expected=(./usr/bin/verbolt "./usr/share/applications/$identifier.desktop"

@@ -10,6 +10,9 @@ PACKAGES=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libarchive-dev
   ca-certificates
+  # program: the updater's requests (libcurl, opened at the first one; libcurl4-openssl-dev above
+  # gives the build its headers)
+  libcurl4
   # program: mp3 and wav playback in the web view
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # program: the interface's icons are emoji (flags, theme, gear, charts)

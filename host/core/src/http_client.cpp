@@ -39,21 +39,23 @@ std::span<const std::uint8_t> trusted_roots() {
 #endif
 }
 
-bool curl_ready() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready;
+// The library, or why there is none, as a request's error.
+std::expected<const CurlLibrary*, std::string> loaded_curl() {
+  const auto& library = curl_library();
+  if (!library) return std::unexpected("request: " + library.error());
+  return &*library;
 }
 
-std::string user_agent() {
-  return std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+std::string user_agent(const CurlLibrary& curl) {
+  return std::string("libcurl/") + curl.version_info(CURLVERSION_NOW)->version;
 }
 
 // The status and, when the server gave it, the length of the response under way.
-StreamResponse response_of(CURL* handle) noexcept {
+StreamResponse response_of(const CurlLibrary& curl, CURL* handle) noexcept {
   StreamResponse response;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+  curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
   curl_off_t length = -1;
-  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+  if (curl.easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
       length >= 0) {
     response.content_length = static_cast<std::uint64_t>(length);
   }
@@ -62,14 +64,17 @@ StreamResponse response_of(CURL* handle) noexcept {
 
 // State shared with the stream's C callbacks; they report failures here instead of throwing.
 struct StreamState {
-  StreamState(const StreamReceiver& receiver, CURL* handle, const StreamRequest& request)
+  StreamState(const StreamReceiver& receiver, const CurlLibrary& curl, CURL* handle,
+              const StreamRequest& request)
       : receiver(receiver),
+        curl(curl),
         handle(handle),
         stop(request.stop),
         stall_timeout(request.stall_timeout),
         last_arrival(Clock::now()) {}
 
   const StreamReceiver& receiver;
+  const CurlLibrary& curl;
   CURL* handle;
   const std::atomic<bool>* stop;
   const std::chrono::milliseconds stall_timeout;
@@ -84,7 +89,7 @@ struct StreamState {
 
   bool announce() noexcept {
     announced = true;
-    const StreamResponse response = response_of(handle);
+    const StreamResponse response = response_of(curl, handle);
     return deliver([&] { return receiver.on_response(response); });
   }
 
@@ -140,7 +145,8 @@ int stream_progress(void* user_data, curl_off_t, curl_off_t received, curl_off_t
   return 1;
 }
 
-std::expected<CurlSlist, std::string> header_list(const std::vector<HttpHeader>& headers) {
+std::expected<CurlSlist, std::string> header_list(const CurlLibrary& curl,
+                                                  const std::vector<HttpHeader>& headers) {
   CurlSlist list;
   for (const auto& header : headers) {
     const auto forbidden = [](const std::string& text) {
@@ -153,7 +159,7 @@ std::expected<CurlSlist, std::string> header_list(const std::vector<HttpHeader>&
     // "Name:" alone would remove the header; "Name;" sends it empty.
     const std::string line =
         header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
-    curl_slist* appended = curl_slist_append(list.get(), line.c_str());
+    curl_slist* appended = curl.slist_append(list.get(), line.c_str());
     if (appended == nullptr) return std::unexpected("request: out of memory");
     list.release();
     list.reset(appended);
@@ -165,19 +171,21 @@ std::expected<CurlSlist, std::string> header_list(const std::vector<HttpHeader>&
 
 std::expected<StreamResponse, std::string> http_stream(const StreamRequest& request,
                                                        const StreamReceiver& receiver) {
-  if (!curl_ready()) return std::unexpected("request: the HTTP client could not be initialised");
+  const auto loaded = loaded_curl();
+  if (!loaded) return std::unexpected(loaded.error());
+  const CurlLibrary& curl = **loaded;
 
-  CurlUrl url(curl_url());
+  CurlUrl url(curl.url());
   if (!url) return std::unexpected("request: out of memory");
-  if (const auto rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0);
+  if (const auto rc = curl.url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0);
       rc != CURLUE_OK) {
-    return std::unexpected(std::string("request: ") + curl_url_strerror(rc));
+    return std::unexpected(std::string("request: ") + curl.url_strerror(rc));
   }
-  auto headers = header_list(request.headers);
+  auto headers = header_list(curl, request.headers);
   if (!headers) return std::unexpected(headers.error());
   if (request.post_body) {
     // An empty "Expect" stops curl from waiting for "100 Continue" on larger bodies.
-    curl_slist* appended = curl_slist_append(headers->get(), "Expect:");
+    curl_slist* appended = curl.slist_append(headers->get(), "Expect:");
     if (appended == nullptr) return std::unexpected("request: out of memory");
     headers->release();
     headers->reset(appended);
@@ -191,57 +199,57 @@ std::expected<StreamResponse, std::string> http_stream(const StreamRequest& requ
                     CURL_BLOB_NOCOPY};
   const char* protocols = request.https_only ? "https" : "http,https";
 
-  CurlEasy easy(curl_easy_init());
+  CurlEasy easy(curl.easy_init());
   if (!easy) return std::unexpected("request: out of memory");
   CURL* handle = easy.get();
-  StreamState state(receiver, handle, request);
+  StreamState state(receiver, curl, handle, request);
 
-  curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+  curl.easy_setopt(handle, CURLOPT_CURLU, url.get());
+  curl.easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
+  curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+  curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl.easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(request.connect_timeout.count()));
   if (request.timeout) {
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+    curl.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   }
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy ? request.proxy->c_str() : "");
-  curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &ca_blob);
-  curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO_BLOB, &ca_blob);
-  curl_easy_setopt(handle, CURLOPT_PROXY_CAPATH, nullptr);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
-  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 128L * 1024);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, stream_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stream_progress);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &state);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+  curl.easy_setopt(handle, CURLOPT_PROXY, request.proxy ? request.proxy->c_str() : "");
+  curl.easy_setopt(handle, CURLOPT_CAINFO_BLOB, &ca_blob);
+  curl.easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+  curl.easy_setopt(handle, CURLOPT_PROXY_CAINFO_BLOB, &ca_blob);
+  curl.easy_setopt(handle, CURLOPT_PROXY_CAPATH, nullptr);
+  curl.easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
+  curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
+  curl.easy_setopt(handle, CURLOPT_BUFFERSIZE, 128L * 1024);
+  curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, stream_body);
+  curl.easy_setopt(handle, CURLOPT_WRITEDATA, &state);
+  curl.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stream_progress);
+  curl.easy_setopt(handle, CURLOPT_XFERINFODATA, &state);
+  curl.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   if (request.post_body) {
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.post_body->data());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+    curl.easy_setopt(handle, CURLOPT_POST, 1L);
+    curl.easy_setopt(handle, CURLOPT_POSTFIELDS, request.post_body->data());
+    curl.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(request.post_body->size()));
   }
 
-  const CURLcode code = curl_easy_perform(handle);
+  const CURLcode code = curl.easy_perform(handle);
   if (state.cancelled) return std::unexpected(std::string(kTransferCancelled));
   if (state.stalled) return std::unexpected(std::string(kTransferStalled));
   if (state.error) return std::unexpected(std::move(*state.error));
   if (code != CURLE_OK) {
     const std::string description =
-        error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+        error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl.easy_strerror(code));
     return std::unexpected((state.announced ? "read: " : "request: ") + description);
   }
   // A response without a body never reached the write callback.
   if (!state.announced && !state.announce()) return std::unexpected(std::move(*state.error));
 
-  return response_of(handle);
+  return response_of(curl, handle);
 }
 
 namespace {
@@ -251,12 +259,14 @@ constexpr std::string_view kTooBig = "response too big (more than 10485760 bytes
 std::expected<std::string, std::string> fetch(const std::string& url,
                                               std::optional<std::string> post_body,
                                               const std::atomic<bool>* stop) {
+  const auto curl = loaded_curl();
+  if (!curl) return std::unexpected(curl.error());
   std::vector<HttpHeader> headers;
   if (post_body) headers.push_back({"Content-Type", "application/json"});
   const StreamRequest request{
       .url = url,
       .headers = std::move(headers),
-      .user_agent = user_agent(),
+      .user_agent = user_agent(**curl),
       .timeout = std::nullopt,
       .proxy = std::nullopt,
       .https_only = false,
