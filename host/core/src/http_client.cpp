@@ -204,37 +204,45 @@ std::expected<StreamResponse, std::string> http_stream(const StreamRequest& requ
   CURL* handle = easy.get();
   StreamState state(receiver, curl, handle, request);
 
-  curl.easy_setopt(handle, CURLOPT_CURLU, url.get());
-  curl.easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
-  curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
-  curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  curl.easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(request.connect_timeout.count()));
+  // An option the library refuses (not built in, out of memory) must stop the request: going on
+  // could mean sending it without the pinned roots or with protocols we never allow.
+  CURLcode setup = CURLE_OK;
+  const auto set = [&](CURLoption option, auto value) {
+    if (setup == CURLE_OK) setup = curl.easy_setopt(handle, option, value);
+  };
+  set(CURLOPT_CURLU, url.get());
+  set(CURLOPT_ERRORBUFFER, error_buffer);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_PROTOCOLS_STR, protocols);
+  set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   if (request.timeout) {
-    curl.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   }
-  curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl.easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-  curl.easy_setopt(handle, CURLOPT_PROXY, request.proxy ? request.proxy->c_str() : "");
-  curl.easy_setopt(handle, CURLOPT_CAINFO_BLOB, &ca_blob);
-  curl.easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-  curl.easy_setopt(handle, CURLOPT_PROXY_CAINFO_BLOB, &ca_blob);
-  curl.easy_setopt(handle, CURLOPT_PROXY_CAPATH, nullptr);
-  curl.easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
-  curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
-  curl.easy_setopt(handle, CURLOPT_BUFFERSIZE, 128L * 1024);
-  curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, stream_body);
-  curl.easy_setopt(handle, CURLOPT_WRITEDATA, &state);
-  curl.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stream_progress);
-  curl.easy_setopt(handle, CURLOPT_XFERINFODATA, &state);
-  curl.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, 5L);
+  set(CURLOPT_PROXY, request.proxy ? request.proxy->c_str() : "");
+  set(CURLOPT_CAINFO_BLOB, &ca_blob);
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_PROXY_CAINFO_BLOB, &ca_blob);
+  set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
+  set(CURLOPT_USERAGENT, request.user_agent.c_str());
+  set(CURLOPT_HTTPHEADER, headers->get());
+  set(CURLOPT_BUFFERSIZE, 128L * 1024);
+  set(CURLOPT_WRITEFUNCTION, stream_body);
+  set(CURLOPT_WRITEDATA, &state);
+  set(CURLOPT_XFERINFOFUNCTION, stream_progress);
+  set(CURLOPT_XFERINFODATA, &state);
+  set(CURLOPT_NOPROGRESS, 0L);
   if (request.post_body) {
-    curl.easy_setopt(handle, CURLOPT_POST, 1L);
-    curl.easy_setopt(handle, CURLOPT_POSTFIELDS, request.post_body->data());
-    curl.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(request.post_body->size()));
+    set(CURLOPT_POST, 1L);
+    set(CURLOPT_POSTFIELDS, request.post_body->data());
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_body->size()));
+  }
+
+  if (setup != CURLE_OK) {
+    return std::unexpected(std::string("request: ") + curl.easy_strerror(setup));
   }
 
   const CURLcode code = curl.easy_perform(handle);
