@@ -12,7 +12,7 @@ import { createInterface } from 'node:readline';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 
-import { descendants, launchApp, visibleWindowOf } from './harness.mjs';
+import { declaredVersion, descendants, launchApp, visibleWindowOf } from './harness.mjs';
 
 const IDENTIFIER = 'com.verbolt.desktop';
 const run = promisify(execFile);
@@ -41,7 +41,7 @@ async function dataFiles(app) {
 }
 
 async function stillAnswers(app) {
-  assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: '1.0.6' });
+  assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: await declaredVersion() });
 }
 
 describe('the command bridge', () => {
@@ -72,7 +72,7 @@ describe('the command bridge', () => {
       for (let i = 0; i < 500; i += 1) value = [value];
       return { value };
     });
-    assert.deepEqual({ ok: answer.ok, value: answer.value }, { ok: true, value: '1.0.6' });
+    assert.deepEqual({ ok: answer.ok, value: answer.value }, { ok: true, value: await declaredVersion() });
   });
 
   it('refuses a 10 MiB typed array at once, without sending it', async () => {

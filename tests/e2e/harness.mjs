@@ -3,7 +3,7 @@
 // xvfb-run and dbus-run-session; CTest sets VERBOLT_BIN and VERBOLT_ARTIFACTS.
 //
 //   const app = await launchApp();          // fresh, empty data home
-//   await app.invoke('get_app_version', {}); // -> { ok: true, value: '1.0.6' }
+//   await app.invoke('get_app_version', {}); // -> { ok: true, value: await declaredVersion() }
 //   const again = await app.restart();      // same data home, new process
 //   await again.close();
 //
@@ -42,6 +42,14 @@ function requiredBinary() {
   const binary = process.env.VERBOLT_BIN;
   if (!binary) throw new Error('VERBOLT_BIN must name the verbolt program built with VERBOLT_AUTOMATION=ON');
   return binary;
+}
+
+// The release the build declares (the project's VERSION in CMakeLists.txt), which every
+// report of the program's own version must match.
+export async function declaredVersion() {
+  const lists = await readFile(new URL('../../CMakeLists.txt', import.meta.url), 'utf8');
+  const [, version] = lists.match(/^project\(\S+ VERSION (\S+)/m);
+  return version;
 }
 
 function artifactsDir() {

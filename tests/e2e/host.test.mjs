@@ -6,7 +6,7 @@ import { readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { launchApp } from './harness.mjs';
+import { declaredVersion, launchApp } from './harness.mjs';
 
 describe('the program', () => {
   let app;
@@ -35,7 +35,7 @@ describe('the program', () => {
   });
 
   it('answers get_app_version with the version', async () => {
-    assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: '1.0.6' });
+    assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: await declaredVersion() });
   });
 
   const fileRequests = [
@@ -71,7 +71,7 @@ describe('the program', () => {
       const answer = await app.invoke(command, args);
       assert.equal(answer.ok, false);
       assert.ok(answer.error.includes(mentions), answer.error);
-      assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: '1.0.6' });
+      assert.deepEqual(await app.invoke('get_app_version', {}), { ok: true, value: await declaredVersion() });
     });
   }
 
