@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "verbolt/build_settings.hpp"
 #include "verbolt/file_request.hpp"
 
 namespace verbolt {
@@ -11,23 +12,29 @@ TEST(AppContext, CarriesTheFixedSettingsAndTheEmbeddedTable) {
   const auto context = build_app_context();
   ASSERT_TRUE(context.has_value()) << context.error();
   EXPECT_EQ(context->product_name, "Verbolt");
-  EXPECT_EQ(context->version, "1.0.6");
+  EXPECT_EQ(context->version, build::kVersion);
   EXPECT_EQ(context->identifier, "com.verbolt.desktop");
   EXPECT_EQ(context->vendor_site, VERBOLT_SITE);
   EXPECT_EQ(context->assets, &embedded_assets());
 }
 
-TEST(EmbeddedAssets, ServeTheStagedStartPageAndGeneratedSiteModule) {
+// The generated site module is bundled into app.js with the rest, so the page knows the vendor
+// site and the release without a request of its own.
+TEST(EmbeddedAssets, ServeTheStartPageAndABundleCarryingTheSiteAndRelease) {
   const auto ignore = [](std::string_view) {};
   const auto start = resolve_file_request(embedded_assets(), "/", ignore);
   ASSERT_TRUE(start.has_value()) << start.error();
   EXPECT_EQ(start->content_type, "text/html");
+  EXPECT_NE(start->body.find("src=\"app.js\""), std::string::npos);
 
-  const auto site = resolve_file_request(embedded_assets(), "/frame/site.js", ignore);
-  ASSERT_TRUE(site.has_value());
-  EXPECT_EQ(site->content_type, "text/javascript");
-  EXPECT_EQ(site->body, std::string("export const VENDOR_SITE = \"") + VERBOLT_SITE +
-                            "\";\nexport const APP_VERSION = \"1.0.6\";\n");
+  const auto bundle = resolve_file_request(embedded_assets(), "/app.js", ignore);
+  ASSERT_TRUE(bundle.has_value()) << bundle.error();
+  EXPECT_EQ(bundle->content_type, "text/javascript");
+  const std::string site = std::string("\"") + VERBOLT_SITE + "\"";
+  const std::string release = "\"" + std::string(build::kVersion) + "\"";
+  for (const std::string& quoted : {site, release}) {
+    EXPECT_NE(bundle->body.find(quoted), std::string::npos) << quoted;
+  }
 }
 
 TEST(EmbeddedCaBundle, HoldsPemCertificates) {

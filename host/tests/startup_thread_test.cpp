@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "verbolt/build_settings.hpp"
+
 namespace verbolt {
 namespace {
 
@@ -36,7 +38,7 @@ TEST(StartupThread, BuildsOnANamedThreadWithAnEightMebibyteStack) {
     return build_app_context();
   });
   ASSERT_TRUE(context.has_value()) << context.error();
-  EXPECT_EQ(context->version, "1.0.6");
+  EXPECT_EQ(context->version, build::kVersion);
   EXPECT_FALSE(facts.is_caller);
   EXPECT_EQ(facts.name, "verbolt-startup");
   EXPECT_EQ(facts.stack_bytes, 8u * 1024 * 1024);
@@ -60,7 +62,7 @@ TEST(StartupContext, RunsTheProgramWithTheBuiltContext) {
               return 0;
             }),
             0);
-  EXPECT_EQ(seen_version, "1.0.6");
+  EXPECT_EQ(seen_version, build::kVersion);
 }
 
 TEST(StartupContext, AFailedBuildIsOneLineOnStandardErrorAndStatus101) {
