@@ -30,8 +30,9 @@ TEST(EmbeddedAssets, ServeTheStartPageAndABundleCarryingTheSiteAndRelease) {
   const auto bundle = resolve_file_request(embedded_assets(), "/app.js", ignore);
   ASSERT_TRUE(bundle.has_value()) << bundle.error();
   EXPECT_EQ(bundle->content_type, "text/javascript");
-  const std::string site = std::string("\"") + VERBOLT_SITE + "\"";
-  const std::string release = "\"" + std::string(build::kVersion) + "\"";
+  const std::string site = "\"" VERBOLT_SITE "\"";
+  std::string release = "\"";
+  release.append(build::kVersion).push_back('"');
   for (const std::string& quoted : {site, release}) {
     EXPECT_NE(bundle->body.find(quoted), std::string::npos) << quoted;
   }
