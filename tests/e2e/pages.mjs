@@ -12,7 +12,7 @@ import { launchApp } from './harness.mjs';
 
 const WAIT_MS = 15_000;
 
-function waitFor(browser, condition, message) {
+export function waitFor(browser, condition, message) {
   return browser.waitUntil(condition, { timeout: WAIT_MS, timeoutMsg: message });
 }
 

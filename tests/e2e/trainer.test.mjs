@@ -6,7 +6,7 @@ import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { startLearner } from './pages.mjs';
+import { startLearner, waitFor } from './pages.mjs';
 
 // The program starts in German.
 const DE = TRANSLATIONS.de;
@@ -14,8 +14,6 @@ const line = (done, total) => `${done} / ${total} ${DE['page.trainer.done']}`;
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
 const SMALLTALK = (await readJson('../../interface/data/flashcards/smalltalk.json')).items;
 const VERBS = (await readJson('../../interface/data/verbs.json')).irregular_verbs;
-
-const waitUntil = (app, condition, message) => app.browser.waitUntil(condition, { timeoutMsg: message });
 
 test('smalltalk, Flashcards, All (50): Space and Down turn the card, Enter, Right and "1" answer it', async (t) => {
   const { trainer, stored } = await startLearner(t);
@@ -104,7 +102,7 @@ test('abort: cancelling keeps the card, confirming deletes the session and the n
   assert.notEqual(await stored.session('smalltalk', 10), null);
 
   await trainer.abortAndConfirm();
-  await waitUntil(app, async () => (await stored.session('smalltalk', 10)) === null, 'the session record was kept');
+  await waitFor(app.browser, async () => (await stored.session('smalltalk', 10)) === null, 'the session record was kept');
   assert.equal(Object.keys(await stored.wordProgress()).length, 2, 'the answers already graded stay');
 
   await trainer.study('smalltalk');
@@ -121,7 +119,7 @@ test('the finished screen deletes the session record (the 2-phrase deck "test")'
   assert.equal(await trainer.progressLine(), line(1, 2));
   await trainer.flipAndAnswerRight();
   assert.equal(await trainer.finished(), true);
-  await waitUntil(app, async () => (await stored.session('test', 2)) === null, 'the finished session was kept');
+  await waitFor(app.browser, async () => (await stored.session('test', 2)) === null, 'the finished session was kept');
   const texts = await app.browser.execute(() => [...document.querySelectorAll('#trainer-content .finished-box button')]
     .map((button) => button.textContent.trim()));
   assert.deepEqual(texts, [DE['page.trainer.back_to_overview'], DE['page.trainer.again']]);
@@ -169,7 +167,7 @@ test('a recorded smalltalk card plays its phrase when turned', async (t) => {
 
   await trainer.flipWithSpace();
   assert.equal(await trainer.audioButtonsShown(), true);
-  await waitUntil(app, async () => (await trainer.playerState()).reached !== null, 'the phrase did not play');
+  await waitFor(app.browser, async () => (await trainer.playerState()).reached !== null, 'the phrase did not play');
   const symbol = await app.browser.execute(() => document.getElementById('play-btn').textContent);
   assert.equal(symbol, '\u25B6', 'playback started by turning leaves the play button as it was');
 });
@@ -191,17 +189,17 @@ test('muted silences the answer effects, not the phrase', async (t) => {
 
   // Not muted: a right answer sounds.
   await trainer.flipAndAnswerRight();
-  await waitUntil(app, async () => (await effects()) === 1, 'a right answer played no effect');
+  await waitFor(app.browser, async () => (await effects()) === 1, 'a right answer played no effect');
 
   await browser.execute(() => localStorage.setItem('vb_settings', '{"muted":true}'));
   await trainer.flipWithSpace();
-  await waitUntil(app, async () => (await trainer.playerState()).reached !== null, 'muted: the phrase did not play');
+  await waitFor(app.browser, async () => (await trainer.playerState()).reached !== null, 'muted: the phrase did not play');
   await trainer.answerRightWithEnter();
   await trainer.flipWithSpace();
   await trainer.answerWrongWithOne();
   // The next phrase playing shows the answers' effects would have had time to start.
   await trainer.flipWithSpace();
-  await waitUntil(app, async () => (await trainer.playerState()).reached !== null, 'muted: the next phrase did not play');
+  await waitFor(app.browser, async () => (await trainer.playerState()).reached !== null, 'muted: the next phrase did not play');
   assert.equal(await effects(), 1, 'muted answers played effects');
 });
 
@@ -265,7 +263,7 @@ test('removing the phrases of a My Words session one by one ends it with the fin
   await trainer.removeFromMyWords();
   assert.equal(await trainer.finished(), true);
   assert.deepEqual(await stored.customList(), []);
-  await waitUntil(app, async () => (await stored.session('user_custom', 2)) === null, 'the finished session was kept');
+  await waitFor(app.browser, async () => (await stored.session('user_custom', 2)) === null, 'the finished session was kept');
 });
 
 test('the streak badge shows 1 after the first answer', async (t) => {
@@ -274,7 +272,7 @@ test('the streak badge shows 1 after the first answer', async (t) => {
   await trainer.study('smalltalk');
   await trainer.flipWithSpace();
   await trainer.answerWrongWithOne();
-  await waitUntil(app, async () => (await header.streakCount()) === 1, 'the badge did not count the first answer');
+  await waitFor(app.browser, async () => (await header.streakCount()) === 1, 'the badge did not count the first answer');
   await trainer.flipAndAnswerRight();
   assert.equal(await header.streakCount(), 1, 'a second answer on the same day keeps 1');
 });

@@ -6,7 +6,7 @@ import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { startLearner } from './pages.mjs';
+import { startLearner, waitFor } from './pages.mjs';
 
 // The program starts in German.
 const DE = TRANSLATIONS.de;
@@ -15,8 +15,6 @@ const readJson = async (relative) => JSON.parse(await readFile(new URL(relative,
 const SMALLTALK = (await readJson('../../interface/data/flashcards/smalltalk.json')).items;
 const HOURGLASS = '\u23F3';
 const COUNTDOWN = new RegExp(`^${HOURGLASS} (\\d+\\.\\d)s$`);
-
-const waitUntil = (app, condition, message) => app.browser.waitUntil(condition, { timeoutMsg: message });
 
 test('smalltalk, Schreibübung, 10: a right answer moves on after its recording, a wrong one waits for "Nächstes Wort"', async (t) => {
   const { app, writing, stored } = await startLearner(t);
@@ -58,7 +56,7 @@ test('smalltalk, Schreibübung, 10: a right answer moves on after its recording,
   assert.ok(!wrongField.classes.includes('write-input-correct'), wrongField.classes.join(' '));
   assert.equal(await writing.checkButtonShown(), false);
   assert.equal(await writing.nextButtonText(), DE['page.trainer.write_next']);
-  await waitUntil(app, async () => (await writing.watched()).includes('playing'), 'the wrong answer\'s recording did not play');
+  await waitFor(app.browser, async () => (await writing.watched()).includes('playing'), 'the wrong answer\'s recording did not play');
   assert.equal(await writing.progressLine(), line(1, 10), 'a wrong answer adds nothing done');
   assert.equal(await writing.sameCard(), true, 'the card waits for the learner');
 
@@ -113,7 +111,7 @@ test('a one-phrase session answered wrong comes back after "Nächstes Wort" and 
   assert.equal((await writing.result()).kind, 'correct');
   await writing.waitForFinished();
   assert.equal((await stored.wordProgress('write'))['Como está?'].lvl, 1);
-  await waitUntil(app, async () => (await stored.session('user_custom', 1, 'write')) === null, 'the finished session was kept');
+  await waitFor(app.browser, async () => (await stored.session('user_custom', 1, 'write')) === null, 'the finished session was kept');
 });
 
 test('Enter in the answer field checks once; Space in it is a space', async (t) => {
@@ -182,7 +180,7 @@ test('the writing card after a wrong answer, in both themes', async (t) => {
   await writing.study('smalltalk');
   await writing.watch();
   await writing.answerWrong('Não faço ideia');
-  await waitUntil(app, async () => (await writing.watched()).includes('playing'), 'the recording did not play');
+  await waitFor(app.browser, async () => (await writing.watched()).includes('playing'), 'the recording did not play');
   for (const theme of ['dark', 'light']) {
     assert.equal(await header.theme(), theme);
     await app.screenshot(`writing-wrong-${theme}`);
