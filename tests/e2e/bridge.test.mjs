@@ -124,7 +124,7 @@ describe('the command bridge', () => {
           report = error.name;
         }
         parent.postMessage({ label: '${label}', report }, '*');
-      <\/script>`;
+      </script>`;
       const frames = {
         srcdoc: (frame) => { frame.srcdoc = attempt('srcdoc'); },
         blank: null,

@@ -210,7 +210,7 @@ test('at 800×600 a wrong written answer on the longest card of all decks keeps 
 });
 
 test('a written answer whose recording is paused still leads to the next card', async (t) => {
-  const { app, writing } = await startLearner(t);
+  const { writing } = await startLearner(t);
   await writing.study('smalltalk');
   await writing.answerRight();
   await writing.waitPlaying(1, 'a right written answer');
@@ -222,7 +222,7 @@ test('a written answer whose recording is paused still leads to the next card', 
 });
 
 test('Next word as a recording starts or later: every player is freed, none while it starts', async (t) => {
-  const { app, writing } = await startLearner(t);
+  const { writing } = await startLearner(t);
   await writing.study('smalltalk');
   for (let i = 0; i < 8; i += 1) {
     // A wrong answer plays the recording as "Next word" comes.

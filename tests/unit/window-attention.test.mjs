@@ -1,4 +1,4 @@
-import { test, mock } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { QUIET_MS, trackWindowAttention } from '../../interface/frame/ui/window-attention.js';
 
