@@ -8,7 +8,7 @@ import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { dataFileWrites, standInFetch, watchDataFileWrites, withPageModule } from './harness.mjs';
+import { dataFileWrites, standInFetch, watchConsoleErrors, watchDataFileWrites, withPageModule } from './harness.mjs';
 import { DeckList, colours, route, startLearner, unreadable, waitForStillness } from './pages.mjs';
 
 const FRESH_ORDER = ['user_custom', 'smalltalk', 'eu_pt_check', 'a1', 'test', 'compras', 'love'];
@@ -231,16 +231,10 @@ test('saving the order fails: the card stays moved for this visit, the next draw
   await app.browser.waitUntil(async () => (await storedOrder(app)) !== null, { timeoutMsg: 'the move was not stored' });
   const documentBefore = await app.invoke('read_data_file', { filename: 'app_data.json' });
 
-  await app.browser.execute(() => {
-    window.__e2eErrors = [];
-    const logError = console.error;
-    console.error = (...parts) => { window.__e2eErrors.push(parts.map(String).join(' ')); logError(...parts); };
-  });
+  const errors = await watchConsoleErrors(app);
   await watchDataFileWrites(app, { error: 'write: disk full' });
   const onScreen = await decks.move('love', 'up');
-  await app.browser.waitUntil(async () => (await app.browser.execute(() => window.__e2eErrors.length)) > 0,
-    { timeoutMsg: 'the failed save was not reported' });
-  assert.match(await app.browser.execute(() => window.__e2eErrors[0]), /^moveDeck failed: .*disk full/);
+  assert.match(await errors.reported(/^moveDeck failed/), /^moveDeck failed: .*disk full/);
   assert.deepEqual(onScreen.slice(-2), ['love', 'compras'], 'the card stays where it was moved');
   assert.deepEqual(await decks.deckIds(), onScreen);
   const arrows = await decks.arrows();

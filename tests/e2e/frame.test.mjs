@@ -8,7 +8,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { withPageModule } from './harness.mjs';
+import { watchConsoleErrors, withPageModule } from './harness.mjs';
 import { ConfirmDialog, DeckList, Header, Settings, clickBareSpot, colours, route, shownPage, startLearner, unreadable, visit, waitForPage, waitForStillness } from './pages.mjs';
 
 const MOON = '\u{1F319}';
@@ -417,16 +417,11 @@ test('a data document that cannot be read is left as it is', async (t) => {
   await writeFile(file, bytes);
 
   // Moving a deck saves the order into that document.
-  await inPage(app, () => {
-    window.e2eErrors = [];
-    const logError = console.error;
-    console.error = (...parts) => { window.e2eErrors.push(parts.map(String).join(' ')); logError(...parts); };
-  });
+  const errors = await watchConsoleErrors(app);
   await decks.move('a1', 'up');
-  await app.browser.waitUntil(() => inPage(app, () => window.e2eErrors.length > 0), { timeoutMsg: 'the failed save was not reported' });
-  assert.ok((await inPage(app, () => window.e2eErrors[0])).endsWith(
-    'app_data.json could not be read (read: stream did not contain valid UTF-8); it was left unchanged'),
-  await inPage(app, () => window.e2eErrors[0]));
+  const report = await errors.reported(/app_data\.json/);
+  assert.ok(report.endsWith('app_data.json could not be read (read: stream did not contain valid UTF-8); it was left unchanged'),
+    report);
   assert.deepEqual(await readFile(file), bytes);
 });
 

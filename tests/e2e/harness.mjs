@@ -692,6 +692,31 @@ export async function unscriptHost(app) {
 }
 
 /**
+ * Records what the page reports through console.error from now on. `reported(pattern)` waits for
+ * the first report matching the regular expression and gives its text: other reports may come
+ * in between, such as the start-up update check failing on a machine without a network.
+ */
+export async function watchConsoleErrors(app) {
+  await app.browser.execute(() => {
+    window.__e2eErrors = [];
+    window.__e2eRealConsoleError ??= console.error;
+    const logError = window.__e2eRealConsoleError;
+    console.error = (...parts) => { window.__e2eErrors.push(parts.map(String).join(' ')); logError(...parts); };
+  });
+  const firstMatching = (pattern) => app.browser.execute((source, flags) => {
+    const wanted = new RegExp(source, flags);
+    return window.__e2eErrors.find((text) => wanted.test(text)) ?? null;
+  }, pattern.source, pattern.flags);
+  return {
+    async reported(pattern) {
+      await app.browser.waitUntil(async () => (await firstMatching(pattern)) !== null,
+        { timeoutMsg: `nothing matching ${pattern} was reported` });
+      return firstMatching(pattern);
+    },
+  };
+}
+
+/**
  * Answers the page's requests whose address ends with one of the keys: `{ json }` (a body),
  * `{ text, status }`, `{ offline: true }` (the request fails) or `{ hold: true }` (the real
  * answer, held back until releaseFetch with that key). Other requests go out as usual.
