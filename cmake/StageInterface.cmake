@@ -105,7 +105,8 @@ endif()
 add_custom_target(verbolt_www ALL DEPENDS ${_staged_outputs})
 
 set(VERBOLT_SERVED_FILES ${VERBOLT_WWW_FILES})
-list(FILTER VERBOLT_SERVED_FILES EXCLUDE REGEX "^(content|frame|progress|store|trainer)/.*\\.js$")
+# The modules: every script in a sub-folder of the web root.
+list(FILTER VERBOLT_SERVED_FILES EXCLUDE REGEX "/[^/]*\\.js$")
 
 # A file deleted from interface/ must not linger in the web root the Node tests read.
 file(GLOB_RECURSE _already_staged RELATIVE ${VERBOLT_WWW_DIR} ${VERBOLT_WWW_DIR}/*)

@@ -31,7 +31,9 @@ function modulesUnder(folder) {
 // The entry first, so the page starts exactly as without the door; the door's own imports
 // are modules the entry has already run.
 function doorEntry() {
-  const modules = ['content', 'frame', 'progress', 'store', 'trainer'].flatMap(modulesUnder).sort();
+  // Every script in a sub-folder of the web root is an interface module; the top level holds
+  // the pages and app.js.
+  const modules = modulesUnder('.').filter((module) => module.includes('/')).sort();
   const lines = [`import './${ENTRY}';`];
   modules.forEach((module, index) => lines.push(`import * as m${index} from './${module}';`));
   lines.push('const modules = {');

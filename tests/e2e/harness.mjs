@@ -708,11 +708,9 @@ export async function watchConsoleErrors(app) {
     return window.__e2eErrors.find((text) => wanted.test(text)) ?? null;
   }, pattern.source, pattern.flags);
   return {
-    async reported(pattern) {
-      await app.browser.waitUntil(async () => (await firstMatching(pattern)) !== null,
-        { timeoutMsg: `nothing matching ${pattern} was reported` });
-      return firstMatching(pattern);
-    },
+    // waitUntil answers the condition's last value: the report's text.
+    reported: (pattern) => app.browser.waitUntil(() => firstMatching(pattern),
+      { timeoutMsg: `nothing matching ${pattern} was reported` }),
   };
 }
 
