@@ -371,7 +371,7 @@ async function stopTree(child, pids) {
   if (child.exitCode === null && child.signalCode === null) await new Promise((resolve) => child.once('exit', resolve));
 }
 
-async function runOnce(program, kind) {
+async function runOnce(program, kind, { mappings = false } = {}) {
   const command = program.command(kind);
   let resolveProbe;
   const probed = new Promise((resolve) => { resolveProbe = resolve; });
@@ -407,8 +407,8 @@ async function runOnce(program, kind) {
   await sleep(options.settle * 1000);
   const pids = [child.pid, ...descendants(child.pid)];
   const memory = pids.map(memoryKiB);
-  // Read in every run; only the last round's are printed (see "where the PSS goes" below).
-  result.mappings = pids.map((pid) => ({ role: role(pid, child.pid), mappings: pssByMapping(pid) }));
+  // Only the last round's are printed (see "where the PSS goes" below).
+  if (mappings) result.mappings = pids.map((pid) => ({ role: role(pid, child.pid), mappings: pssByMapping(pid) }));
   result.pss = memory.reduce((sum, m) => sum + m.pss, 0) / 1024;
   result.uss = memory.reduce((sum, m) => sum + m.uss, 0) / 1024;
   result.processes = pids.length;
@@ -439,7 +439,7 @@ for (let round = 0; round < options.runs; round += 1) {
   const order = slots.map((_, i) => slots[(i + round) % slots.length]);
   const line = [];
   for (const { program, kind } of order) {
-    const result = await runOnce(program, kind);
+    const result = await runOnce(program, kind, { mappings: round === options.runs - 1 });
     results.get(`${program.name}/${kind}`).push(result);
     line.push(`${program.name}/${kind} ${result.drawn.toFixed(0)} ms ${result.pss.toFixed(0)} MB`);
   }
