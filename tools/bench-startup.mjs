@@ -55,6 +55,7 @@ import { createServer } from 'node:http';
 import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
+import { descendants } from '../tests/e2e/harness.mjs';
 
 const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 
@@ -271,34 +272,6 @@ if (options.only.includes('chromium')) {
   });
 }
 
-// The process ids under pid, from every thread's list of children.
-function descendants(pid) {
-  const found = [];
-  const queue = [pid];
-  while (queue.length) {
-    const parent = queue.shift();
-    let tasks = [];
-    try {
-      tasks = execFileSync('ls', [`/proc/${parent}/task`], { encoding: 'utf8' }).split('\n').filter(Boolean);
-    } catch {
-      continue;
-    }
-    for (const task of tasks) {
-      let children = '';
-      try {
-        children = readFileSync(`/proc/${parent}/task/${task}/children`, 'utf8');
-      } catch {
-        continue;
-      }
-      for (const child of children.split(/\s+/).filter(Boolean).map(Number)) {
-        found.push(child);
-        queue.push(child);
-      }
-    }
-  }
-  return found;
-}
-
 // CPU time (user + system, all threads) of a process in milliseconds; 0 once it is gone.
 const TICK_MS = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
 function cpuMs(pid) {
@@ -390,9 +363,9 @@ async function runOnce(program, kind, { mappings = false } = {}) {
   const timeout = sleep(60_000).then(() => null);
   const marks = await Promise.race([probed, exited, timeout]);
   beaconWaiter = null;
-  const cpu = marks ? [child.pid, ...descendants(child.pid)].reduce((sum, pid) => sum + cpuMs(pid), 0) : NaN;
+  const cpu = marks ? [child.pid, ...(await descendants(child.pid))].reduce((sum, pid) => sum + cpuMs(pid), 0) : NaN;
   if (!marks) {
-    await stopTree(child, descendants(child.pid));
+    await stopTree(child, await descendants(child.pid));
     throw new Error(`${program.name} (${kind}) never reported drawn; exit ${child.exitCode}; stderr:\n${stderr}`);
   }
   const pageEpoch = (mark) => marks.epoch - (marks.now - mark);
@@ -405,7 +378,7 @@ async function runOnce(program, kind, { mappings = false } = {}) {
     cpu,
   };
   await sleep(options.settle * 1000);
-  const pids = [child.pid, ...descendants(child.pid)];
+  const pids = [child.pid, ...(await descendants(child.pid))];
   const memory = pids.map(memoryKiB);
   // Only the last round's are printed (see "where the PSS goes" below).
   if (mappings) result.mappings = pids.map((pid) => ({ role: role(pid, child.pid), mappings: pssByMapping(pid) }));

@@ -189,20 +189,29 @@ async function accentedKeymap() {
 }
 
 // The process ids under `pid`, nearest first (the program runs as a child of WebKitWebDriver).
+// A child is listed under the thread that started it, so every thread's list is read.
 export async function descendants(pid) {
   const found = [];
   const queue = [pid];
   while (queue.length) {
     const parent = queue.shift();
-    let children = '';
+    let tasks = [];
     try {
-      children = await readFile(`/proc/${parent}/task/${parent}/children`, 'utf8');
+      tasks = await readdir(`/proc/${parent}/task`);
     } catch {
       continue;
     }
-    for (const child of children.split(/\s+/).filter(Boolean).map(Number)) {
-      found.push(child);
-      queue.push(child);
+    for (const task of tasks) {
+      let children = '';
+      try {
+        children = await readFile(`/proc/${parent}/task/${task}/children`, 'utf8');
+      } catch {
+        continue;
+      }
+      for (const child of children.split(/\s+/).filter(Boolean).map(Number)) {
+        found.push(child);
+        queue.push(child);
+      }
     }
   }
   return found;
