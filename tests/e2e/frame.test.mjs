@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
 import { watchConsoleErrors, withPageModule } from './harness.mjs';
-import { ConfirmDialog, DeckList, Header, Settings, clickBareSpot, colours, route, shownPage, startLearner, unreadable, visit, waitForPage, waitForStillness } from './pages.mjs';
+import { ConfirmDialog, DeckList, Header, Settings, clickBareSpot, colours, route, shownPage, startLearner, unreadable, visit, waitFor, waitForPage, waitForStillness } from './pages.mjs';
 
 const MOON = '\u{1F319}';
 const SUN = '\u2600\uFE0F';
@@ -193,6 +193,43 @@ test('opens and closes the language menu by its button and clicks elsewhere', as
     await act();
     assert.equal(await header.langMenuOpen(), open, `after a click on ${what}`);
   }
+});
+
+test('a menu closed by its button or a choice stays closed once the pointer leaves it', async (t) => {
+  const { header } = await startLearner(t);
+  await header.clickLangButton();
+  await header.clickLangButton();
+  await header.restPointer();
+  assert.equal(await header.menuShown('lang-menu'), false, 'the menu stayed open after its button closed it');
+  await header.chooseLanguage('fr');
+  assert.equal(await header.menuShown('lang-menu'), false, 'the menu stayed open after the choice');
+});
+
+test('the header menus open under the keyboard focus and close with Escape or a choice', async (t) => {
+  const { app, header, decks, keys } = await startLearner(t);
+  await decks.waitForCards();
+  await keys.tabTo('#lang-trigger');
+  assert.equal(await header.menuShown('lang-menu'), true, 'the focused language button left its menu closed');
+  await keys.pressEscape();
+  assert.equal(await header.menuShown('lang-menu'), false, 'Escape left the menu open');
+  assert.equal(await keys.focused('#lang-trigger'), true, 'Escape took the focus off the button');
+  await app.pressKey('Tab');
+  assert.equal(await keys.focused('#lang-menu *'), false, 'Tab went into the closed menu');
+
+  // Back on the button the menu opens again; Enter on an entry chooses it and closes the menu.
+  await keys.tabTo('#lang-trigger', { back: true });
+  await keys.tabTo('#lang-menu [data-lang="fr"]', { limit: 4 });
+  await keys.pressEnter();
+  await waitFor(app.browser, async () => (await header.language()) === 'fr', 'Enter did not choose French');
+  assert.equal(await header.menuShown('lang-menu'), false, 'the menu stayed open after the choice');
+  assert.equal(await keys.focused('#lang-trigger'), true, 'the choice did not give the focus back to the button');
+
+  await keys.tabTo('#account-trigger');
+  assert.equal(await header.menuShown('account-menu'), true, 'the focused account button left its menu closed');
+  await keys.tabTo('#account-menu [data-action="settings"]', { limit: 3 });
+  await keys.pressEnter();
+  await keys.waitForPage('page-settings');
+  assert.equal(await header.menuShown('account-menu'), false, 'the account menu stayed open over the settings');
 });
 
 test('ignores the language in use and switches to another one', async (t) => {

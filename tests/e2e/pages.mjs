@@ -132,16 +132,6 @@ export class Header {
     return this.browser.execute(() => document.documentElement.getAttribute('data-theme'));
   }
 
-  /** Picks the interface language `code` ('en', 'de', 'fr', 'it') from the language menu. */
-  async chooseLanguage(code) {
-    await this.app.click('#lang-trigger');
-    await waitFor(this.browser, () => this.browser.execute(
-      () => getComputedStyle(document.getElementById('lang-menu')).visibility === 'visible'), 'the language menu did not open');
-    await this.app.click(`#lang-menu .dropdown-item[data-lang="${code}"]`);
-    await waitFor(this.browser, () => this.browser.execute((lang) => document.documentElement.lang === lang, code),
-      `the interface did not switch to ${code}`);
-  }
-
   /** Switches the theme with the header button and waits for the page's colours to settle. */
   async toggleTheme() {
     const before = await this.theme();
@@ -912,6 +902,10 @@ export class Keyboard {
     return this.app.pressKey('Return');
   }
 
+  pressEscape() {
+    return this.app.pressKey('Escape');
+  }
+
   /** Holds Enter down long enough for the keyboard to repeat it a few times. */
   holdEnter() {
     return this.app.holdKey('Return', 5);
@@ -1450,6 +1444,12 @@ export function waitForStillness(browser, what) {
 }
 
 Object.assign(Header.prototype, {
+  /** Whether the menu `menuId` ('lang-menu', 'account-menu') shows, once its fade is over. */
+  async menuShown(menuId) {
+    await waitForStillness(this.browser, `the ${menuId}`);
+    return this.browser.execute((id) => getComputedStyle(document.getElementById(id)).visibility === 'visible', menuId);
+  },
+
   langMenuOpen() {
     return this.browser.execute(() => document.querySelector('.lang-dropdown')?.classList.contains('active') ?? false);
   },

@@ -3,6 +3,7 @@
 import { handleFooterClick, openLegalUrl } from '../ui/legal.js';
 import { installKeyboardShortcuts } from '../ui/keyboard.js';
 import { installKeyOverview } from '../ui/key-overview.js';
+import { dismissMenu, installHeaderMenuKeys } from '../ui/header-menus.js';
 import { closeLangDropdown, handleLangMenuClick, handleRoute, toggleLangDropdown } from './router.js';
 import { navigate } from '../ui/pages.js';
 import { handleConfirmClick } from '../ui/confirm.js';
@@ -29,6 +30,7 @@ function handleAccountMenuClick(event) {
   const action = item && ACCOUNT_ACTIONS[item.dataset.action];
   if (!action) return;
   event.preventDefault();
+  dismissMenu(item.closest('.dropdown-wrapper'));
   action();
 }
 
@@ -43,6 +45,7 @@ function installFrameListeners() {
   document.getElementById('theme-btn')?.addEventListener('click', toggleTheme);
   installKeyboardShortcuts();
   installKeyOverview();
+  installHeaderMenuKeys();
 }
 
 // Every stored answer counts the day for the streak.

@@ -2,6 +2,7 @@
 // menus in step with the interface language. Screens register themselves
 // with pages.js; the entry module loads them.
 import { getLang, setLang, __ } from '../ui/i18n.js';
+import { dismissMenu } from '../ui/header-menus.js';
 import { PAGE_ROUTES, currentRoute, routeFor, showScreen, visiblePageId } from '../ui/pages.js';
 
 let _routing = false;
@@ -81,6 +82,6 @@ export function handleLangMenuClick(event) {
   const lang = item.dataset.lang;
   if (lang === getLang()) return;
   setLang(lang);
-  langDropdown()?.classList.remove('active');
+  dismissMenu(langDropdown());
   reRenderCurrentPage();
 }

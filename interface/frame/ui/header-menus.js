@@ -1,0 +1,35 @@
+// The header's two menus and the keyboard. The style sheet shows a menu while the keyboard
+// focus is inside its wrapper (the account menu has no other way in without a pointer); Escape,
+// or choosing an entry, closes it until the focus leaves the wrapper. A pointer's focus opens
+// nothing: a clicked button keeps the focus, and its menu would stay open after the toggle.
+
+const DISMISSED = 'dismissed';
+
+/**
+ * Closes the menu of `wrapper` (a `.dropdown-wrapper`) for as long as the focus stays inside it;
+ * the focus goes back to the menu's button when it was on an entry, which is about to hide.
+ */
+export function dismissMenu(wrapper) {
+  if (!wrapper) return;
+  wrapper.classList.remove('active');
+  wrapper.classList.add(DISMISSED);
+  if (wrapper.querySelector('.dropdown-menu')?.contains(document.activeElement)) {
+    wrapper.querySelector('.dropdown-trigger')?.focus();
+  }
+}
+
+function closeOnEscape(event) {
+  if (event.key === 'Escape') dismissMenu(event.currentTarget);
+}
+
+function forgetOnLeaving(event) {
+  const wrapper = event.currentTarget;
+  if (!wrapper.contains(event.relatedTarget)) wrapper.classList.remove(DISMISSED);
+}
+
+export function installHeaderMenuKeys() {
+  for (const wrapper of document.querySelectorAll('#main-header .dropdown-wrapper')) {
+    wrapper.addEventListener('keydown', closeOnEscape);
+    wrapper.addEventListener('focusout', forgetOnLeaving);
+  }
+}
