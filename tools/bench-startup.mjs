@@ -4,6 +4,10 @@
 //   verbolt   the release program (build/startup/host/verbolt)
 //   minimal   the smallest program on the same WebKitGTK and core library, a style sheet and a
 //             module drawing seven cards from a custom scheme (host/bench/minimal_main.cpp)
+//   page-floor the minimal program showing the staged interface's own start page, style sheet,
+//             fonts and pictures, with a stand-in for its script that writes the deck cards'
+//             markup at once (no data read, none of the program's modules): what the specified
+//             page itself costs this engine, the floor under anything the program's code can reach
 //   chromium  the same staged interface in Debian's Chromium as an app window, served over
 //             loopback HTTP by this script
 // each warm (caches and data of an earlier run in place) and as a first start (an empty
@@ -18,7 +22,7 @@
 //                       rotated order, so load on the machine falls on all of them alike
 //   --build-dir DIR     default build/startup, configured and built here with
 //                       -DCMAKE_BUILD_TYPE=Release -DVERBOLT_BENCH=ON unless --no-build
-//   --only a,b          programs to run (default verbolt,minimal,chromium)
+//   --only a,b          programs to run (default verbolt,minimal,page-floor,chromium)
 //   --kinds warm,first  (default both)
 //   --variant 'LABEL:NAME=VALUE,...'
 //                       one more Verbolt (repeatable): NAME=VALUE pairs go into its environment,
@@ -61,7 +65,7 @@ const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..')
 
 function parseArgs(argv) {
   const options = {
-    runs: 11, buildDir: 'build/startup', build: true, only: ['verbolt', 'minimal', 'chromium'],
+    runs: 11, buildDir: 'build/startup', build: true, only: ['verbolt', 'minimal', 'page-floor', 'chromium'],
     kinds: ['warm', 'first'], variants: [], settle: 3,
   };
   for (let i = 0; i < argv.length; i += 1) {
@@ -157,11 +161,33 @@ function probeScript(selector, count) {
 `;
 }
 
+// The page floor's stand-in for app.js: the deck list's markup for the catalogue's decks (as
+// content/deck-list.js writes it, every ring at 0 %) and the header icons the frame shows on its
+// first route, written at once.
+function pageFloorScript(titles) {
+  const card = (title) => `<div class="deck-card"><div class="deck-card-inner">
+    <div class="deck-sort-btns"><button type="button" class="sort-btn sort-up">\u25B2</button><button type="button" class="sort-btn sort-down">\u25BC</button></div>
+    <div class="deck-progress"><svg class="progress-ring" width="36" height="36" viewBox="0 0 36 36" aria-hidden="true">
+      <circle class="progress-bg" cx="18" cy="18" r="15.5" fill="none" stroke-width="3"></circle>
+      <circle class="progress-fg" cx="18" cy="18" r="15.5" fill="none" stroke-width="3" stroke-linecap="round" stroke-dasharray="0 97.39" transform="rotate(-90 18 18)"></circle>
+    </svg><span class="progress-label">0%</span></div>
+    <div class="deck-title" tabindex="0">${title}</div>
+    <button type="button" class="icon-btn info-btn">\u2139\uFE0F</button><button type="button" class="icon-btn stats-btn">\u{1F4CA}</button>
+  </div></div>`;
+  return `for (const element of [document.getElementById('streak-badge'), document.querySelector('.account-dropdown')]) element.style.display = '';
+document.getElementById('deck-list').innerHTML = ${JSON.stringify(titles.map(card).join(''))};
+`;
+}
+
 const work = mkdtempSync(path.join(tmpdir(), 'verbolt-bench-startup-'));
 const PROBE_DECKS = path.join(work, 'probe-decks.js');
 const PROBE_MINIMAL = path.join(work, 'probe-minimal.js');
+const PAGE_FLOOR_SCRIPT = path.join(work, 'page-floor.js');
 writeFileSync(PROBE_DECKS, probeScript('#deck-list .deck-card', DECK_COUNT));
 writeFileSync(PROBE_MINIMAL, probeScript('.card', 7));
+const catalogueTitles = JSON.parse(readFileSync(path.join(WWW, 'data/flashcards/index.json'), 'utf8')).decks
+  .map((entry) => String(entry.title ?? entry.file).replace(/[<&]/g, ''));
+writeFileSync(PAGE_FLOOR_SCRIPT, pageFloorScript(catalogueTitles));
 
 // Loopback server of the staged interface for Chromium, like a plain static file server
 // (Last-Modified and If-Modified-Since, no Cache-Control), with the probe inline in index.html.
@@ -238,16 +264,16 @@ function freshDir(home, name) {
 }
 
 const programs = [];
-function webkitProgram(name, bin, probe, env = {}) {
+function webkitProgram(name, bin, probe, env = {}, args = []) {
   return {
     name,
     command: (kind) => {
       const home = homeFor(name, kind);
       const cache = kind === 'first' ? freshDir(home, 'cache') : path.join(home, 'cache');
       return {
-        file: bin, args: [],
+        file: bin, args,
         env: { ...xdgEnv(home, cache), LD_PRELOAD: PROBE_LIBRARY, VERBOLT_PROBE_SCRIPT: probe, ...env },
-        shown: Object.entries(env).map(([k, v]) => `${k}=${v} `).join('') + path.relative(ROOT, bin),
+        shown: Object.entries(env).map(([k, v]) => `${k}=${v} `).join('') + [path.relative(ROOT, bin), ...args].join(' '),
       };
     },
   };
@@ -257,6 +283,10 @@ for (const variant of options.variants) {
   programs.push(webkitProgram(variant.label, variant.bin ?? path.join(BUILD, 'host', 'verbolt'), PROBE_DECKS, variant.env));
 }
 if (options.only.includes('minimal')) programs.push(webkitProgram('minimal', path.join(BUILD, 'host', 'verbolt_bench_minimal'), PROBE_MINIMAL));
+if (options.only.includes('page-floor')) {
+  programs.push(webkitProgram('page-floor', path.join(BUILD, 'host', 'verbolt_bench_minimal'), PROBE_DECKS, {},
+    ['--page', WWW, '--script', PAGE_FLOOR_SCRIPT]));
+}
 if (options.only.includes('chromium')) {
   programs.push({
     name: 'chromium',
@@ -445,12 +475,17 @@ const ratio = (a, b, field) => {
   return Number.isFinite(value) ? value.toFixed(2) : 'n/a';
 };
 console.log('\nratios (median over rounds of the ratio within a round)');
-for (const program of programs.filter((p) => p.name !== 'minimal' && p.name !== 'chromium')) {
+const floors = new Set(['minimal', 'page-floor', 'chromium']);
+for (const program of programs.filter((p) => !floors.has(p.name))) {
   const v = program.name;
   console.log(`  ${v}: drawn warm / minimal ${ratio(`${v}/warm`, 'minimal/warm', 'drawn')} (goal <= 1.05), / chromium ${ratio(`${v}/warm`, 'chromium/warm', 'drawn')} (goal <= 0.8); ` +
     `PSS warm / minimal ${ratio(`${v}/warm`, 'minimal/warm', 'pss')} (goal <= 1.0), USS ${ratio(`${v}/warm`, 'minimal/warm', 'uss')}; first / warm ${ratio(`${v}/first`, `${v}/warm`, 'drawn')} (goal <= 1.5)`);
+  console.log(`  ${v}: drawn warm / page floor ${ratio(`${v}/warm`, 'page-floor/warm', 'drawn')}; PSS warm / page floor ${ratio(`${v}/warm`, 'page-floor/warm', 'pss')}`);
 }
-for (const name of ['minimal', 'chromium']) {
+if (results.has('page-floor/warm')) {
+  console.log(`  page-floor: drawn warm / minimal ${ratio('page-floor/warm', 'minimal/warm', 'drawn')}; PSS warm / minimal ${ratio('page-floor/warm', 'minimal/warm', 'pss')}, USS ${ratio('page-floor/warm', 'minimal/warm', 'uss')}`);
+}
+for (const name of ['minimal', 'page-floor', 'chromium']) {
   if (summary.has(`${name}/first`)) console.log(`  ${name}: first / warm ${ratio(`${name}/first`, `${name}/warm`, 'drawn')}`);
 }
 

@@ -4,11 +4,17 @@
 // from a custom scheme. Anything Verbolt takes beyond this is the interface's and the shell's own.
 // With --pulse the page also shows one icon pulsing like the 7-day streak badge, the floor the idle
 // benchmark compares the program's animated badge with.
+// With --page DIR --script FILE it shows the staged interface in DIR instead (its start page, style
+// sheet, fonts and pictures, read from disk), FILE standing in for the page's script "app.js":
+// what the specified page costs to draw with none of the program's logic or data behind it.
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,30 +79,81 @@ File file_for(std::string_view path) {
   return {{}, nullptr};
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer) {
-  const File file = file_for(webkit_uri_scheme_request_get_path(request));
-  if (file.type == nullptr) {
-    GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR,
-                                        WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, "not found");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  GInputStream* stream = g_memory_input_stream_new_from_data(file.body.data(),
-                                                             static_cast<gssize>(file.body.size()),
-                                                             nullptr);
+// The staged interface to show instead of the built-in page (--page, --script).
+struct StagedPage {
+  std::filesystem::path root;
+  std::filesystem::path script;
+};
+
+const char* type_for(const std::filesystem::path& file) {
+  const std::string extension = file.extension().string();
+  if (extension == ".html") return "text/html";
+  if (extension == ".css") return "text/css";
+  if (extension == ".js") return "text/javascript";
+  if (extension == ".json") return "application/json";
+  if (extension == ".svg") return "image/svg+xml";
+  if (extension == ".woff2") return "font/woff2";
+  return "application/octet-stream";
+}
+
+void finish_not_found(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR,
+                                      WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, "not found");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void finish(WebKitURISchemeRequest* request, GBytes* body, const char* type) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(file.body.size()));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   webkit_uri_scheme_response_set_status(response, SOUP_STATUS_OK, nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", file.type);
+  soup_message_headers_append(headers, "Content-Type", type);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
 }
 
-void activate(GtkApplication* application, gpointer pulse) {
+void serve(WebKitURISchemeRequest* request, gpointer) {
+  const File file = file_for(webkit_uri_scheme_request_get_path(request));
+  if (file.type == nullptr) {
+    finish_not_found(request);
+    return;
+  }
+  GBytes* body = g_bytes_new_static(file.body.data(), file.body.size());
+  finish(request, body, file.type);
+  g_bytes_unref(body);
+}
+
+void serve_staged(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& page = *static_cast<const StagedPage*>(data);
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  // Only plain relative paths inside the folder; this is a benchmark, not a file server.
+  if (path.size() < 2 || path.find("..") != std::string::npos) {
+    finish_not_found(request);
+    return;
+  }
+  const std::filesystem::path file = path == "/app.js" ? page.script : page.root / path.substr(1);
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(file.c_str(), &contents, &length, nullptr)) {
+    finish_not_found(request);
+    return;
+  }
+  GBytes* body = g_bytes_new_take(contents, length);
+  finish(request, body, type_for(file));
+  g_bytes_unref(body);
+}
+
+struct Options {
+  bool pulse = false;
+  std::optional<StagedPage> staged;
+};
+
+void activate(GtkApplication* application, gpointer options_pointer) {
+  const auto& options = *static_cast<const Options*>(options_pointer);
   // The same layout of web data and cache as the program's, under an identifier of its own.
   gchar* data = g_build_filename(g_get_user_data_dir(), kIdentifier, "webview", nullptr);
   gchar* cache = g_build_filename(g_get_user_cache_dir(), kIdentifier, nullptr);
@@ -107,7 +164,12 @@ void activate(GtkApplication* application, gpointer pulse) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_sandbox_enabled(context, TRUE);
-  webkit_web_context_register_uri_scheme(context, "verbolt", serve, nullptr, nullptr);
+  if (options.staged) {
+    webkit_web_context_register_uri_scheme(context, "verbolt", serve_staged,
+                                           const_cast<StagedPage*>(&*options.staged), nullptr);
+  } else {
+    webkit_web_context_register_uri_scheme(context, "verbolt", serve, nullptr, nullptr);
+  }
   GtkWidget* window = gtk_application_window_new(application);
   gtk_window_set_title(GTK_WINDOW(window), "Verbolt minimal");
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 900);
@@ -115,21 +177,45 @@ void activate(GtkApplication* application, gpointer pulse) {
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   g_object_unref(context);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  const bool pulsing = GPOINTER_TO_INT(pulse) != 0;
-  webkit_web_view_load_uri(view, pulsing ? "verbolt://localhost/index.html?pulse"
-                                         : "verbolt://localhost/index.html");
+  webkit_web_view_load_uri(view, options.pulse ? "verbolt://localhost/index.html?pulse"
+                                                : "verbolt://localhost/index.html");
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+  Options options;
+  std::optional<std::filesystem::path> root;
+  std::optional<std::filesystem::path> script;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--pulse") {
+      options.pulse = true;
+    } else if ((arg == "--page" || arg == "--script") && i + 1 < argc) {
+      (arg == "--page" ? root : script) = argv[++i];
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (root.has_value() != script.has_value() || (root && options.pulse)) return std::nullopt;
+  if (root) options.staged = StagedPage{*root, *script};
+  return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool pulse = argc > 1 && std::string_view(argv[1]) == "--pulse";
+  const std::optional<Options> parsed = parse(argc, argv);
+  if (!parsed) {
+    std::fprintf(stderr, "usage: %s [--pulse | --page DIR --script FILE]\n", argv[0]);
+    return 2;
+  }
+  const Options options = *parsed;
   verbolt::shell::avoid_software_compositing_without_gpu();
-  return verbolt::run_with_startup_context([pulse](const verbolt::AppContext&) {
+  return verbolt::run_with_startup_context([&options](const verbolt::AppContext&) {
     GtkApplication* application = gtk_application_new(kIdentifier, G_APPLICATION_NON_UNIQUE);
-    g_signal_connect(application, "activate", G_CALLBACK(activate), GINT_TO_POINTER(pulse));
+    g_signal_connect(application, "activate", G_CALLBACK(activate),
+                     const_cast<Options*>(&options));
     const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
     g_object_unref(application);
     return status;
