@@ -95,6 +95,18 @@ describe('the window as a screen reader reads it', () => {
     assert.ok(announced.replace(prompt, '').trim().length > 0, `only the prompt was announced: "${announced}"`);
   });
 
+  it('tells whether a header menu is open as the keyboard opens and closes it', async () => {
+    await new Header(app).clickLogo();
+    const keys = new Keyboard(app);
+    await keys.tabTo('#lang-trigger');
+    const name = await app.browser.execute(() => document.getElementById('lang-trigger').getAttribute('aria-label'));
+    const trigger = (node) => findAll(node, (each) => each.role === 'push button' && each.name === name)[0];
+    const expanded = (wanted, message) => pageTree(app.browser, (node) => trigger(node)?.expanded === wanted, message);
+    await expanded(true, 'the focused language button did not say its menu is open');
+    await keys.pressEscape();
+    await expanded(false, 'after Escape the language button still said its menu is open');
+  });
+
   it('follows the keyboard from a deck title to the first button of the box it opens', async () => {
     await new Header(app).clickLogo();
     const keys = new Keyboard(app);

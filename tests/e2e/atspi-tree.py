@@ -3,7 +3,8 @@
 # reader reads it over AT-SPI: one JSON object per node,
 # { role, name, live?, focused?, text?, children? }. "live" is the node's aria-live politeness;
 # "focused" is there (true) on the nodes that hold the keyboard focus; "text" the node's own text,
-# with the text of the children it embeds put in place of their U+FFFC marks. Prints null when no
+# with the text of the children it embeds put in place of their U+FFFC marks; "expanded" is there
+# (true or false) on the nodes that open and close something, such as a menu's button. Prints null when no
 # such application is on the bus.
 # Run with the system python3 (Debian's python3-pyatspi).
 
@@ -37,8 +38,11 @@ def read(accessible, depth=0):
     if live:
         node["live"] = live
     try:
-        if accessible.getState().contains(pyatspi.STATE_FOCUSED):
+        state = accessible.getState()
+        if state.contains(pyatspi.STATE_FOCUSED):
             node["focused"] = True
+        if state.contains(pyatspi.STATE_EXPANDABLE):
+            node["expanded"] = state.contains(pyatspi.STATE_EXPANDED)
     except Exception:  # an object gone while being read
         pass
     children = []

@@ -195,23 +195,29 @@ test('opens and closes the language menu by its button and clicks elsewhere', as
   }
 });
 
+// What the style sheet shows and what the menu's button tells a screen reader (aria-expanded).
+async function assertMenuShown(header, menuId, shown, message) {
+  assert.equal(await header.menuShown(menuId), shown, message);
+  assert.equal(await header.menuSaidShown(menuId), shown, `${message}, as its button tells a screen reader`);
+}
+
 test('a menu closed by its button or a choice stays closed once the pointer leaves it', async (t) => {
   const { header } = await startLearner(t);
   await header.clickLangButton();
   await header.clickLangButton();
   await header.restPointer();
-  assert.equal(await header.menuShown('lang-menu'), false, 'the menu stayed open after its button closed it');
+  await assertMenuShown(header, 'lang-menu', false, 'the menu stayed open after its button closed it');
   await header.chooseLanguage('fr');
-  assert.equal(await header.menuShown('lang-menu'), false, 'the menu stayed open after the choice');
+  await assertMenuShown(header, 'lang-menu', false, 'the menu stayed open after the choice');
 });
 
 test('the header menus open under the keyboard focus and close with Escape or a choice', async (t) => {
   const { app, header, decks, keys } = await startLearner(t);
   await decks.waitForCards();
   await keys.tabTo('#lang-trigger');
-  assert.equal(await header.menuShown('lang-menu'), true, 'the focused language button left its menu closed');
+  await assertMenuShown(header, 'lang-menu', true, 'the focused language button left its menu closed');
   await keys.pressEscape();
-  assert.equal(await header.menuShown('lang-menu'), false, 'Escape left the menu open');
+  await assertMenuShown(header, 'lang-menu', false, 'Escape left the menu open');
   assert.equal(await keys.focused('#lang-trigger'), true, 'Escape took the focus off the button');
   await app.pressKey('Tab');
   assert.equal(await keys.focused('#lang-menu *'), false, 'Tab went into the closed menu');
@@ -221,15 +227,15 @@ test('the header menus open under the keyboard focus and close with Escape or a 
   await keys.tabTo('#lang-menu [data-lang="fr"]', { limit: 4 });
   await keys.pressEnter();
   await waitFor(app.browser, async () => (await header.language()) === 'fr', 'Enter did not choose French');
-  assert.equal(await header.menuShown('lang-menu'), false, 'the menu stayed open after the choice');
+  await assertMenuShown(header, 'lang-menu', false, 'the menu stayed open after the choice');
   assert.equal(await keys.focused('#lang-trigger'), true, 'the choice did not give the focus back to the button');
 
   await keys.tabTo('#account-trigger');
-  assert.equal(await header.menuShown('account-menu'), true, 'the focused account button left its menu closed');
+  await assertMenuShown(header, 'account-menu', true, 'the focused account button left its menu closed');
   await keys.tabTo('#account-menu [data-action="settings"]', { limit: 3 });
   await keys.pressEnter();
   await keys.waitForPage('page-settings');
-  assert.equal(await header.menuShown('account-menu'), false, 'the account menu stayed open over the settings');
+  await assertMenuShown(header, 'account-menu', false, 'the account menu stayed open over the settings');
 });
 
 test('ignores the language in use and switches to another one', async (t) => {

@@ -1450,6 +1450,11 @@ Object.assign(Header.prototype, {
     return this.browser.execute((id) => getComputedStyle(document.getElementById(id)).visibility === 'visible', menuId);
   },
 
+  /** Whether the button of the menu `menuId` says, through aria-expanded, that the menu is open. */
+  menuSaidShown(menuId) {
+    return this.browser.execute((id) => document.querySelector(`[aria-controls="${id}"]`)?.getAttribute('aria-expanded') === 'true', menuId);
+  },
+
   langMenuOpen() {
     return this.browser.execute(() => document.querySelector('.lang-dropdown')?.classList.contains('active') ?? false);
   },

@@ -2,6 +2,9 @@
 // focus is inside its wrapper (the account menu has no other way in without a pointer); Escape,
 // or choosing an entry, closes it until the focus leaves the wrapper. A pointer's focus opens
 // nothing: a clicked button keeps the focus, and its menu would stay open after the toggle.
+// Each menu's button carries `aria-expanded`, kept equal to what the style sheet shows.
+
+import { menuShown } from './menu-shown.js';
 
 const DISMISSED = 'dismissed';
 
@@ -27,9 +30,29 @@ function forgetOnLeaving(event) {
   if (!wrapper.contains(event.relatedTarget)) wrapper.classList.remove(DISMISSED);
 }
 
+function tellExpanded(wrapper) {
+  const trigger = wrapper.querySelector('.dropdown-trigger');
+  if (!trigger) return;
+  const shown = menuShown({
+    hovered: wrapper.matches(':hover'),
+    active: wrapper.classList.contains('active'),
+    keyboardFocusInside: wrapper.matches(':has(:focus-visible)'),
+    dismissed: wrapper.classList.contains(DISMISSED),
+  });
+  trigger.setAttribute('aria-expanded', String(shown));
+}
+
 export function installHeaderMenuKeys() {
   for (const wrapper of document.querySelectorAll('#main-header .dropdown-wrapper')) {
     wrapper.addEventListener('keydown', closeOnEscape);
     wrapper.addEventListener('focusout', forgetOnLeaving);
+    const menu = wrapper.querySelector('.dropdown-menu');
+    if (menu?.id) wrapper.querySelector('.dropdown-trigger')?.setAttribute('aria-controls', menu.id);
+    // The pointer, the focus and the classes set elsewhere (the router's `active`, dismissMenu)
+    // are all that open and close a menu.
+    const update = () => tellExpanded(wrapper);
+    for (const type of ['pointerenter', 'pointerleave', 'focusin', 'focusout']) wrapper.addEventListener(type, update);
+    new MutationObserver(update).observe(wrapper, { attributes: true, attributeFilter: ['class'] });
+    update();
   }
 }
