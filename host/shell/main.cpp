@@ -10,6 +10,7 @@
 #include "compositing_rule.hpp"
 #include "shell.hpp"
 #include "verbolt/build_settings.hpp"
+#include "verbolt/http_helper.hpp"
 #include "verbolt/program_check.hpp"
 #include "verbolt/startup_thread.hpp"
 
@@ -46,6 +47,12 @@ bool answered_version(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (answered_version(argc, argv)) return 0;
+  // The program's own HTTP helper, started by the requests below; no GTK, no display.
+  if (argc == 2 && std::string_view(argv[1]) == verbolt::kHttpHelperFlag) {
+    return verbolt::run_http_helper();
+  }
+  // This very build, even once an installed update has replaced the file on disk.
+  verbolt::use_http_helper("/proc/self/exe");
   verbolt::shell::avoid_software_compositing_without_gpu();
   const verbolt::shell::ShellOptions options = read_options(argc, argv);
   return verbolt::run_with_startup_context([&](const verbolt::AppContext& context) {

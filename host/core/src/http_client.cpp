@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "curl_handles.hpp"
+#include "http_stream_here.hpp"
 #include "verbolt/asset_table.hpp"
 #include "verbolt/text.hpp"
 
@@ -171,6 +172,14 @@ std::expected<CurlSlist, std::string> header_list(const CurlLibrary& curl,
 
 std::expected<StreamResponse, std::string> http_stream(const StreamRequest& request,
                                                        const StreamReceiver& receiver) {
+  if (const auto& helper = http_helper_program()) {
+    return http_stream_in_helper(*helper, request, receiver);
+  }
+  return http_stream_here(request, receiver);
+}
+
+std::expected<StreamResponse, std::string> http_stream_here(const StreamRequest& request,
+                                                            const StreamReceiver& receiver) {
   const auto loaded = loaded_curl();
   if (!loaded) return std::unexpected(loaded.error());
   const CurlLibrary& curl = **loaded;
@@ -198,6 +207,7 @@ std::expected<StreamResponse, std::string> http_stream(const StreamRequest& requ
   curl_blob ca_blob{const_cast<std::uint8_t*>(ca_bundle.data()), ca_bundle.size(),
                     CURL_BLOB_NOCOPY};
   const char* protocols = request.https_only ? "https" : "http,https";
+  const std::string agent = request.user_agent.empty() ? user_agent(curl) : request.user_agent;
 
   CurlEasy easy(curl.easy_init());
   if (!easy) return std::unexpected("request: out of memory");
@@ -227,7 +237,7 @@ std::expected<StreamResponse, std::string> http_stream(const StreamRequest& requ
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   set(CURLOPT_PROXY_CAINFO_BLOB, &ca_blob);
   set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
-  set(CURLOPT_USERAGENT, request.user_agent.c_str());
+  set(CURLOPT_USERAGENT, agent.c_str());
   set(CURLOPT_HTTPHEADER, headers->get());
   set(CURLOPT_BUFFERSIZE, 128L * 1024);
   set(CURLOPT_WRITEFUNCTION, stream_body);
@@ -267,14 +277,12 @@ constexpr std::string_view kTooBig = "response too big (more than 10485760 bytes
 std::expected<std::string, std::string> fetch(const std::string& url,
                                               std::optional<std::string> post_body,
                                               const std::atomic<bool>* stop) {
-  const auto curl = loaded_curl();
-  if (!curl) return std::unexpected(curl.error());
   std::vector<HttpHeader> headers;
   if (post_body) headers.push_back({"Content-Type", "application/json"});
   const StreamRequest request{
       .url = url,
       .headers = std::move(headers),
-      .user_agent = user_agent(**curl),
+      .user_agent = "",  // libcurl's own, named where the request runs
       .timeout = std::nullopt,
       .proxy = std::nullopt,
       .https_only = false,

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "child_process.hpp"
 #include "verbolt/text.hpp"
 
 extern char** environ;
@@ -31,22 +32,6 @@ std::string lower_case_scheme(std::string_view url) {
   }
   return scheme;
 }
-
-class SpawnFileActions {
- public:
-  SpawnFileActions() { valid_ = posix_spawn_file_actions_init(&actions_) == 0; }
-  SpawnFileActions(const SpawnFileActions&) = delete;
-  SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-  ~SpawnFileActions() {
-    if (valid_) posix_spawn_file_actions_destroy(&actions_);
-  }
-  bool valid() const { return valid_; }
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-  bool valid_ = false;
-};
 
 std::string describe_call(const std::string& url) {
   return std::string("launcher \"") + kLauncher + "\" with argument \"" + url + "\"";
@@ -80,11 +65,9 @@ std::expected<void, std::string> open_url(const std::string& url) {
     return std::unexpected("open: cannot start " + describe_call(url) + ": " + os_error_text(rc));
   }
 
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR)
-      return std::unexpected("open: waiting for " + describe_call(url) + ": " +
-                             os_error_text(errno));
+  const int status = wait_for_child(child);
+  if (status < 0) {
+    return std::unexpected("open: waiting for " + describe_call(url) + ": " + os_error_text(errno));
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   if (WIFEXITED(status)) {

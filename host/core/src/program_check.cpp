@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "child_process.hpp"
 #include "unique_fd.hpp"
 #include "verbolt/text.hpp"
 
@@ -70,24 +71,6 @@ std::expected<void, std::string> check_elf_header(int fd) {
   return {};
 }
 
-struct SpawnActions {
-  posix_spawn_file_actions_t actions{};
-  bool ready = false;
-  SpawnActions() { ready = posix_spawn_file_actions_init(&actions) == 0; }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  ~SpawnActions() {
-    if (ready) posix_spawn_file_actions_destroy(&actions);
-  }
-};
-
-int wait_for(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
-
 }  // namespace
 
 std::string version_line(std::string_view version) {
@@ -103,18 +86,18 @@ std::expected<std::string, std::string> program_version_answer(const fs::path& p
   UniqueFd read_end(pipe_ends[0]);
   UniqueFd write_end(pipe_ends[1]);
 
-  SpawnActions spawn;
-  if (!spawn.ready ||
-      posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) ||
-      posix_spawn_file_actions_adddup2(&spawn.actions, write_end.get(), STDOUT_FILENO) ||
-      posix_spawn_file_actions_addopen(&spawn.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0)) {
+  SpawnFileActions spawn;
+  if (!spawn.valid() ||
+      posix_spawn_file_actions_addopen(spawn.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) ||
+      posix_spawn_file_actions_adddup2(spawn.get(), write_end.get(), STDOUT_FILENO) ||
+      posix_spawn_file_actions_addopen(spawn.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0)) {
     return std::unexpected(std::string("cannot start the new program: out of memory"));
   }
   std::string path = program.string();
   std::string flag = "--version";
   char* argv[] = {path.data(), flag.data(), nullptr};
   pid_t child = -1;
-  if (const int error = ::posix_spawn(&child, path.c_str(), &spawn.actions, nullptr, argv, environ);
+  if (const int error = ::posix_spawn(&child, path.c_str(), spawn.get(), nullptr, argv, environ);
       error != 0) {
     return std::unexpected("the new program does not start: " + os_error_text(error));
   }
@@ -143,11 +126,11 @@ std::expected<std::string, std::string> program_version_answer(const fs::path& p
   }
   if (timed_out) {
     ::kill(child, SIGKILL);
-    wait_for(child);
+    wait_for_child(child);
     return std::unexpected("the new program did not answer within " +
                            std::to_string((timeout.count() + 999) / 1000) + " s");
   }
-  const int status = wait_for(child);
+  const int status = wait_for_child(child);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return std::unexpected(std::string("the new program does not start: it ended with ") +
                            (WIFSIGNALED(status) ? "a signal" : "an error"));
