@@ -113,7 +113,9 @@ std::expected<StreamRequest, std::string> decode_request(std::string_view bytes)
     return std::unexpected("a malformed request");
   }
   request.proxy = reader.take_optional_text();
-  request.https_only = reader.take<std::uint8_t>() != 0;
+  const auto https_only = reader.take<std::uint8_t>();
+  if (https_only > 1) return std::unexpected("a malformed request");
+  request.https_only = https_only == 1;
   request.connect_timeout = std::chrono::milliseconds(reader.take<std::int64_t>());
   request.stall_timeout = std::chrono::milliseconds(reader.take<std::int64_t>());
   request.post_body = reader.take_optional_text();
