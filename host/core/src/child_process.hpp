@@ -27,6 +27,35 @@ class SpawnFileActions {
   bool valid_ = false;
 };
 
+// posix_spawn's attributes for a child that starts clean: no signal blocked, every signal at its
+// default, whatever the spawning thread of this GUI process had set.
+class CleanSpawnAttributes {
+ public:
+  CleanSpawnAttributes() {
+    sigset_t none;
+    sigset_t all;
+    valid_ = posix_spawnattr_init(&attributes_) == 0;
+    if (!valid_) return;
+    ::sigemptyset(&none);
+    ::sigfillset(&all);
+    ok_ = posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+          posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+          posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+  }
+  CleanSpawnAttributes(const CleanSpawnAttributes&) = delete;
+  CleanSpawnAttributes& operator=(const CleanSpawnAttributes&) = delete;
+  ~CleanSpawnAttributes() {
+    if (valid_) posix_spawnattr_destroy(&attributes_);
+  }
+  bool valid() const { return valid_ && ok_; }
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+  bool valid_ = false;
+  bool ok_ = false;
+};
+
 // Waits for `child` to end and answers its wait status; -1 when it cannot be waited for (it was
 // reaped elsewhere).
 inline int wait_for_child(pid_t child) {

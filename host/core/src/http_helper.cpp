@@ -122,18 +122,22 @@ std::expected<StreamResponse, std::string> http_stream_in_helper(const fs::path&
   UniqueFd ours(ends[0]);
   UniqueFd theirs(ends[1]);
 
+  // The socket as standard input and output, standard error shared, and no other descriptor of
+  // this process (some of the toolkit's are not close-on-exec) held open by the helper.
   SpawnFileActions actions;
-  if (!actions.valid()) return failed_to_start(ENOMEM);
-  if (const int rc = posix_spawn_file_actions_adddup2(actions.get(), theirs.get(), STDIN_FILENO) ||
-                     posix_spawn_file_actions_adddup2(actions.get(), theirs.get(), STDOUT_FILENO);
-      rc != 0) {
+  CleanSpawnAttributes attributes;
+  if (!actions.valid() || !attributes.valid() ||
+      posix_spawn_file_actions_adddup2(actions.get(), theirs.get(), STDIN_FILENO) != 0 ||
+      posix_spawn_file_actions_adddup2(actions.get(), theirs.get(), STDOUT_FILENO) != 0 ||
+      posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1) != 0) {
     return failed_to_start(ENOMEM);
   }
   std::string program = helper.string();
   std::string flag(kHttpHelperFlag);
   char* argv[] = {program.data(), flag.data(), nullptr};
   pid_t pid = -1;
-  if (const int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv, environ);
+  if (const int rc =
+          ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv, environ);
       rc != 0) {
     return failed_to_start(rc);
   }
@@ -169,7 +173,8 @@ std::expected<StreamResponse, std::string> http_stream_in_helper(const fs::path&
     const ssize_t got = ::recv(ours.get(), buffer, sizeof buffer, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      const int status = child.wait();
+      // Closed without an end frame: it has ended, or is about to.
+      const int status = child.kill_and_wait();
       return std::unexpected(prefix() + "the HTTP helper ended without an answer: " + ending(status));
     }
     last_heard = Clock::now();
@@ -191,7 +196,9 @@ std::expected<StreamResponse, std::string> http_stream_in_helper(const fs::path&
           taken = deliver([&] { return receiver.on_body((*frame)->body); });
           break;
         case http_wire::Frame::Kind::end:
-          child.wait();
+          // Everything is in; the helper's own exit (libcurl's clean-up, resolver threads) is
+          // not waited for.
+          child.kill_and_wait();
           if ((*frame)->error) return std::unexpected(std::move(*(*frame)->error));
           if (!response) return std::unexpected(prefix() + "the HTTP helper answered no response");
           return *response;
