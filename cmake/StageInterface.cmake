@@ -3,7 +3,8 @@
 # the modules bundled into app.js (tools/bundle-interface.mjs; in a test build with its door for
 # the end-to-end tests) and, once interface/scss/main.scss exists, the compiled style sheets.
 # Sets VERBOLT_WWW_FILES (paths relative to the web root), VERBOLT_SERVED_FILES (those the
-# program serves: all but the modules, which reach the page inside app.js) and the target
+# program serves: all but the modules, which reach the page inside app.js, and outside test builds
+# the bundle's source map) and the target
 # verbolt_www.
 
 set(VERBOLT_WWW_DIR ${CMAKE_BINARY_DIR}/www)
@@ -107,6 +108,11 @@ add_custom_target(verbolt_www ALL DEPENDS ${_staged_outputs})
 set(VERBOLT_SERVED_FILES ${VERBOLT_WWW_FILES})
 # The modules: every script in a sub-folder of the web root.
 list(FILTER VERBOLT_SERVED_FILES EXCLUDE REGEX "/[^/]*\\.js$")
+# The bundle's source map is for the web inspector of a test build; a release build would only
+# carry it (about 100 KB compressed) without anything ever asking for it.
+if(NOT VERBOLT_AUTOMATION)
+  list(REMOVE_ITEM VERBOLT_SERVED_FILES app.js.map)
+endif()
 
 # A file deleted from interface/ must not linger in the web root the Node tests read.
 file(GLOB_RECURSE _already_staged RELATIVE ${VERBOLT_WWW_DIR} ${VERBOLT_WWW_DIR}/*)
