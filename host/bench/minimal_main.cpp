@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "compositing_rule.hpp"
+#include "verbolt/file_request.hpp"
 #include "verbolt/startup_thread.hpp"
 
 namespace {
@@ -85,17 +86,6 @@ struct StagedPage {
   std::filesystem::path script;
 };
 
-const char* type_for(const std::filesystem::path& file) {
-  const std::string extension = file.extension().string();
-  if (extension == ".html") return "text/html";
-  if (extension == ".css") return "text/css";
-  if (extension == ".js") return "text/javascript";
-  if (extension == ".json") return "application/json";
-  if (extension == ".svg") return "image/svg+xml";
-  if (extension == ".woff2") return "font/woff2";
-  return "application/octet-stream";
-}
-
 void finish_not_found(WebKitURISchemeRequest* request) {
   GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR,
                                       WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, "not found");
@@ -142,8 +132,10 @@ void serve_staged(WebKitURISchemeRequest* request, gpointer data) {
     finish_not_found(request);
     return;
   }
+  // Typed by the program's own rule, as it types the embedded copies of these files.
+  const std::string type = verbolt::content_type_for(path, std::string_view(contents, length));
   GBytes* body = g_bytes_new_take(contents, length);
-  finish(request, body, type_for(file));
+  finish(request, body, type.c_str());
   g_bytes_unref(body);
 }
 

@@ -16,7 +16,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { once } from 'node:events';
-import { chmod, copyFile, mkdir, mkdtemp, readdir, readFile, readlink, rm, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -25,7 +25,7 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { descendants, launchApp } from './harness.mjs';
+import { launchApp, programProcesses } from './harness.mjs';
 
 const run = promisify(execFile);
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -186,20 +186,12 @@ describe('self-update against a local update service', () => {
     });
   }
 
-  // The window's process (the driver's nearest descendant running `binary`; its HTTP helper runs
-  // the same file one level further down).
-  async function windowProcess(binary) {
-    for (const pid of await descendants(app.driverPid)) {
-      if ((await readlink(`/proc/${pid}/exe`).catch(() => '')) === binary) return pid;
-    }
-    throw new Error(`no process runs ${binary}`);
-  }
-
   it('the start-up check goes through the host updater and shows the banner; settings show the version', async () => {
-    const copy = await launchCopy('first');
+    await launchCopy('first');
     await bannerAtStartUp();
     // The check ran in the HTTP helper, which has ended: the window never loaded libcurl.
-    const maps = await readFile(`/proc/${await windowProcess(copy)}/maps`, 'utf8');
+    const [windowProcess] = await programProcesses(app.dataHome);
+    const maps = await readFile(`/proc/${windowProcess}/maps`, 'utf8');
     assert.equal(maps.includes('libcurl'), false, 'libcurl is loaded in the window\'s process');
     // The host's updater asked, with its own identity and the platform as the service spells it
     // (the interface's own fallback would ask the vendor's site through http_get instead).

@@ -15,6 +15,7 @@
 
 #include "file_lock.hpp"
 #include "unique_fd.hpp"
+#include "write_all.hpp"
 #include "verbolt/data_backups.hpp"
 #include "verbolt/text.hpp"
 
@@ -61,18 +62,6 @@ std::expected<void, std::string> make_directories(const fs::path& directory) {
   struct stat status {};
   if (::stat(full.c_str(), &status) != 0) return std::unexpected(errno_text());
   if (!S_ISDIR(status.st_mode)) return std::unexpected(os_error_text(EEXIST));
-  return {};
-}
-
-std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno_text());
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
   return {};
 }
 

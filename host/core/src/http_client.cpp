@@ -96,18 +96,9 @@ struct StreamState {
 
   template <typename Call>
   bool deliver(const Call& call) noexcept {
-    try {
-      if (auto result = call(); !result) {
-        error = std::move(result.error());
-        return false;
-      }
-      return true;
-    } catch (const std::exception& exception) {
-      error = std::string("internal error: ") + exception.what();
-    } catch (...) {
-      error = "internal error";
-    }
-    return false;
+    auto result = guarded_receiver_call(call);
+    if (!result) error = std::move(result.error());
+    return result.has_value();
   }
 };
 

@@ -7,12 +7,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <exception>
 
 #include "child_process.hpp"
 #include "http_stream_here.hpp"
 #include "http_wire.hpp"
 #include "unique_fd.hpp"
+#include "write_all.hpp"
 #include "verbolt/text.hpp"
 
 namespace verbolt {
@@ -32,16 +32,6 @@ std::optional<fs::path>& helper_setting() {
   return helper;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // MSG_NOSIGNAL: a helper that has already ended must not end the program with SIGPIPE.
 bool send_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -57,18 +47,6 @@ std::string ending(int status) {
   if (status < 0) return "it could not be waited for";
   if (WIFSIGNALED(status)) return "it was ended by signal " + std::to_string(WTERMSIG(status));
   return "it exited with status " + std::to_string(WEXITSTATUS(status));
-}
-
-// A receiver's call, whose exception ends the transfer as an error.
-template <typename Call>
-std::expected<void, std::string> deliver(const Call& call) {
-  try {
-    return call();
-  } catch (const std::exception& exception) {
-    return std::unexpected(std::string("internal error: ") + exception.what());
-  } catch (...) {
-    return std::unexpected(std::string("internal error"));
-  }
 }
 
 }  // namespace
@@ -94,8 +72,10 @@ int run_http_helper() {
     return 1;
   }
   const auto relay = [](const std::string& frame) -> std::expected<void, std::string> {
-    if (write_all(STDOUT_FILENO, frame)) return {};
-    return std::unexpected(std::string("the program no longer listens"));
+    if (auto written = write_all(STDOUT_FILENO, frame); !written) {
+      return std::unexpected("the program no longer listens: " + written.error());
+    }
+    return {};
   };
   const StreamReceiver receiver{
       .on_response = [&](const StreamResponse& response) {
@@ -104,7 +84,7 @@ int run_http_helper() {
       .on_body = [&](std::span<const char> piece) { return relay(http_wire::body_frame(piece)); },
   };
   const auto outcome = http_stream_here(*request, receiver);
-  const bool told = write_all(STDOUT_FILENO, http_wire::end_frame(
+  const auto told = write_all(STDOUT_FILENO, http_wire::end_frame(
                                                  outcome ? std::expected<void, std::string>{}
                                                          : std::unexpected(outcome.error())));
   return told ? 0 : 1;
@@ -190,10 +170,10 @@ std::expected<StreamResponse, std::string> http_stream_in_helper(const fs::path&
       switch ((*frame)->kind) {
         case http_wire::Frame::Kind::response:
           response = (*frame)->response;
-          taken = deliver([&] { return receiver.on_response(*response); });
+          taken = guarded_receiver_call([&] { return receiver.on_response(*response); });
           break;
         case http_wire::Frame::Kind::body:
-          taken = deliver([&] { return receiver.on_body((*frame)->body); });
+          taken = guarded_receiver_call([&] { return receiver.on_body((*frame)->body); });
           break;
         case http_wire::Frame::Kind::end:
           // Everything is in; the helper's own exit (libcurl's clean-up, resolver threads) is

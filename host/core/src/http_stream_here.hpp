@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 
@@ -16,6 +17,18 @@ std::expected<StreamResponse, std::string> http_stream_here(const StreamRequest&
 std::expected<StreamResponse, std::string> http_stream_in_helper(
     const std::filesystem::path& helper, const StreamRequest& request,
     const StreamReceiver& receiver);
+
+// A receiver's call, whose exception ends the transfer as an error, wherever the transfer runs.
+template <typename Call>
+std::expected<void, std::string> guarded_receiver_call(const Call& call) noexcept {
+  try {
+    return call();
+  } catch (const std::exception& exception) {
+    return std::unexpected(std::string("internal error: ") + exception.what());
+  } catch (...) {
+    return std::unexpected(std::string("internal error"));
+  }
+}
 
 // The helper named by use_http_helper, if any.
 const std::optional<std::filesystem::path>& http_helper_program();

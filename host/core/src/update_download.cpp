@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "unique_fd.hpp"
+#include "write_all.hpp"
 #include "verbolt/text.hpp"
 
 namespace verbolt {
@@ -13,16 +14,6 @@ namespace {
 
 std::string too_big(std::uint64_t max_bytes) {
   return "the update package is larger than the limit of " + std::to_string(max_bytes) + " bytes";
-}
-
-std::expected<void, std::string> write_all(int fd, std::span<const char> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return std::unexpected("write: " + os_error_text(errno));
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return {};
 }
 
 }  // namespace
@@ -49,7 +40,10 @@ std::expected<void, std::string> download_to_file(const StreamRequest& request,
       },
       .on_body = [&](std::span<const char> piece) -> std::expected<void, std::string> {
         if (piece.size() > max_bytes - received) return std::unexpected(too_big(max_bytes));
-        if (auto written = write_all(fd.get(), piece); !written) return written;
+        if (auto written = write_all(fd.get(), std::string_view(piece.data(), piece.size()));
+            !written) {
+          return std::unexpected("write: " + written.error());
+        }
         received += piece.size();
         if (progress.chunk) progress.chunk(piece.size());
         return {};
