@@ -5,9 +5,12 @@ import { spokenText } from '../frame/ui/accessible-names.js';
 import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { navigate, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
-import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
+import { readHistoryEvents } from '../store/history/history-events.js';
+import { MODE_FLASH, MODE_WRITE, normalizeMode } from '../store/study-mode.js';
 import { loadDeckData } from '../trainer/deck-loader.js';
 import { nowSeconds } from '../trainer/model.js';
+import { answersPerDay, dueForecast } from './history-figures.js';
+import { historySectionMarkup } from './history-section.js';
 import { LEVEL_COLORS, barWidth, statsFigures } from './stats-figures.js';
 
 export { LEVEL_COLORS };
@@ -57,12 +60,33 @@ async function loadStats(deckId, mode, drawId) {
   if (!container) return;
   container.innerHTML = `<div class="no-decks">${escapeText(__('page.stats.loading'))}</div>`;
   try {
-    const { items, title } = await loadDeckData(deckId, mode);
-    if (drawId === _drawId) renderStats(deckId, title, items, mode);
+    const [{ items, title, progress }, events] = await Promise.all([loadDeckData(deckId, mode), historyOrNull()]);
+    if (drawId !== _drawId) return;
+    renderStats(deckId, title, items, mode);
+    showHistory(container, { items, progress, events, mode });
   } catch (error) {
     console.error(`[stats] deck ${deckId} could not be shown:`, error);
     if (drawId === _drawId) showError(container);
   }
+}
+
+// The history only adds to the figures: when it cannot be read the figures still show.
+async function historyOrNull() {
+  try {
+    return await readHistoryEvents();
+  } catch (error) {
+    console.error('[stats] the answer history could not be read:', error);
+    return null;
+  }
+}
+
+// Below the figures and the study button, so the screen above stays as it was.
+function showHistory(container, { items, progress, events, mode }) {
+  const keys = new Set(Object.keys(items));
+  const nowMs = Date.now();
+  const perDay = events && answersPerDay(events, keys, normalizeMode(mode));
+  const markup = historySectionMarkup({ perDay, forecast: dueForecast(progress, keys, nowMs), nowMs });
+  container.querySelector('.stats-container').insertAdjacentHTML('beforeend', markup);
 }
 
 function showError(container) {

@@ -7,11 +7,11 @@ import { deckTitle, fetchDeck } from '../content/decks.js';
 import { loadAllWordProgress, loadCustomList } from '../store/store.js';
 import { mergeProgress } from './model.js';
 
-/** { items, metadata, title }; rejects when the deck file cannot be loaded. */
+/** { items, metadata, title, progress } (the mode's records as stored); rejects when the deck file cannot be loaded. */
 export async function loadDeckData(deckId, mode) {
   const deck = await fetchDeck(deckId);
   const metadata = { titles: {}, ...deck.metadata };
   const items = isCustomDeck(deckId) ? await buildCustomItems(await loadCustomList()) : deck.items;
   const progress = await loadAllWordProgress(mode);
-  return { items: mergeProgress(items, progress), metadata, title: deckTitle(metadata, getLang(), deckId) };
+  return { items: mergeProgress(items, progress), metadata, title: deckTitle(metadata, getLang(), deckId), progress };
 }

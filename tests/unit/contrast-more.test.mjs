@@ -219,6 +219,9 @@ const PAIRS = [
   ['update banner text', TEXT, ['.update-text', 'color'], [banner]],
   ['update banner close', TEXT, ['.update-close', 'color'], [banner]],
   ['update banner button', TEXT, ['.update-btn', 'color'], [['.update-btn', 'background-color']]],
+  ['answer history axis texts', TEXT, ['.history-axis', 'fill'], [page]],
+  ['answer history shading key', TEXT, ['.history-shade-key', 'color'], [page]],
+  ['unreadable answer history', TEXT, ['.history-unreadable', 'color'], [page]],
 
   // Controls: fills and borders against what surrounds them, glyph-only buttons, progress marks.
   ['primary button on the page', CONTROL, ['.session-btn', 'background-color'], [page]],
@@ -252,6 +255,9 @@ const PAIRS = [
   ['session progress in its track', CONTROL, ['.progress-fill', 'background-color'], [['.progress-bar', 'background-color']]],
   ['mastery ring in its track', CONTROL, ['.progress-fg', 'stroke'], [['.progress-bg', 'stroke']]],
   ['My Words ring in its track', CONTROL, ['.deck-card-custom .progress-fg', 'stroke'], [['.progress-bg', 'stroke']]],
+  ['calendar day without answers, outline', CONTROL, ['.history-day.shade-0', 'stroke'], [page]],
+  ...[1, 2, 3, 4].map((shade) => [`calendar day, shade ${shade}`, CONTROL, [`.history-day.shade-${shade}`, 'fill'], [page]]),
+  ['due forecast bars', CONTROL, ['.forecast-bar', 'fill'], [page]],
 ];
 
 function declared(selector, property) {
@@ -319,4 +325,14 @@ test('the checker tells the themes apart: normal contrast has pairs below the ba
   assert.ok(belowBar('light') > 0);
   assert.ok(belowBar('dark') > 0);
   assert.equal(belowBar('light, more contrast') + belowBar('dark, more contrast'), 0);
+});
+
+test('the answer calendar: more answers never look fainter, in every variant', () => {
+  for (const [variant, props] of Object.entries(VARIANTS)) {
+    const ground = colourAt(page, props);
+    const ratios = [1, 2, 3, 4].map((shade) => contrast(colourAt([`.history-day.shade-${shade}`, 'fill'], props), ground));
+    ratios.slice(1).forEach((ratio, index) => assert.ok(ratio > ratios[index], `${variant}: shade ${index + 2} ${ratio.toFixed(2)} after ${ratios[index].toFixed(2)}`));
+    // A day with answers stands out from the page, at normal contrast too.
+    assert.ok(ratios[0] >= CONTROL, `${variant}: shade 1 ${ratios[0].toFixed(2)}`);
+  }
 });

@@ -1,5 +1,5 @@
 // Interface texts of the learner's tools that came after the first release: accent keys, the
-// key overview, due figures, the My Words list, export and import, undo. Kept apart from the
+// key overview, due figures, the My Words list, export and import, undo, the answer history. Kept apart from the
 // first release's table so that table stays as it was; `__` looks in both.
 // "{…}" placeholders are filled in by the caller.
 
@@ -56,6 +56,22 @@ const en = {
   'tools.data.no_host': 'Export and import need the desktop program.',
 
   'tools.undo.button': 'Undo last answer',
+
+  // Answer history on the statistics screen
+  'tools.history.section': 'Answer history',
+  'tools.history.calendar_title': 'Answers in the last 12 weeks',
+  'tools.history.forecast_title': 'Due in the next 30 days',
+  'tools.history.week_of': 'Week of',
+  'tools.history.day': 'Day',
+  'tools.history.due': 'Due',
+  'tools.history.day_answers': 'Answers on {date}: {count}',
+  'tools.history.day_due': 'Due on {date}: {count}',
+  'tools.history.due_today': 'Due today or overdue: {count}',
+  'tools.history.today': 'Today',
+  'tools.history.today_overdue': 'Today, overdue included',
+  'tools.history.fewer': 'Fewer',
+  'tools.history.more': 'More',
+  'tools.history.unreadable': 'The answer history could not be read.',
 };
 
 const de = {
@@ -111,6 +127,22 @@ const de = {
   'tools.data.no_host': 'Export und Import gibt es nur im Desktop-Programm.',
 
   'tools.undo.button': 'Letzte Antwort zurücknehmen',
+
+  // Answer history on the statistics screen
+  'tools.history.section': 'Antwortverlauf',
+  'tools.history.calendar_title': 'Antworten der letzten 12 Wochen',
+  'tools.history.forecast_title': 'Fällig in den nächsten 30 Tagen',
+  'tools.history.week_of': 'Woche ab',
+  'tools.history.day': 'Tag',
+  'tools.history.due': 'Fällig',
+  'tools.history.day_answers': 'Antworten am {date}: {count}',
+  'tools.history.day_due': 'Fällig am {date}: {count}',
+  'tools.history.due_today': 'Heute fällig oder überfällig: {count}',
+  'tools.history.today': 'Heute',
+  'tools.history.today_overdue': 'Heute, mit überfälligen',
+  'tools.history.fewer': 'Weniger',
+  'tools.history.more': 'Mehr',
+  'tools.history.unreadable': 'Der Antwortverlauf konnte nicht gelesen werden.',
 };
 
 const fr = {
@@ -166,6 +198,22 @@ const fr = {
   'tools.data.no_host': 'L’export et l’import demandent le programme de bureau.',
 
   'tools.undo.button': 'Annuler la dernière réponse',
+
+  // Answer history on the statistics screen
+  'tools.history.section': 'Historique des réponses',
+  'tools.history.calendar_title': 'Réponses des 12 dernières semaines',
+  'tools.history.forecast_title': 'À revoir dans les 30 prochains jours',
+  'tools.history.week_of': 'Semaine du',
+  'tools.history.day': 'Jour',
+  'tools.history.due': 'À revoir',
+  'tools.history.day_answers': 'Réponses le {date}\u00A0: {count}',
+  'tools.history.day_due': 'À revoir le {date}\u00A0: {count}',
+  'tools.history.due_today': 'À revoir aujourd’hui ou en retard\u00A0: {count}',
+  'tools.history.today': 'Aujourd’hui',
+  'tools.history.today_overdue': 'Aujourd’hui, retards compris',
+  'tools.history.fewer': 'Moins',
+  'tools.history.more': 'Plus',
+  'tools.history.unreadable': 'L’historique des réponses n’a pas pu être lu.',
 };
 
 const it = {
@@ -221,6 +269,22 @@ const it = {
   'tools.data.no_host': 'Esportazione e importazione richiedono il programma desktop.',
 
   'tools.undo.button': 'Annulla l’ultima risposta',
+
+  // Answer history on the statistics screen
+  'tools.history.section': 'Cronologia delle risposte',
+  'tools.history.calendar_title': 'Risposte delle ultime 12 settimane',
+  'tools.history.forecast_title': 'Da ripassare nei prossimi 30 giorni',
+  'tools.history.week_of': 'Settimana dal',
+  'tools.history.day': 'Giorno',
+  'tools.history.due': 'Da ripassare',
+  'tools.history.day_answers': 'Risposte del {date}: {count}',
+  'tools.history.day_due': 'Da ripassare il {date}: {count}',
+  'tools.history.due_today': 'Da ripassare oggi o in ritardo: {count}',
+  'tools.history.today': 'Oggi',
+  'tools.history.today_overdue': 'Oggi, arretrati inclusi',
+  'tools.history.fewer': 'Meno',
+  'tools.history.more': 'Di più',
+  'tools.history.unreadable': 'Non è stato possibile leggere la cronologia delle risposte.',
 };
 
 export const LEARNER_TOOL_TEXTS = { en, de, fr, it };
