@@ -1,6 +1,7 @@
 // The statistics screen's history section: the answers calendar and the
 // due forecast, each drawn as a picture with its numbers in a table that
-// only assistive technology reads. Markup only; the screen places it.
+// only assistive technology reads (a table will not shrink to nothing, so a
+// box of its own hides it). Markup only; the screen places it.
 
 import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
 import { SUPPORTED_LANGS, __, getLang } from '../frame/ui/i18n.js';
@@ -53,10 +54,10 @@ function calendarTable(weeks, dates, weekdays) {
     const cells = column.map((day) => `<td>${day ? day.count : ''}</td>`).join('');
     return `<tr><th scope="row">${escapeText(dates.short(firstDay(column)))}</th>${cells}</tr>`;
   }).join('');
-  return `<table class="visually-hidden history-table calendar-table" aria-labelledby="${CALENDAR_HEADING_ID}">
+  return `<div class="visually-hidden"><table class="history-table calendar-table" aria-labelledby="${CALENDAR_HEADING_ID}">
       <thead><tr><th scope="col">${escapeText(__('tools.history.week_of'))}</th>${head}</tr></thead>
       <tbody>${rows}</tbody>
-    </table>`;
+    </table></div>`;
 }
 
 function calendarBlock(perDay, nowMs, dates) {
@@ -99,10 +100,10 @@ function forecastBlock(forecast, dates) {
   return `<div class="history-block">
       <h3 id="${FORECAST_HEADING_ID}">${escapeText(__('tools.history.forecast_title'))}</h3>
       ${forecastSvg({ days })}
-      <table class="visually-hidden history-table forecast-table" aria-labelledby="${FORECAST_HEADING_ID}">
+      <div class="visually-hidden"><table class="history-table forecast-table" aria-labelledby="${FORECAST_HEADING_ID}">
         <thead><tr><th scope="col">${escapeText(__('tools.history.day'))}</th><th scope="col">${escapeText(__('tools.history.due'))}</th></tr></thead>
         <tbody>${rows}</tbody>
-      </table>
+      </table></div>
     </div>`;
 }
 
