@@ -7,8 +7,8 @@
 
 import { escapeText } from '../frame/ui/escape.js';
 
-const CELL = 16;
-const CELL_STEP = 20;
+const CELL = 18;
+const CELL_STEP = 22;
 const ROW_LABEL_WIDTH = 40;
 const MONTH_ROW = 18;
 
@@ -18,7 +18,7 @@ const PLOT_HEIGHT = 100;
 const COUNT_ROW = 16;
 const DAY_ROW = 18;
 const LOWEST_BAR = 2;
-// Room after the last bar for a day's text that starts under it.
+// Room after the last column or bar for a text that starts over or under it.
 const LABEL_OVERHANG = 40;
 
 /** A coordinate or size as attribute text; anything but a finite number is a fault. */
@@ -54,7 +54,7 @@ function shadeClass(shade) {
  * texts (empty ones are left out), `monthLabels` one text per column.
  */
 export function calendarSvg({ weeks, rowLabels, monthLabels }) {
-  const width = ROW_LABEL_WIDTH + weeks.length * CELL_STEP - (CELL_STEP - CELL);
+  const width = ROW_LABEL_WIDTH + weeks.length * CELL_STEP - (CELL_STEP - CELL) + LABEL_OVERHANG;
   const height = MONTH_ROW + 7 * CELL_STEP - (CELL_STEP - CELL);
   const parts = [svgOpen(width, height, 'history-calendar')];
   rowLabels.forEach((label, row) => {

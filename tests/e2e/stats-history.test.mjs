@@ -1,7 +1,7 @@
 // The answer history under the statistics in the real program: a data home holding an answer
 // history and the progress it led to, the statistics opened from the deck list with the real
 // pointer, and the calendar and the forecast read through their tables, per study mode; pictures
-// in both themes; a history the host cannot read.
+// in both themes; the tables as a screen reader finds them; a history the host cannot read.
 
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
@@ -9,7 +9,8 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
-import { preferMoreContrast, startLearner } from './pages.mjs';
+import { findAll, readAccessibilityTree, startAccessibilityBus } from './atspi.mjs';
+import { preferMoreContrast, startLearner, waitFor } from './pages.mjs';
 import { StatsHistory } from './pages/stats-history.mjs';
 
 // A fresh program shows German.
@@ -159,13 +160,40 @@ test('the calendar and the forecast show the history and the records of the deck
   const firstTheme = await header.theme();
   await app.screenshot(`stats-history-${firstTheme}`);
   await header.toggleTheme();
+  await history.scrollToIt();
   await app.screenshot(`stats-history-${await header.theme()}`);
   await preferMoreContrast(app);
+  await app.screenshot(`stats-history-${await header.theme()}-more-contrast`);
+  await header.toggleTheme();
+  await history.scrollToIt();
   await app.screenshot(`stats-history-${await header.theme()}-more-contrast`);
 
   await stats.chooseTab('write');
   const write = await history.shown();
   checkShown(write, { answers: seed.answers.write, records: seed.data.word_progress_write, deckPhrases, now: seed.now });
+});
+
+test('a screen reader finds both tables, named by their headings, and nothing of the pictures', async (t) => {
+  const bus = await startAccessibilityBus();
+  t.after(() => bus.stop());
+  const seed = learner();
+  const { stats, history, browser } = await startOn(t, { 'history.jsonl': seed.history, 'app_data.json': JSON.stringify(seed.data) });
+  await stats.openFromDeckList('smalltalk');
+  const shown = await history.shown();
+  const cellTexts = (table) => findAll(table, (node) => node.role === 'table row')
+    .map((row) => (row.children ?? []).map((cell) => cell.text ?? ''));
+  let tree;
+  await waitFor(browser, async () => {
+    tree = await readAccessibilityTree();
+    return findAll(tree, (node) => node.role === 'table').length === 2;
+  }, 'the history\'s tables did not reach the accessibility tree');
+  const tables = findAll(tree, (node) => node.role === 'table');
+  assert.deepEqual(tables.map((table) => table.name), shown.headings);
+  assert.deepEqual(tables.map(cellTexts), [shown.calendar, shown.forecast], 'the tree holds what the tables hold');
+  // The pictures' texts (a square's or a bar's title, an axis label) are not read a second time.
+  const dayTitle = TEXT['tools.history.day_answers'].split('{')[0];
+  assert.deepEqual(findAll(tree, (node) => `${node.name ?? ''} ${node.text ?? ''}`.includes(dayTitle)), []);
+  assert.deepEqual(findAll(tree, (node) => node.role === 'image' && node.name === ''), []);
 });
 
 test('a history the host cannot read: the figures and the forecast still show, and a line says so', async (t) => {
