@@ -2,10 +2,12 @@
 // Benchmark of the statistics screen in the real program: the time from a tab
 // switch (the address changing to the other study mode's route) to the six level
 // bars drawn for the new route, and how many times the data document was read per
-// drawing, for the biggest deck (a1) with 20,000 progress records on file.
+// drawing, for the biggest deck (a1) with 20,000 progress records on file. With a
+// second argument, an answer history of that many answers to a1's phrases over the
+// last twelve weeks lies beside it (the screen draws its calendar with the bars).
 //
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVERBOLT_AUTOMATION=ON && cmake --build build/bench
-//   VERBOLT_BIN=build/bench/host/verbolt xvfb-run -a dbus-run-session -- node tools/bench-stats.mjs [runs] 2>/dev/null
+//   VERBOLT_BIN=build/bench/host/verbolt xvfb-run -a dbus-run-session -- node tools/bench-stats.mjs [runs] [answers] 2>/dev/null
 //
 // (The host logs a path line per data file command on standard error, hence 2>/dev/null.)
 
@@ -15,6 +17,7 @@ import { loadavg } from 'node:os';
 import { launchApp } from '../tests/e2e/harness.mjs';
 
 const RUNS = Number(process.argv[2] ?? 21);
+const HISTORY_ANSWERS = Number(process.argv[3] ?? 0);
 const RECORDS = 20_000;
 const DECK = 'a1';
 const BARS = 6;
@@ -34,6 +37,23 @@ function bigDocument() {
     flash[`frase número ${i}`] = { lvl: i % 7, next: 1_700_000_000 + i };
   }
   return { word_progress: flash, word_progress_write: write };
+}
+
+// One computer's answers, one line each, spread over the last 84 days in both modes.
+function bigHistory() {
+  const deck = JSON.parse(readFileSync(new URL(`../interface/data/flashcards/${DECK}.json`, import.meta.url), 'utf8'));
+  const phrases = Object.keys(deck.items);
+  const now = Date.now();
+  const step = Math.max(1, Math.floor((84 * 86_400_000) / Math.max(1, HISTORY_ANSWERS)));
+  const lines = [];
+  for (let i = 0; i < HISTORY_ANSWERS; i += 1) {
+    const t = now - 84 * 86_400_000 + i * step;
+    lines.push(JSON.stringify({
+      c: 'bench-computer-01', s: i + 1, t, e: 'answer', k: phrases[i % phrases.length],
+      m: i % 2 ? 'write' : 'flash', ok: i % 3 > 0, lvl: i % 6, next: Math.floor(t / 1000) + 600,
+    }));
+  }
+  return lines.length ? `${lines.join('\n')}\n` : '';
 }
 
 function summary(values) {
@@ -104,6 +124,11 @@ try {
   const contents = JSON.stringify(bigDocument());
   const written = await app.invoke('write_data_file', { filename: 'app_data.json', contents });
   if (!written.ok) throw new Error(written.error);
+  const history = bigHistory();
+  if (history) {
+    const kept = await app.invoke('write_data_file', { filename: 'history.jsonl', contents: history });
+    if (!kept.ok) throw new Error(kept.error);
+  }
 
   // Start on the flash tab, drawn, then switch back and forth; one switch of warm-up.
   await app.browser.execute((hash) => { location.hash = hash; }, route('flash'));
@@ -131,7 +156,8 @@ try {
   }
   const d = summary(inDom);
   const f = summary(frames);
-  console.log(`statistics, deck ${DECK}, ${RECORDS.toLocaleString('en')} records (${(Buffer.byteLength(contents) / 1024).toFixed(0)} KiB), ${RUNS} tab switches:`);
+  console.log(`statistics, deck ${DECK}, ${RECORDS.toLocaleString('en')} records (${(Buffer.byteLength(contents) / 1024).toFixed(0)} KiB), `
+    + `${HISTORY_ANSWERS.toLocaleString('en')} answers in the history (${(Buffer.byteLength(history) / 1024).toFixed(0)} KiB), ${RUNS} tab switches:`);
   console.log(`  tab switch -> six bars in the page     median ${d.median.toFixed(1)} ms, min ${d.min.toFixed(1)} ms, max ${d.max.toFixed(1)} ms`);
   console.log(`  tab switch -> next animation frame      median ${f.median.toFixed(1)} ms, min ${f.min.toFixed(1)} ms, max ${f.max.toFixed(1)} ms`);
   const part = (label, values) => {
