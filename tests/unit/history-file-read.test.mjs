@@ -2,7 +2,7 @@
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readHistoryEvents } from '../../interface/store/history/history-events.js';
-import { clearGlobals, installNativeHost } from './store-fakes.mjs';
+import { clearGlobals, installNativeHost, installSchemeHost } from './store-fakes.mjs';
 
 afterEach(clearGlobals);
 
@@ -52,4 +52,18 @@ test('a history file that is there but cannot be read is an error, not an empty 
   const refused = new Error('read: stream did not contain valid UTF-8');
   installNativeHost({ unreadable: { 'history.jsonl': refused } });
   await assert.rejects(readHistoryEvents(), refused);
+});
+
+test('a history file unchanged since the last read is not sent again; a changed one is read afresh', async () => {
+  const host = installSchemeHost({ files: { 'history.jsonl': line(event(1, 1000)) } });
+  const first = await readHistoryEvents();
+  const again = await readHistoryEvents();
+  assert.deepEqual(again, first);
+  host.writeOutside('history.jsonl', line(event(1, 1000)) + line(event(2, 2000)));
+  assert.deepEqual((await readHistoryEvents()).map((each) => each.s), [1, 2]);
+  assert.deepEqual(host.requests.map((request) => request.answer), ['whole', 'unchanged', 'whole']);
+  // What a caller does to the list it got does not reach the next caller's.
+  const mine = await readHistoryEvents();
+  mine.length = 0;
+  assert.equal((await readHistoryEvents()).length, 2);
 });

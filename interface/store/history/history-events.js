@@ -55,12 +55,21 @@ function eventsOf(text) {
   return events.sort(mergeOrder);
 }
 
+// The events as last read, with the file's version then: a file that has not
+// changed since is neither sent again nor parsed again.
+let held = null;
+
 /**
  * The history's events in merge order; none when there is no history yet.
- * Rejects when the file is there but cannot be read.
+ * Rejects when the file is there but cannot be read. The list is the
+ * caller's own; the events in it are shared between calls, to be read only.
  */
 export async function readHistoryEvents() {
-  const outcome = await readFileIfChanged(HISTORY_FILE, null);
+  const outcome = await readFileIfChanged(HISTORY_FILE, held?.version ?? null);
+  if (outcome.unchanged && held) return [...held.events];
+  held = null;
   if (outcome.error) throw outcome.error;
-  return typeof outcome.text === 'string' ? eventsOf(outcome.text) : [];
+  const events = typeof outcome.text === 'string' ? eventsOf(outcome.text) : [];
+  if (outcome.version) held = { version: outcome.version, events };
+  return [...events];
 }
