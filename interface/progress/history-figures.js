@@ -35,7 +35,8 @@ function takeBackLatest(days) {
   else days.set(latest, days.get(latest) - 1);
 }
 
-// Per computer, the counts of the phrases on view: phrase key -> day -> count.
+// Per computer, the counts of the phrases on view: phrase key -> day -> count,
+// days as whole days since 1970 (a date text is made once per day at the end).
 function daysOf(entries, key) {
   if (!entries.has(key)) entries.set(key, new Map());
   return entries.get(key);
@@ -45,11 +46,12 @@ function dailyCounts(daily, wanted) {
   const entries = new Map();
   if (!daily || typeof daily !== 'object') return entries;
   for (const [day, modes] of Object.entries(daily)) {
-    if (!DAY_FORMAT.test(day) || !modes || typeof modes !== 'object') continue;
+    const dayNumber = DAY_FORMAT.test(day) ? Date.parse(`${day}T00:00:00Z`) / DAY_MS : Number.NaN;
+    if (!Number.isSafeInteger(dayNumber) || !modes || typeof modes !== 'object') continue;
     for (const [mode, keys] of Object.entries(modes)) {
       if (!keys || typeof keys !== 'object') continue;
       for (const [key, count] of Object.entries(keys)) {
-        if (wanted(mode, key) && Number.isSafeInteger(count) && count > 0) addCount(daysOf(entries, key), day, count);
+        if (wanted(mode, key) && Number.isSafeInteger(count) && count > 0) addCount(daysOf(entries, key), dayNumber, count);
       }
     }
   }
@@ -75,7 +77,7 @@ export function answersPerDay(events, keys, mode) {
     switch (event?.e) {
       case 'answer':
         if (wanted(event.m, event.k) && Number.isSafeInteger(event.t) && event.t >= 0) {
-          addCount(daysOf(computer(event.c), event.k), utcDay(event.t), 1);
+          addCount(daysOf(computer(event.c), event.k), Math.floor(event.t / DAY_MS), 1);
         }
         break;
       case 'undo': {
@@ -100,11 +102,11 @@ export function answersPerDay(events, keys, mode) {
         break;
     }
   }
-  const perDay = new Map();
+  const perDayNumber = new Map();
   for (const entries of computers.values()) {
-    for (const days of entries.values()) for (const [day, count] of days) addCount(perDay, day, count);
+    for (const days of entries.values()) for (const [day, count] of days) addCount(perDayNumber, day, count);
   }
-  return perDay;
+  return new Map([...perDayNumber].map(([day, count]) => [utcDay(day * DAY_MS), count]));
 }
 
 /**
