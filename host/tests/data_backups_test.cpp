@@ -77,23 +77,23 @@ TEST(BackupNames, UtcDatesAndReasons) {
 
 TEST_F(DataBackupsTest, TheDaysCopyHoldsBothFilesAsTheyWereAndIsMadeOncePerDay) {
   // Nothing to copy yet: no folder at all.
-  EXPECT_FALSE(make_daily_backup(data_dir(), kNow).value());
+  EXPECT_FALSE(make_daily_backup(data_dir(), kNow).value().made);
   EXPECT_FALSE(fs::exists(backups()));
 
   write_bytes(data_dir() / "app_data.json", "{\"a\":1}");
   write_bytes(data_dir() / "user_custom.json", "[\"Ol\xC3\xA1\"]");
-  EXPECT_TRUE(make_daily_backup(data_dir(), kNow).value());
+  EXPECT_TRUE(make_daily_backup(data_dir(), kNow).value().made);
   EXPECT_EQ(folders(), std::vector<std::string>{"2026-12-15"});
   EXPECT_EQ(read_bytes(backups() / "2026-12-15" / "app_data.json"), "{\"a\":1}");
   EXPECT_EQ(read_bytes(backups() / "2026-12-15" / "user_custom.json"), "[\"Ol\xC3\xA1\"]");
 
   // Later the same day: the morning's copy stays as it was.
   write_bytes(data_dir() / "app_data.json", "{\"a\":2}");
-  EXPECT_FALSE(make_daily_backup(data_dir(), kNow + 9h).value());
+  EXPECT_FALSE(make_daily_backup(data_dir(), kNow + 9h).value().made);
   EXPECT_EQ(read_bytes(backups() / "2026-12-15" / "app_data.json"), "{\"a\":1}");
 
   // The next day (UTC) makes its own.
-  EXPECT_TRUE(make_daily_backup(data_dir(), kNow + 10h).value());
+  EXPECT_TRUE(make_daily_backup(data_dir(), kNow + 10h).value().made);
   EXPECT_EQ(folders(), (std::vector<std::string>{"2026-12-15", "2026-12-16"}));
   EXPECT_EQ(read_bytes(backups() / "2026-12-16" / "app_data.json"), "{\"a\":2}");
 }
@@ -151,7 +151,7 @@ TEST_F(DataBackupsTest, AFailedCopyDoesNotStopTheSave) {
   ::testing::internal::CaptureStderr();
   const auto written = write_data_file(data_dir(), "app_data.json", "{\"new\":1}");
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(written.has_value()) << written.error();
+  ASSERT_TRUE(written.has_value()) << written.error().message;
   EXPECT_EQ(read_bytes(data_dir() / "app_data.json"), "{\"new\":1}");
   EXPECT_NE(stderr_text.find("[write_data_file] backup: "), std::string::npos) << stderr_text;
 }

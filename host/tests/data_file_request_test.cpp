@@ -47,7 +47,7 @@ TEST_F(DataFileRequestTest, WritesAndReadsTheSameFilesAsTheCommands) {
   ::testing::internal::CaptureStderr();
   const auto missing = get("/data-files/app_data.json");
   EXPECT_EQ(missing.status, 404);
-  EXPECT_EQ(missing.body, read_data_file(data_dir(), "app_data.json").error());
+  EXPECT_EQ(missing.body, read_data_file(data_dir(), "app_data.json").error().message);
 
   const auto written = put("/data-files/app_data.json", "{\"a\":\"p\xC3\xA3o\"}");
   ASSERT_EQ(written.status, 200) << written.body;
@@ -147,8 +147,8 @@ TEST_F(DataFileRequestTest, RefusesWhatTheCommandsRefuseWithTheirTexts) {
     const auto written = put(path, "x");
     EXPECT_EQ(read.status, 400);
     EXPECT_EQ(written.status, 400);
-    EXPECT_EQ(read.body, read_data_file(data_dir(), name).error());
-    EXPECT_EQ(written.body, write_data_file(data_dir(), name, "x").error());
+    EXPECT_EQ(read.body, read_data_file(data_dir(), name).error().message);
+    EXPECT_EQ(written.body, write_data_file(data_dir(), name, "x").error().message);
   }
   // Only names the commands can be given at all: those are JSON text, so UTF-8.
   EXPECT_EQ(get("/data-files/%FF.json").status, 400);
