@@ -1,10 +1,14 @@
 #include "verbolt/data_file_request.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "scoped_environment.hpp"
 #include "verbolt/data_files.hpp"
@@ -17,6 +21,82 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kIdentifier = "com.verbolt.desktop";
 constexpr std::string_view kPage = "verbolt://localhost/#trainer";
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct stat status_of(const fs::path& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status;
+}
+
+// Gives the file back the times it had: what `cp -p`, `touch -r` or `rsync -t` do, and what a
+// file system with 1-second times does to two writes within the same second.
+void keep_times(const fs::path& path, const struct stat& before) {
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// Another program's edits of a data file, each keeping as much of its status as it can.
+void rewrite_in_place(const fs::path& path, std::string_view bytes) {
+  const struct stat before = status_of(path);
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+  keep_times(path, before);
+}
+
+void rename_over(const fs::path& path, std::string_view bytes) {
+  const struct stat before = status_of(path);
+  const fs::path beside = path.string() + ".outside";
+  std::ofstream(beside, std::ios::binary) << bytes;
+  fs::rename(beside, path);
+  keep_times(path, before);
+}
+
+void append(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+// Makes an outside edit land inside a write, once, while it is in scope.
+class ScopedSwapHook {
+ public:
+  ScopedSwapHook(bool after_swap, std::function<void(const fs::path&)> edit) {
+    set_data_file_swap_hook([after_swap, edit = std::move(edit), done = false](
+                                const fs::path& target, bool swapped) mutable {
+      if (swapped != after_swap || done) return;
+      done = true;
+      edit(target);
+    });
+  }
+  ScopedSwapHook(const ScopedSwapHook&) = delete;
+  ScopedSwapHook& operator=(const ScopedSwapHook&) = delete;
+  ~ScopedSwapHook() { set_data_file_swap_hook({}); }
+};
+
+bool has_temporary_files(const fs::path& directory) {
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    if (is_temporary_file_name(entry.path().filename().string())) return true;
+  }
+  return false;
+}
+
+// A session record and a progress member, as an answer leaves them; the reordering below keeps
+// every byte count, so the file's size, and with the times kept its whole status, stays.
+constexpr std::string_view kDocument =
+    "{\"vb_session:a\":{\"cardIds\":[\"Ol\xC3\xA1\",\"P\xC3\xA3o\"],\"i\":0},\"word_progress\":{}}";
+constexpr std::string_view kReordered =
+    "{\"vb_session:a\":{\"i\":0,\"cardIds\":[\"Ol\xC3\xA1\",\"P\xC3\xA3o\"]},\"word_progress\":{}}";
+
+// The page's edit of kDocument: "i":0 becomes "i":1.
+std::string next_card_edits() {
+  return std::to_string(kDocument.size()) + " " +
+         std::to_string(kDocument.find("\"i\":0") + 4) + ":1:1";
+}
 
 class DataFileRequestTest : public ::testing::Test {
  protected:
@@ -38,6 +118,14 @@ class DataFileRequestTest : public ::testing::Test {
   DataFileResponse patch(std::string_view edits, std::string_view inserted, std::string_view known) {
     return answer_data_file_request(
         data_dir(), {"PATCH", "/data-files/app_data.json", inserted, known, kPage, edits});
+  }
+
+  fs::path file() const { return data_dir() / "app_data.json"; }
+  // What the store does after a 412: a fresh read, then its change again over that version.
+  DataFileResponse write_again_over_a_fresh_read(std::string_view body) {
+    const auto fresh = get("/data-files/app_data.json");
+    EXPECT_EQ(fresh.status, 200) << fresh.body;
+    return put("/data-files/app_data.json", body, fresh.version);
   }
 
   fs::path data_home_;
@@ -190,6 +278,231 @@ TEST_F(DataFileRequestTest, AFailedWriteAnswersTheCommandsErrorAndKeepsTheFile) 
   EXPECT_EQ(answer.status, 500);
   EXPECT_EQ(answer.body, "write: Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(data_dir() / "folder.json"));
+}
+
+TEST_F(DataFileRequestTest, AWriteOverAHeldVersionIsRefusedWhenTheBytesChangedWhateverTheStatus) {
+  struct Case {
+    const char* edit;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"rewritten in place, same size, times kept",
+       [](const fs::path& path) { rewrite_in_place(path, kReordered); }},
+      {"renamed over, same size, times kept",
+       [](const fs::path& path) { rename_over(path, kReordered); }},
+      {"truncated", [](const fs::path& path) { fs::resize_file(path, kDocument.size() / 2); }},
+      {"appended to", [](const fs::path& path) { append(path, " "); }},
+      {"replaced by a link to the same bytes",
+       [](const fs::path& path) {
+         rename_over(path.string() + ".copy", kDocument);
+         fs::remove(path);
+         fs::create_symlink(path.string() + ".copy", path);
+       }},
+      {"replaced by a named pipe",
+       [](const fs::path& path) {
+         fs::remove(path);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       }},
+  };
+  const std::string edits = next_card_edits();
+  for (const bool edited : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.edit) + (edited ? ", then edits" : ", then a whole write"));
+      fs::remove_all(data_home_);
+      ::testing::internal::CaptureStderr();
+      const auto held = put("/data-files/app_data.json", kDocument);
+      ASSERT_EQ(held.status, 200) << held.body;
+      c.make(file());
+      const fs::file_status before_kind = fs::symlink_status(file());
+      const std::string outside = fs::is_regular_file(before_kind) ? read_bytes(file()) : "";
+
+      const auto stale = edited ? patch(edits, "1", held.version)
+                                : put("/data-files/app_data.json", "{\"page\":1}", held.version);
+      EXPECT_EQ(stale.status, kDataFileChanged) << stale.body;
+      EXPECT_NE(stale.version, held.version);
+      // The outside edit is what the file holds still.
+      EXPECT_EQ(fs::symlink_status(file()).type(), before_kind.type());
+      if (fs::is_regular_file(before_kind)) {
+        EXPECT_EQ(read_bytes(file()), outside);
+      }
+      EXPECT_FALSE(has_temporary_files(data_dir()));
+      ::testing::internal::GetCapturedStderr();
+    }
+  }
+}
+
+TEST_F(DataFileRequestTest, TheStoreMakesItsChangeAgainOverTheOutsideEdit) {
+  ::testing::internal::CaptureStderr();
+  const auto held = put("/data-files/app_data.json", kDocument);
+  rewrite_in_place(file(), kReordered);
+  // Its status unchanged, a read may still skip: only the write has to know.
+  EXPECT_EQ(patch(next_card_edits(), "1", held.version).status, kDataFileChanged);
+  const auto again = write_again_over_a_fresh_read("{\"outside and page\":1}");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(again.status, 200) << again.body;
+  EXPECT_EQ(read_bytes(file()), "{\"outside and page\":1}");
+}
+
+TEST_F(DataFileRequestTest, AnOutsideEditLandingRightBeforeTheSwapIsKept) {
+  struct Case {
+    const char* edit;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"rewritten in place, same size, times kept",
+       [](const fs::path& path) { rewrite_in_place(path, kReordered); }},
+      {"renamed over, same size, times kept",
+       [](const fs::path& path) { rename_over(path, kReordered); }},
+      {"renamed over with the same bytes",
+       [](const fs::path& path) { rename_over(path, kDocument); }},
+      {"removed", [](const fs::path& path) { fs::remove(path); }},
+  };
+  for (const bool edited : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.edit) + (edited ? ", edits" : ", a whole write"));
+      fs::remove_all(data_home_);
+      ::testing::internal::CaptureStderr();
+      const auto held = put("/data-files/app_data.json", kDocument);
+      ASSERT_EQ(held.status, 200) << held.body;
+      std::string outside;
+      DataFileResponse answer;
+      {
+        const ScopedSwapHook hook(false, [&](const fs::path& path) {
+          c.make(path);
+          if (fs::exists(path)) outside = read_bytes(path);
+        });
+        answer = edited ? patch(next_card_edits(), "1", held.version)
+                        : put("/data-files/app_data.json", "{\"page\":1}", held.version);
+      }
+      ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(answer.status, kDataFileChanged) << answer.body;
+      EXPECT_EQ(fs::exists(file()), !outside.empty());
+      if (!outside.empty()) {
+        EXPECT_EQ(read_bytes(file()), outside);
+      }
+      EXPECT_FALSE(has_temporary_files(data_dir()));
+    }
+  }
+}
+
+TEST_F(DataFileRequestTest, TheVersionAnsweredIsOfTheFileWrittenNotOfWhatTheNameHoldsLater) {
+  for (const bool over_a_version : {true, false}) {
+    SCOPED_TRACE(over_a_version ? "over a version" : "unconditional");
+    fs::remove_all(data_home_);
+    ::testing::internal::CaptureStderr();
+    const auto held = put("/data-files/app_data.json", kDocument);
+    ASSERT_EQ(held.status, 200) << held.body;
+    DataFileResponse mine;
+    {
+      // Another program's file, renamed over the page's right after it went in place.
+      const ScopedSwapHook hook(true, [](const fs::path& path) { rename_over(path, kReordered); });
+      mine = put("/data-files/app_data.json", kDocument, over_a_version ? held.version : "");
+    }
+    ASSERT_EQ(mine.status, 200) << mine.body;
+    EXPECT_NE(mine.version, data_file_version(data_dir(), "app_data.json"));
+    // So the page's next edits are refused instead of landing at the wrong places.
+    EXPECT_EQ(patch(next_card_edits(), "1", mine.version).status, kDataFileChanged);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_bytes(file()), kReordered);
+  }
+}
+
+TEST_F(DataFileRequestTest, ReadsOnlyRegularFilesWithinTheLimitNeverThroughALink) {
+  const fs::path outside = data_home_ / "outside.json";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {"a named pipe", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "read: not a regular file"},
+      {"a link to a file outside",
+       [&](const fs::path& path) { fs::create_symlink(outside, path); }, "read: not a regular file"},
+      {"a sparse file of 1 GiB",
+       [](const fs::path& path) {
+         std::ofstream(path, std::ios::binary) << "{}";
+         fs::resize_file(path, std::uintmax_t{1} << 30);
+       },
+       "read: the file is larger than the limit of 64 MiB"},
+      {"a directory", [](const fs::path& path) { fs::create_directories(path); },
+       "read: Is a directory (os error 21)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data_home_);
+    fs::create_directories(data_dir());
+    std::ofstream(outside, std::ios::binary) << "{\"secret\":1}";
+    c.make(file());
+    ::testing::internal::CaptureStderr();
+    const auto read = get("/data-files/app_data.json");
+    const auto known = get("/data-files/app_data.json", "1-2-3-4.5-00");
+    const auto command = read_data_file(data_dir(), "app_data.json");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read.status, 500);
+    EXPECT_EQ(read.body, c.error);
+    EXPECT_EQ(known.status, 500);
+    EXPECT_TRUE(read.version.empty());
+    ASSERT_FALSE(command.has_value());
+    EXPECT_EQ(command.error().message, c.error);
+    EXPECT_EQ(read_bytes(outside), "{\"secret\":1}");
+  }
+}
+
+TEST_F(DataFileRequestTest, NamesAreCheckedBeforeTheFileSystemIsLookedAt) {
+  // A file the names below would reach, were they taken as paths.
+  fs::create_directories(data_dir());
+  std::ofstream(data_home_ / "x", std::ios::binary) << "{}";
+  for (const std::string_view encoded : {"%2Fetc%2Fpasswd", "..%2F..%2Fx", "..%2Fx", "..", "%FF"}) {
+    for (const std::string_view method : {"GET", "PUT", "PATCH"}) {
+      SCOPED_TRACE(std::string(method) + " " + std::string(encoded));
+      const auto answer = answer_data_file_request(
+          data_dir(), {method, std::string(kDataFilePathPrefix) + std::string(encoded), "{}",
+                       "1-2-3-4.5-00", kPage, "2 0:0:2"});
+      EXPECT_EQ(answer.status, 400);
+      EXPECT_TRUE(answer.body.starts_with("path: not a plain file name")) << answer.body;
+      EXPECT_TRUE(answer.version.empty());
+    }
+  }
+  EXPECT_EQ(read_bytes(data_home_ / "x"), "{}");
+}
+
+TEST_F(DataFileRequestTest, AnEditsHeaderOverTheLimitIsRefusedBeforeItIsRead) {
+  ::testing::internal::CaptureStderr();
+  const auto held = put("/data-files/app_data.json", kDocument);
+  std::string edits = next_card_edits();
+  edits.append(kMaxDataFileEditsBytes + 1 - edits.size(), ' ');
+  const auto answer = patch(edits, "1", held.version);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answer.status, 400);
+  EXPECT_EQ(answer.body, "edits: the header is larger than the limit of 64 KiB");
+  EXPECT_EQ(read_bytes(file()), kDocument);
+}
+
+TEST_F(DataFileRequestTest, ADataDocumentIsOnlyEverWrittenAsJson) {
+  ::testing::internal::CaptureStderr();
+  const auto held = put("/data-files/app_data.json", kDocument);
+  ASSERT_EQ(held.status, 200);
+  for (const std::string_view text :
+       {"", " ", "{", "{\"a\":1}x", "\xEF\xBB\xBF{}", "{'a':1}", "[1,]", "NaN", "{\"a\":01}"}) {
+    SCOPED_TRACE(text);
+    for (const std::string_view name : {"app_data.json", "user_custom.json"}) {
+      const auto answer = put(std::string(kDataFilePathPrefix) + std::string(name), text);
+      EXPECT_EQ(answer.status, 400);
+      EXPECT_EQ(answer.body, "contents: not JSON text");
+    }
+  }
+  // Edits that each fit the text but leave no JSON behind: the page then sends the file whole.
+  const auto broken = patch(std::to_string(kDocument.size()) + " 1:0:1", ",", held.version);
+  EXPECT_EQ(broken.status, 400);
+  EXPECT_EQ(broken.body, "contents: not JSON text");
+  EXPECT_EQ(read_bytes(file()), kDocument);
+  EXPECT_FALSE(fs::exists(data_dir() / "user_custom.json"));
+
+  // A copy of an unreadable document, kept aside under its own name, keeps its bytes.
+  const auto kept = put("/data-files/app_data.corrupt-1.json", "{\"a\":1");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(kept.status, 200) << kept.body;
 }
 
 }  // namespace

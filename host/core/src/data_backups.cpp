@@ -12,6 +12,7 @@
 
 #include "unique_fd.hpp"
 #include "write_all.hpp"
+#include "verbolt/data_files.hpp"
 #include "verbolt/text.hpp"
 
 namespace verbolt {
@@ -64,6 +65,11 @@ std::expected<Source, std::string> open_source(const fs::path& data_dir, std::st
   struct stat status {};
   if (::fstat(source.file.get(), &status) != 0) return std::unexpected(os_error_text(errno));
   if (!S_ISREG(status.st_mode)) return std::unexpected(std::string("not a regular file"));
+  // No data file of the program's is larger; a copy of a huge sparse file would fill the disk.
+  if (static_cast<std::uint64_t>(status.st_size) > kMaxDataFileBytes) {
+    return std::unexpected("larger than the limit of " +
+                           std::to_string(kMaxDataFileBytes / (1024 * 1024)) + " MiB");
+  }
   source.size = static_cast<std::uint64_t>(status.st_size);
   return source;
 }

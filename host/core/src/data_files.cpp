@@ -111,6 +111,12 @@ std::expected<std::pair<int, fs::path>, std::string> create_temporary(const fs::
   return std::unexpected(os_error_text(EEXIST));
 }
 
+DataFileError too_large_to_read() {
+  return read_error(ErrorKind::too_large, "the file is larger than the limit of " +
+                                              std::to_string(kMaxDataFileBytes / (1024 * 1024)) +
+                                              " MiB");
+}
+
 DataFileSwapHook& swap_hook() {
   static DataFileSwapHook hook;
   return hook;
@@ -173,6 +179,7 @@ class StagedFile {
   std::expected<struct stat, std::string> place(const fs::path& target) {
     if (::rename(temporary_.c_str(), target.c_str()) != 0) return std::unexpected(errno_text());
     placed_ = true;
+    if (const auto& hook = swap_hook()) hook(target, true);
     // Makes the rename itself durable; failing here loses nothing already written.
     fsync_directory(target.parent_path());
     return status();
@@ -302,9 +309,7 @@ std::expected<std::pair<UniqueFd, struct stat>, DataFileError> open_data_file(
     return std::unexpected(read_error(ErrorKind::not_regular_file, "not a regular file"));
   }
   if (static_cast<std::uint64_t>(status.st_size) > kMaxDataFileBytes) {
-    return std::unexpected(read_error(
-        ErrorKind::too_large,
-        "the file is larger than the limit of " + std::to_string(kMaxDataFileBytes / (1024 * 1024)) + " MiB"));
+    return std::unexpected(too_large_to_read());
   }
   return std::pair{std::move(file), status};
 }
@@ -571,9 +576,7 @@ std::expected<DataFileState, DataFileError> read_data_file_into(const DataDirect
     // The file may grow while it is read.
     if (used > kMaxDataFileBytes) {
       contents.clear();
-      return std::unexpected(read_error(
-          ErrorKind::too_large, "the file is larger than the limit of " +
-                                    std::to_string(kMaxDataFileBytes / (1024 * 1024)) + " MiB"));
+      return std::unexpected(too_large_to_read());
     }
   }
   contents.resize(used);
