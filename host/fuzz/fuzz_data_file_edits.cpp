@@ -1,5 +1,9 @@
 // The edits of a data file's PATCH: whatever the page sends, the edited text is made only of the
 // file's bytes and the bytes sent, stays within the limit, and is UTF-8 whenever the file was.
+// The JSON check of the edited pieces says what it says of the joined text, and agrees with
+// nlohmann's parser wherever both read the same grammar (UTF-8 text without \u escapes, which
+// nlohmann refuses for lone surrogates and JSON.parse takes, nor a byte-order mark, which nlohmann
+// skips and JSON.parse refuses).
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -7,7 +11,10 @@
 #include <functional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "verbolt/data_file_edits.hpp"
+#include "verbolt/json_text.hpp"
 #include "verbolt/text.hpp"
 
 namespace {
@@ -47,5 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(text.size() <= kLimit);
   require(inserted_bytes == inserted.size());
   require(!verbolt::is_valid_utf8(base) || verbolt::is_valid_utf8(text));
+
+  const bool json = verbolt::is_json_text(*pieces);
+  require(json == verbolt::is_json_text(text));
+  if (verbolt::is_valid_utf8(text) && text.find("\\u") == std::string::npos &&
+      !text.starts_with("\xEF\xBB\xBF")) {
+    require(json == nlohmann::json::accept(text));
+  }
   return 0;
 }

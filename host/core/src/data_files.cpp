@@ -617,6 +617,13 @@ std::expected<std::string, std::string> read_text_file(const fs::path& path) {
   }
   if (!is_valid_utf8(*contents))
     return std::unexpected(std::string("read: the file is not UTF-8 text"));
+  // No text file holds them, and each would take six bytes in the answer's JSON, which could
+  // then exceed the limit of a message even for a file within its own.
+  if (std::ranges::any_of(*contents, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+      })) {
+    return std::unexpected(std::string("read: the file is not text: it holds control characters"));
+  }
   return std::move(*contents);
 }
 

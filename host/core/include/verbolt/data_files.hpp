@@ -90,8 +90,8 @@ inline constexpr std::size_t kMaxTextFileBytes = 16 * 1024 * 1024;
 // Replaces the file with the text the way write_data_file does: never torn, never half there.
 std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
                                                  std::string_view text);
-// The whole file; refuses anything but a regular file, more than kMaxTextFileBytes and bytes
-// that are not UTF-8 text.
+// The whole file; refuses anything but a regular file, more than kMaxTextFileBytes, bytes that
+// are not UTF-8 and control characters other than tab and line ends.
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
 
 // A write goes to a temporary file beside the target, renamed over it once complete:
