@@ -2,13 +2,14 @@
 // file's bytes and the bytes sent, stays within the limit, and is UTF-8 whenever the file was.
 // The JSON check of the edited pieces says what it says of the joined text, and agrees with
 // nlohmann's parser wherever both read the same grammar (UTF-8 text without \u escapes, which
-// nlohmann refuses for lone surrogates and JSON.parse takes, nor a byte-order mark, which nlohmann
-// skips and JSON.parse refuses).
+// nlohmann refuses for lone surrogates and JSON.parse takes, nor a byte-order mark or a NUL, which
+// nlohmann skips or takes for the end and JSON.parse refuses).
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +28,19 @@ bool lies_within(std::string_view piece, std::string_view whole) {
   const std::less_equal<const char*> not_after;
   return not_after(whole.data(), piece.data()) &&
          not_after(piece.data() + piece.size(), whole.data() + whole.size());
+}
+
+// nlohmann's word on a text, when it has one: it stops at a number beyond the range of a double
+// (which JSON.parse takes as an infinity) before looking at the rest.
+std::optional<bool> nlohmann_takes(const std::string& text) {
+  try {
+    (void)nlohmann::json::parse(text);
+    return true;
+  } catch (const nlohmann::json::out_of_range&) {
+    return std::nullopt;
+  } catch (const nlohmann::json::parse_error&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -58,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool json = verbolt::is_json_text(*pieces);
   require(json == verbolt::is_json_text(text));
   if (verbolt::is_valid_utf8(text) && text.find("\\u") == std::string::npos &&
-      !text.starts_with("\xEF\xBB\xBF")) {
-    require(json == nlohmann::json::accept(text));
+      !text.starts_with("\xEF\xBB\xBF") && text.find('\0') == std::string::npos) {
+    if (const auto takes = nlohmann_takes(text)) require(json == *takes);
   }
   return 0;
 }
