@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -503,6 +504,50 @@ TEST_F(DataFileRequestTest, ADataDocumentIsOnlyEverWrittenAsJson) {
   const auto kept = put("/data-files/app_data.corrupt-1.json", "{\"a\":1");
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(kept.status, 200) << kept.body;
+}
+
+// A file system whose times have whole seconds only (ext4 with 128-byte inodes) on a loop
+// device, as the data directory; skipped where this process may not make and mount one.
+class OneSecondTimes : public DataFileRequestTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(data_dir());
+    const std::string image = (data_home_ / "disk.img").string();
+    const std::string commands = "truncate -s 8M '" + image + "' && mkfs.ext4 -q -I 128 '" +
+                                 image + "' 2>/dev/null && mount -o loop '" + image + "' '" +
+                                 data_dir().string() + "' 2>/dev/null";
+    if (std::system(commands.c_str()) != 0) GTEST_SKIP() << "cannot mount a loop device here";
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) std::system(("umount '" + data_dir().string() + "'").c_str());
+  }
+
+  bool mounted_ = false;
+};
+
+TEST_F(OneSecondTimes, AnOutsideRewriteInTheSameSecondIsNotTakenForThePagesOwnWrite) {
+  ::testing::internal::CaptureStderr();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const auto held = put("/data-files/app_data.json", kDocument);
+    ASSERT_EQ(held.status, 200) << held.body;
+    const struct stat before = status_of(file());
+    std::ofstream(file(), std::ios::binary | std::ios::in) << kReordered;
+    const struct stat after = status_of(file());
+    // Crossed into the next second: the times tell, which is not the case looked for.
+    if (after.st_mtim.tv_sec != before.st_mtim.tv_sec) continue;
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+
+    EXPECT_EQ(patch(next_card_edits(), "1", held.version).status, kDataFileChanged);
+    EXPECT_EQ(put("/data-files/app_data.json", "{}", held.version).status, kDataFileChanged);
+    EXPECT_EQ(read_bytes(file()), kReordered);
+    ::testing::internal::GetCapturedStderr();
+    return;
+  }
+  ::testing::internal::GetCapturedStderr();
+  FAIL() << "every rewrite crossed into the next second";
 }
 
 }  // namespace
