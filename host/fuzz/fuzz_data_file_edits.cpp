@@ -9,10 +9,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "verbolt/data_file_edits.hpp"
 #include "verbolt/json_text.hpp"

@@ -172,8 +172,8 @@ TEST_F(DataBackupsTest, AFileThatCannotBeCopiedIsLeftOutAndTheOtherStillCopied) 
       {"a directory", [](const fs::path& path) { fs::create_directories(path); }, false},
       {"a named pipe", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
        false},
-      {"a link to a file outside",
-       [&](const fs::path& path) { fs::create_symlink(outside, path); }, false},
+      {"a link to a file outside", [&](const fs::path& path) { fs::create_symlink(outside, path); },
+       false},
       {"a sparse file of 1 GiB",
        [](const fs::path& path) {
          write_bytes(path, "[]");
@@ -200,7 +200,8 @@ TEST_F(DataBackupsTest, AFileThatCannotBeCopiedIsLeftOutAndTheOtherStillCopied) 
         EXPECT_TRUE(backup->left_out.empty());
       } else {
         ASSERT_EQ(backup->left_out.size(), 1u);
-        EXPECT_TRUE(backup->left_out[0].starts_with("backup: " + std::string(broken) + " left out: "))
+        EXPECT_TRUE(
+            backup->left_out[0].starts_with("backup: " + std::string(broken) + " left out: "))
             << backup->left_out[0];
       }
     }

@@ -95,8 +95,8 @@ constexpr std::string_view kReordered =
 
 // The page's edit of kDocument: "i":0 becomes "i":1.
 std::string next_card_edits() {
-  return std::to_string(kDocument.size()) + " " +
-         std::to_string(kDocument.find("\"i\":0") + 4) + ":1:1";
+  return std::to_string(kDocument.size()) + " " + std::to_string(kDocument.find("\"i\":0") + 4) +
+         ":1:1";
 }
 
 class DataFileRequestTest : public ::testing::Test {
@@ -418,8 +418,8 @@ TEST_F(DataFileRequestTest, ReadsOnlyRegularFilesWithinTheLimitNeverThroughALink
   const Case cases[] = {
       {"a named pipe", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
        "read: not a regular file"},
-      {"a link to a file outside",
-       [&](const fs::path& path) { fs::create_symlink(outside, path); }, "read: not a regular file"},
+      {"a link to a file outside", [&](const fs::path& path) { fs::create_symlink(outside, path); },
+       "read: not a regular file"},
       {"a sparse file of 1 GiB",
        [](const fs::path& path) {
          std::ofstream(path, std::ios::binary) << "{}";
@@ -513,8 +513,8 @@ class OneSecondTimes : public DataFileRequestTest {
   void SetUp() override {
     fs::create_directories(data_dir());
     const std::string image = (data_home_ / "disk.img").string();
-    const std::string commands = "truncate -s 8M '" + image + "' && mkfs.ext4 -q -I 128 '" +
-                                 image + "' 2>/dev/null && mount -o loop '" + image + "' '" +
+    const std::string commands = "truncate -s 8M '" + image + "' && mkfs.ext4 -q -I 128 '" + image +
+                                 "' 2>/dev/null && mount -o loop '" + image + "' '" +
                                  data_dir().string() + "' 2>/dev/null";
     if (std::system(commands.c_str()) != 0) GTEST_SKIP() << "cannot mount a loop device here";
     mounted_ = true;

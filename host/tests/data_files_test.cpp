@@ -167,7 +167,8 @@ TEST_F(DataFilesTest, RefusesNamesThatAreNotPlainWithoutTouchingTheFileSystem) {
     ASSERT_FALSE(read.has_value());
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(read.error().kind, ErrorKind::invalid_name);
-    EXPECT_TRUE(read.error().message.starts_with("path: not a plain file name")) << read.error().message;
+    EXPECT_TRUE(read.error().message.starts_with("path: not a plain file name"))
+        << read.error().message;
     EXPECT_EQ(read.error().message, written.error().message);
   }
   EXPECT_FALSE(fs::exists(data_home_));

@@ -13,8 +13,8 @@
 #include "queued_main_thread.hpp"
 #include "scoped_environment.hpp"
 #include "verbolt/command_router.hpp"
-#include "verbolt/host_message.hpp"
 #include "verbolt/data_files.hpp"
+#include "verbolt/host_message.hpp"
 
 namespace verbolt {
 namespace {
@@ -131,7 +131,8 @@ TEST_F(TextFileCommandsTest, RefusesFilesThatAreNotSmallUtf8Text) {
        "read: the file is larger than 16 MiB"},
       {"controls.txt", std::string(kMaxTextFileBytes, '\x01'),
        "read: the file is not text: it holds control characters"},
-      {"nul.txt", std::string("{}\0", 3), "read: the file is not text: it holds control characters"},
+      {"nul.txt", std::string("{}\0", 3),
+       "read: the file is not text: it holds control characters"},
   };
   for (const Case& c : cases) {
     const fs::path file = directory_ / c.name;
@@ -145,8 +146,8 @@ TEST_F(TextFileCommandsTest, RefusesFilesThatAreNotSmallUtf8Text) {
   EXPECT_EQ(read_text_file(exactly)->size(), kMaxTextFileBytes);
   // The text whose answer grows most still fits in a message to the page.
   const fs::path quotes = directory_ / "quotes.txt";
-  std::ofstream(quotes, std::ios::binary) << std::string(kMaxTextFileBytes / 2, '"')
-                                          << std::string(kMaxTextFileBytes / 2, '\n');
+  std::ofstream(quotes, std::ios::binary)
+      << std::string(kMaxTextFileBytes / 2, '"') << std::string(kMaxTextFileBytes / 2, '\n');
   const auto opened = call("open_text_file", Json::object(), [&] { window_.answer(quotes); });
   ASSERT_TRUE(opened.has_value()) << opened.error();
   EXPECT_LE(opened->dump().size(), kMaxMessageBytes);

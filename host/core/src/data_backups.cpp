@@ -11,9 +11,9 @@
 #include <system_error>
 
 #include "unique_fd.hpp"
-#include "write_all.hpp"
 #include "verbolt/data_files.hpp"
 #include "verbolt/text.hpp"
+#include "write_all.hpp"
 
 namespace verbolt {
 namespace fs = std::filesystem;
@@ -55,9 +55,10 @@ struct Source {
 };
 
 std::expected<Source, std::string> open_source(const fs::path& data_dir, std::string_view name) {
-  Source source{name, UniqueFd(::open((data_dir / name).c_str(),
-                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)),
-                0};
+  Source source{
+      name,
+      UniqueFd(::open((data_dir / name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)),
+      0};
   if (!source.file) {
     return std::unexpected(errno == ELOOP ? std::string("not a regular file")
                                           : os_error_text(errno));
@@ -85,7 +86,8 @@ std::expected<void, std::string> copy_to(const Source& source, const fs::path& d
       return std::unexpected(os_error_text(errno));
     }
     if (count == 0) return {};
-    if (auto written = write_all(out.get(), std::string_view(buffer, static_cast<std::size_t>(count)));
+    if (auto written =
+            write_all(out.get(), std::string_view(buffer, static_cast<std::size_t>(count)));
         !written) {
       return std::unexpected(written.error());
     }

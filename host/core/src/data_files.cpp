@@ -1,7 +1,8 @@
 #include "verbolt/data_files.hpp"
 
 #include <fcntl.h>
-#include <stdio.h>
+#include <sodium.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,13 +15,11 @@
 #include <system_error>
 #include <utility>
 
-#include <sodium.h>
-
 #include "file_lock.hpp"
 #include "unique_fd.hpp"
-#include "write_all.hpp"
 #include "verbolt/data_backups.hpp"
 #include "verbolt/text.hpp"
+#include "write_all.hpp"
 
 namespace verbolt {
 namespace fs = std::filesystem;
@@ -230,7 +229,8 @@ std::expected<struct stat, DataFileError> StagedFile::place_over(const fs::path&
     // only the moment between the two to an outside edit.
     if (!taken_out_is_old(target)) return std::unexpected(changed);
     auto placed = place(target);
-    if (!placed) return std::unexpected(DataFileError{ErrorKind::system, "write: " + placed.error()});
+    if (!placed)
+      return std::unexpected(DataFileError{ErrorKind::system, "write: " + placed.error()});
     return *placed;
   }
   if (hook) hook(target, true);
@@ -239,7 +239,8 @@ std::expected<struct stat, DataFileError> StagedFile::place_over(const fs::path&
     ::unlink(temporary_.c_str());
     fsync_directory(target.parent_path());
     auto written = status();
-    if (!written) return std::unexpected(DataFileError{ErrorKind::system, "write: " + written.error()});
+    if (!written)
+      return std::unexpected(DataFileError{ErrorKind::system, "write: " + written.error()});
     return *written;
   }
   // Another program's file came in meanwhile: it goes back under its name, and this write is
@@ -284,7 +285,7 @@ std::expected<StagedFile, std::string> stage_file(const fs::path& target,
 // Writes a temporary file, flushes it to disk and renames it over the target, so the file is
 // either the old or the new contents, never torn.
 std::expected<void, std::string> replace_file(const fs::path& target,
-                                             std::span<const std::string_view> pieces) {
+                                              std::span<const std::string_view> pieces) {
   auto staged = stage_file(target, pieces);
   if (!staged) return std::unexpected(staged.error());
   if (auto placed = staged->place(target); !placed) return std::unexpected(placed.error());
@@ -297,13 +298,15 @@ std::expected<std::pair<UniqueFd, struct stat>, DataFileError> open_data_file(
     const fs::path& path) {
   UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file) {
-    if (errno == ELOOP) return std::unexpected(read_error(ErrorKind::not_regular_file, "not a regular file"));
+    if (errno == ELOOP)
+      return std::unexpected(read_error(ErrorKind::not_regular_file, "not a regular file"));
     return std::unexpected(error_of("read: ", errno));
   }
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return std::unexpected(error_of("read: ", errno));
   if (S_ISDIR(status.st_mode)) {
-    return std::unexpected(DataFileError{ErrorKind::not_regular_file, "read: " + os_error_text(EISDIR)});
+    return std::unexpected(
+        DataFileError{ErrorKind::not_regular_file, "read: " + os_error_text(EISDIR)});
   }
   if (!S_ISREG(status.st_mode)) {
     return std::unexpected(read_error(ErrorKind::not_regular_file, "not a regular file"));
@@ -458,8 +461,8 @@ void set_data_file_swap_hook(DataFileSwapHook hook) {
 std::expected<fs::path, DataFileError> data_file_path(const DataDirectory& directory,
                                                       std::string_view filename) {
   if (!is_plain_file_name(filename)) {
-    return std::unexpected(DataFileError{
-        ErrorKind::invalid_name, "path: not a plain file name: " + quoted_path(filename)});
+    return std::unexpected(DataFileError{ErrorKind::invalid_name,
+                                         "path: not a plain file name: " + quoted_path(filename)});
   }
   if (!directory) {
     return std::unexpected(DataFileError{ErrorKind::no_directory, "path: " + directory.error()});
@@ -522,16 +525,15 @@ std::expected<DataFileState, DataFileError> write_staged(const DataDirectory& di
 std::expected<DataFileState, DataFileError> write_data_file(
     const DataDirectory& directory, std::string_view filename,
     std::span<const std::string_view> pieces) {
-  return write_staged(directory, filename, pieces,
-                      [](StagedFile& staged,
-                         const fs::path& target) -> std::expected<struct stat, DataFileError> {
-                        auto placed = staged.place(target);
-                        if (!placed) {
-                          return std::unexpected(
-                              DataFileError{ErrorKind::system, "write: " + placed.error()});
-                        }
-                        return *placed;
-                      });
+  return write_staged(
+      directory, filename, pieces,
+      [](StagedFile & staged, const fs::path& target) -> std::expected<struct stat, DataFileError> {
+        auto placed = staged.place(target);
+        if (!placed) {
+          return std::unexpected(DataFileError{ErrorKind::system, "write: " + placed.error()});
+        }
+        return *placed;
+      });
 }
 
 std::expected<DataFileState, DataFileError> write_data_file_over(

@@ -130,10 +130,22 @@ bool is_json_text(std::span<const std::string_view> pieces) {
           scalar = take_number(in);
         } else {
           in.advance();
-          scalar = c == '"'   ? take_string_rest(in)
-                   : c == 't' ? take_word(in, "rue")
-                   : c == 'f' ? take_word(in, "alse")
-                   : c == 'n' && take_word(in, "ull");
+          switch (c) {
+            case '"':
+              scalar = take_string_rest(in);
+              break;
+            case 't':
+              scalar = take_word(in, "rue");
+              break;
+            case 'f':
+              scalar = take_word(in, "alse");
+              break;
+            case 'n':
+              scalar = take_word(in, "ull");
+              break;
+            default:
+              break;
+          }
         }
         if (!scalar) return false;
         next = Next::after_value;

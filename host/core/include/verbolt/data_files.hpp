@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -9,8 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <sys/stat.h>
 
 #include "verbolt/error_kind.hpp"
 #include "verbolt/host_message.hpp"
