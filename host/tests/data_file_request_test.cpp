@@ -122,6 +122,8 @@ class DataFileRequestTest : public ::testing::Test {
   }
 
   fs::path file() const { return data_dir() / "app_data.json"; }
+  // What a fresh read of the file answers.
+  std::string version_on_disk() { return get("/data-files/app_data.json").version; }
   // What the store does after a 412: a fresh read, then its change again over that version.
   DataFileResponse write_again_over_a_fresh_read(std::string_view body) {
     const auto fresh = get("/data-files/app_data.json");
@@ -178,7 +180,7 @@ TEST_F(DataFileRequestTest, AWriteNamingAVersionReplacesOnlyThatVersion) {
   ASSERT_TRUE(write_data_file(data_dir(), "app_data.json", "{\"outside\":1}").has_value());
   const auto stale = put("/data-files/app_data.json", "{\"n\":3}", second.version);
   EXPECT_EQ(stale.status, kDataFileChanged);
-  EXPECT_EQ(stale.version, data_file_version(data_dir(), "app_data.json"));
+  EXPECT_EQ(stale.version, version_on_disk());
   EXPECT_EQ(read_data_file(data_dir(), "app_data.json").value(), "{\"outside\":1}");
 
   // A file removed meanwhile is a change too.
@@ -198,7 +200,7 @@ TEST_F(DataFileRequestTest, EditsChangeOnlyTheVersionTheyWereMadeOn) {
   ASSERT_EQ(edited.status, 200) << edited.body;
   EXPECT_EQ(read_data_file(data_dir(), "app_data.json").value(),
             "{\"a\":12,\"b\":\"p\xC3\xA3o\",\"c\":[]}");
-  EXPECT_EQ(edited.version, data_file_version(data_dir(), "app_data.json"));
+  EXPECT_EQ(edited.version, version_on_disk());
 
   // Refused, the file left as it is: no version, edits that do not fit, a result that is not
   // UTF-8 (an edit cutting a character in two), an outside edit since.
@@ -211,7 +213,7 @@ TEST_F(DataFileRequestTest, EditsChangeOnlyTheVersionTheyWereMadeOn) {
   const auto stale = patch("26 5:1:1", "3", edited.version);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(stale.status, kDataFileChanged);
-  EXPECT_EQ(stale.version, data_file_version(data_dir(), "app_data.json"));
+  EXPECT_EQ(stale.version, version_on_disk());
   EXPECT_EQ(read_data_file(data_dir(), "app_data.json").value(), "{\"outside\":1}");
 }
 
@@ -400,7 +402,7 @@ TEST_F(DataFileRequestTest, TheVersionAnsweredIsOfTheFileWrittenNotOfWhatTheName
       mine = put("/data-files/app_data.json", kDocument, over_a_version ? held.version : "");
     }
     ASSERT_EQ(mine.status, 200) << mine.body;
-    EXPECT_NE(mine.version, data_file_version(data_dir(), "app_data.json"));
+    EXPECT_NE(mine.version, version_on_disk());
     // So the page's next edits are refused instead of landing at the wrong places.
     EXPECT_EQ(patch(next_card_edits(), "1", mine.version).status, kDataFileChanged);
     ::testing::internal::GetCapturedStderr();

@@ -130,12 +130,6 @@ bool is_data_file_request(std::string_view path) {
   return path.starts_with(kDataFilePathPrefix);
 }
 
-std::string data_file_version(const DataDirectory& directory, std::string_view filename) {
-  std::string contents;
-  auto read = read_data_file_into(directory, filename, contents);
-  return read ? version_text(*read) : std::string();
-}
-
 DataFileResponse answer_data_file_request(const DataDirectory& directory,
                                           const DataFileRequest& request) {
   if (!same_origin(request.caller)) {

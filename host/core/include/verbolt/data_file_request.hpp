@@ -53,8 +53,4 @@ bool is_data_file_request(std::string_view path);
 DataFileResponse answer_data_file_request(const DataDirectory& directory,
                                           const DataFileRequest& request);
 
-// The version of a data file as the header carries it, from a read of it; empty when it cannot be
-// read.
-std::string data_file_version(const DataDirectory& directory, std::string_view filename);
-
 }  // namespace verbolt
