@@ -101,6 +101,14 @@ TEST_F(DataBackupsTest, TheDaysCopyHoldsBothFilesAsTheyWereAndIsMadeOncePerDay) 
   EXPECT_EQ(read_bytes(backups() / "2026-12-16" / "app_data.json"), "{\"a\":2}");
 }
 
+TEST_F(DataBackupsTest, APrivateFileStaysPrivateInItsCopy) {
+  constexpr auto kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+  write_bytes(data_dir() / "app_data.json", "{}");
+  fs::permissions(data_dir() / "app_data.json", kPrivate);
+  ASSERT_TRUE(make_daily_backup(data_dir(), kNow).value().made);
+  EXPECT_EQ(fs::status(backups() / "2026-12-15" / "app_data.json").permissions(), kPrivate);
+}
+
 TEST_F(DataBackupsTest, OnlyTheLastSevenDaysAreKept) {
   write_bytes(data_dir() / "app_data.json", "{}");
   const std::vector<std::pair<std::string, bool>> cases{

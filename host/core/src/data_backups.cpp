@@ -52,6 +52,7 @@ struct Source {
   std::string_view name;
   UniqueFd file;
   std::uint64_t size = 0;
+  mode_t mode = 0600;
 };
 
 std::expected<Source, std::string> open_source(const fs::path& data_dir, std::string_view name) {
@@ -72,11 +73,14 @@ std::expected<Source, std::string> open_source(const fs::path& data_dir, std::st
                            std::to_string(kMaxDataFileBytes / (1024 * 1024)) + " MiB");
   }
   source.size = static_cast<std::uint64_t>(status.st_size);
+  source.mode = status.st_mode & 0777;
   return source;
 }
 
 std::expected<void, std::string> copy_to(const Source& source, const fs::path& destination) {
-  const UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  // As private as the file it copies.
+  const UniqueFd out(
+      ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, source.mode));
   if (!out) return std::unexpected(os_error_text(errno));
   char buffer[64 * 1024];
   for (;;) {
