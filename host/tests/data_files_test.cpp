@@ -86,7 +86,7 @@ TEST_F(DataFilesTest, FirstReadFailsWithNotFoundAndCreatesNothing) {
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
 
   ASSERT_FALSE(read.has_value());
-  EXPECT_EQ(read.error(), "read: No such file or directory (os error 2)");
+  EXPECT_EQ(read.error().message, "read: No such file or directory (os error 2)");
   EXPECT_EQ(stderr_text,
             "[read_data_file] path: \"" + (data_dir() / "app_data.json").string() + "\"\n");
   EXPECT_FALSE(fs::exists(data_home_));
@@ -97,7 +97,7 @@ TEST_F(DataFilesTest, FirstWriteCreatesTheDirectoryAndTheFile) {
   const auto written = write_data_file(data_dir(), "app_data.json", "{\"word_progress\":{}}");
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
 
-  ASSERT_TRUE(written.has_value()) << written.error();
+  ASSERT_TRUE(written.has_value()) << written.error().message;
   EXPECT_EQ(stderr_text,
             "[write_data_file] path: \"" + (data_dir() / "app_data.json").string() + "\"\n");
   EXPECT_EQ(read_bytes(data_dir() / "app_data.json"), "{\"word_progress\":{}}");
@@ -139,7 +139,7 @@ TEST_F(DataFilesTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
   ::testing::internal::CaptureStderr();
   {
     const ScopedFileSizeLimit disk_full(8);
-    EXPECT_EQ(write_data_file(data_dir(), "app_data.json", std::string(64, 'x')).error(),
+    EXPECT_EQ(write_data_file(data_dir(), "app_data.json", std::string(64, 'x')).error().message,
               "write: File too large (os error 27)");
   }
   ::testing::internal::GetCapturedStderr();
@@ -166,24 +166,26 @@ TEST_F(DataFilesTest, RefusesNamesThatAreNotPlainWithoutTouchingTheFileSystem) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ASSERT_FALSE(read.has_value());
     ASSERT_FALSE(written.has_value());
-    EXPECT_TRUE(read.error().starts_with("path: not a plain file name")) << read.error();
-    EXPECT_EQ(read.error(), written.error());
+    EXPECT_EQ(read.error().kind, ErrorKind::invalid_name);
+    EXPECT_TRUE(read.error().message.starts_with("path: not a plain file name"))
+        << read.error().message;
+    EXPECT_EQ(read.error().message, written.error().message);
   }
   EXPECT_FALSE(fs::exists(data_home_));
 }
 
 TEST_F(DataFilesTest, InvalidUtf8IsAReadError) {
   ASSERT_TRUE(write_data_file(data_dir(), "app_data.json", "\xFF\xFE").has_value());
-  EXPECT_EQ(read_data_file(data_dir(), "app_data.json").error(),
+  EXPECT_EQ(read_data_file(data_dir(), "app_data.json").error().message,
             "read: stream did not contain valid UTF-8");
 }
 
 TEST_F(DataFilesTest, ReportsOsErrorsWithTheirPrefixAndStillPrintsThePath) {
   fs::create_directories(data_dir() / "folder.json");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(read_data_file(data_dir(), "folder.json").error(),
+  EXPECT_EQ(read_data_file(data_dir(), "folder.json").error().message,
             "read: Is a directory (os error 21)");
-  EXPECT_EQ(write_data_file(data_dir(), "folder.json", "x").error(),
+  EXPECT_EQ(write_data_file(data_dir(), "folder.json", "x").error().message,
             "write: Is a directory (os error 21)");
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(stderr_text.find("[read_data_file] path: "), std::string::npos);
@@ -192,7 +194,7 @@ TEST_F(DataFilesTest, ReportsOsErrorsWithTheirPrefixAndStillPrintsThePath) {
   // A file where the data home should be: the directory cannot be created.
   fs::remove_all(data_home_);
   std::ofstream(data_home_.string()) << "in the way";
-  EXPECT_EQ(write_data_file(data_dir(), "app_data.json", "x").error(),
+  EXPECT_EQ(write_data_file(data_dir(), "app_data.json", "x").error().message,
             "create dir: Not a directory (os error 20)");
   fs::remove(data_home_);
 }
@@ -209,7 +211,7 @@ TEST_F(DataFilesTest, NamesUpTo255BytesAreWrittenAndReadBack) {
     ASSERT_TRUE(write_data_file(data_dir(), filename, "long").has_value());
     EXPECT_EQ(read_data_file(data_dir(), filename).value(), "long");
   }
-  EXPECT_EQ(write_data_file(data_dir(), std::string(256, 'n'), "x").error(),
+  EXPECT_EQ(write_data_file(data_dir(), std::string(256, 'n'), "x").error().message,
             "write: File name too long (os error 36)");
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(file_names_in(data_dir()).size(), 3u);  // no temporary file left behind
@@ -317,8 +319,8 @@ TEST(DataDirectory, UnknownWithoutXdgDataHomeAndHome) {
   const DataDirectory none = application_data_dir(kIdentifier);
   EXPECT_EQ(none.error(), "unknown path");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(read_data_file(none, "app_data.json").error(), "path: unknown path");
-  EXPECT_EQ(write_data_file(none, "app_data.json", "x").error(), "path: unknown path");
+  EXPECT_EQ(read_data_file(none, "app_data.json").error().message, "path: unknown path");
+  EXPECT_EQ(write_data_file(none, "app_data.json", "x").error().message, "path: unknown path");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

@@ -14,6 +14,7 @@
 #include "scoped_environment.hpp"
 #include "verbolt/command_router.hpp"
 #include "verbolt/data_files.hpp"
+#include "verbolt/host_message.hpp"
 
 namespace verbolt {
 namespace {
@@ -128,6 +129,10 @@ TEST_F(TextFileCommandsTest, RefusesFilesThatAreNotSmallUtf8Text) {
       {"cut.txt", "Ol\xc3", "read: the file is not UTF-8 text"},
       {"large.txt", std::string(kMaxTextFileBytes + 1, 'a'),
        "read: the file is larger than 16 MiB"},
+      {"controls.txt", std::string(kMaxTextFileBytes, '\x01'),
+       "read: the file is not text: it holds control characters"},
+      {"nul.txt", std::string("{}\0", 3),
+       "read: the file is not text: it holds control characters"},
   };
   for (const Case& c : cases) {
     const fs::path file = directory_ / c.name;
@@ -139,6 +144,13 @@ TEST_F(TextFileCommandsTest, RefusesFilesThatAreNotSmallUtf8Text) {
   const fs::path exactly = directory_ / "limit.txt";
   std::ofstream(exactly, std::ios::binary) << std::string(kMaxTextFileBytes, 'a');
   EXPECT_EQ(read_text_file(exactly)->size(), kMaxTextFileBytes);
+  // The text whose answer grows most still fits in a message to the page.
+  const fs::path quotes = directory_ / "quotes.txt";
+  std::ofstream(quotes, std::ios::binary)
+      << std::string(kMaxTextFileBytes / 2, '"') << std::string(kMaxTextFileBytes / 2, '\n');
+  const auto opened = call("open_text_file", Json::object(), [&] { window_.answer(quotes); });
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_LE(opened->dump().size(), kMaxMessageBytes);
   EXPECT_EQ(read_text_file(directory_).error(), "read: not a regular file");
   const fs::path pipe = directory_ / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);

@@ -5,10 +5,14 @@
 // Rounds: VERBOLT_KILL_ROUNDS (default 10). Each round starts the program on the same data
 // home and saves answers one after another through the page's store, as the trainer does: the
 // phrase's progress and a session record listing every phrase answered so far in the round.
+//
+// The day's copy: each round removes today's copy first, so the round's first answer makes it
+// again from a document of about 15 MB, and the program is killed as soon as that copy is under
+// way. The document keeps everything it held, and the day's copy is whole or not there at all.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { killProcesses, launchApp, programProcesses } from './harness.mjs';
@@ -71,6 +75,84 @@ test(`killed during answers ${ROUNDS} times, each answer is on disk whole or not
       assert.deepEqual(sessionOfRound.sort(), thisRound.sort(), `round ${round}: progress and session disagree`);
     }
     console.log(`rounds: ${ROUNDS}, completed answers checked: ${completed.length}`);
+  } finally {
+    await rm(root, { recursive: true, force: true });
+  }
+});
+
+const utcToday = () => new Date().toISOString().slice(0, 10);
+
+// Polls the folder of copies until the day's copy is under way (its partial folder is there) or,
+// where it went faster than a look, done; false when neither within `ms`.
+async function waitForCopyUnderWay(backups, ms) {
+  const end = Date.now() + ms;
+  const today = utcToday();
+  while (Date.now() < end) {
+    const names = await readdir(backups).catch(() => []);
+    if (names.includes(`.${today}.partial`) || names.includes(today)) return true;
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  return false;
+}
+
+test(`killed during the day's copy ${ROUNDS} times, the document and the copy are each whole or absent`, { timeout: 60_000 + ROUNDS * 40_000 }, async () => {
+  const root = await mkdtemp(path.join(tmpdir(), 'verbolt-backup-kill-'));
+  const dataHome = path.join(root, 'data');
+  const dataDir = path.join(dataHome, 'com.verbolt.desktop');
+  const backups = path.join(dataDir, 'backups');
+  // A learner's long history: the copy takes long enough to be cut short.
+  const history = {};
+  for (let i = 0; i < 250_000; i += 1) history[`frase ${i}`] = { lvl: i % 7, next: 1_799_999_999_000 + i };
+  await mkdir(dataDir, { recursive: true });
+  await writeFile(path.join(dataDir, DATA_FILE), JSON.stringify({ word_progress: history }));
+  let cutShort = 0;
+  try {
+    for (let round = 0; round < ROUNDS; round += 1) {
+      await rm(path.join(backups, utcToday()), { recursive: true, force: true });
+      const before = await readFile(path.join(dataDir, DATA_FILE), 'utf8');
+      const app = await launchApp({ dataHome });
+      try {
+        // Known first, so the kill follows the copy's start at once.
+        const processes = await programProcesses(app.dataHome);
+        await startAnswering(app.browser, round);
+        const underWay = await waitForCopyUnderWay(backups, 20_000);
+        killProcesses(processes);
+        assert.ok(underWay, `round ${round}: the day's copy never started`);
+      } finally {
+        await app.close();
+      }
+
+      // Nothing of what was there before the round is lost, whatever the answer cut short did.
+      const document = JSON.parse(await readFile(path.join(dataDir, DATA_FILE), 'utf8'));
+      const { word_progress: kept } = JSON.parse(before);
+      for (const [phrase, record] of Object.entries(kept)) {
+        assert.deepEqual(document.word_progress[phrase], record, `round ${round}: ${phrase} is not as it was`);
+      }
+      const names = await readdir(backups);
+      if (names.includes(utcToday())) {
+        // Made before the kill: the document as it was before the round's first answer.
+        assert.equal(await readFile(path.join(backups, utcToday(), DATA_FILE), 'utf8'), before, `round ${round}: the day's copy is not whole`);
+      } else {
+        cutShort += 1;
+      }
+    }
+    // The next start's first answer makes the day's copy whole and clears what was cut short.
+    await rm(path.join(backups, utcToday()), { recursive: true, force: true });
+    const before = await readFile(path.join(dataDir, DATA_FILE), 'utf8');
+    const app = await launchApp({ dataHome });
+    try {
+      const saved = await app.browser.executeAsync((done) => {
+        verboltTestImport('store/store.js')
+          .then((store) => store.saveWordProgress('after the kills', 1, 1, 'flash'))
+          .then(() => done(true), (error) => done(String(error)));
+      });
+      assert.equal(saved, true);
+    } finally {
+      await app.close();
+    }
+    assert.deepEqual((await readdir(backups)).filter((name) => name.endsWith('.partial')), [], 'a copy cut short was left');
+    assert.equal(await readFile(path.join(backups, utcToday(), DATA_FILE), 'utf8'), before);
+    console.log(`rounds: ${ROUNDS}, copies cut short by the kill: ${cutShort}`);
   } finally {
     await rm(root, { recursive: true, force: true });
   }

@@ -11,11 +11,15 @@
 // The full disk is a small tmpfs mounted as the data home's parent, and the read-only directory
 // a read-only bind mount (root only: the root user writes through permission bits). As another
 // user the full-disk test is skipped and the read-only one uses the directory's mode bits.
+//
+// Outside edits: random store operations interleaved with another program's edits of the same
+// files, the files checked against a model after every step. VERBOLT_DIFFERENTIAL_STEPS (default
+// 80); the run's seed is printed, and VERBOLT_DIFFERENTIAL_SEED replays it.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { chmod, mkdir, mkdtemp, open, readdir, readFile, rm } from 'node:fs/promises';
+import { appendFile, chmod, mkdir, mkdtemp, open, readdir, readFile, rename, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -118,6 +122,168 @@ test(`killed with SIGKILL during saves ${KILL_ROUNDS} times, the data document k
       + `temporary files left at the end: ${leftoverTemporaries}`);
   } finally {
     await rm(root, { recursive: true, force: true });
+  }
+});
+
+const CUSTOM_FILE = 'user_custom.json';
+const DIFFERENTIAL_STEPS = Number(process.env.VERBOLT_DIFFERENTIAL_STEPS ?? 80);
+
+// A small seeded generator (mulberry32): the same seed gives the same run.
+function seededRandom(seed) {
+  let state = seed >>> 0;
+  const next = () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  return { below: (n) => Math.floor(next() * n), pick: (items) => items[Math.floor(next() * items.length)] };
+}
+
+function storeCall(browser, name, args) {
+  return browser.executeAsync((fn, list, done) => {
+    verboltTestImport('store/store.js')
+      .then((store) => store[fn](...list))
+      .then(() => done({ ok: true }), (error) => done({ ok: false, message: String(error?.message ?? error) }));
+  }, name, args);
+}
+
+async function exists(file) {
+  return stat(file).then(() => true, () => false);
+}
+
+// What a version is made of, to tell that an edit kept all of it.
+async function identity(file) {
+  const status = await stat(file, { bigint: true });
+  return `${status.dev}-${status.ino}-${status.size}-${status.mtimeNs}`;
+}
+
+// Another program's edits, each with the times of the file before it given back (`touch -r`, as
+// `cp -p` or `rsync -t` do, and as a file system with 1-second times does within a second).
+async function withTimesKept(file, edit) {
+  const reference = `${file}.times`;
+  await writeFile(reference, '');
+  await run('touch', ['-r', file, reference]);
+  await edit();
+  await run('touch', ['-r', reference, file]);
+  await rm(reference);
+}
+
+const OUTSIDE_EDITS = {
+  // Same bytes count, times kept: device, inode, size and time all stay what they were.
+  async inPlaceSameSize(file, text, changed) {
+    assert.equal(Buffer.byteLength(changed), Buffer.byteLength(text));
+    const before = await identity(file);
+    await withTimesKept(file, async () => {
+      const handle = await open(file, 'r+');
+      try {
+        await handle.write(changed, 0);
+      } finally {
+        await handle.close();
+      }
+    });
+    assert.equal(await identity(file), before, 'the in-place edit changed the file\'s status');
+  },
+  async renameOver(file, _text, changed) {
+    await writeFile(`${file}.outside`, changed);
+    await withTimesKept(file, async () => {
+      await run('touch', ['-r', file, `${file}.outside`]);
+      await rename(`${file}.outside`, file);
+    });
+  },
+  async truncateAndRewrite(file, _text, changed) {
+    await withTimesKept(file, () => writeFile(file, changed));
+  },
+  async append(file) {
+    await withTimesKept(file, () => appendFile(file, '\n'));
+  },
+};
+
+test(`outside edits of every kind among ${DIFFERENTIAL_STEPS} store operations are never lost nor mangled`, { timeout: 120_000 + DIFFERENTIAL_STEPS * 2_000 }, async () => {
+  const seed = Number(process.env.VERBOLT_DIFFERENTIAL_SEED ?? Math.floor(Math.random() * 2 ** 32));
+  console.log(`outside edits: seed ${seed} (VERBOLT_DIFFERENTIAL_SEED=${seed} replays this run)`);
+  const random = seededRandom(seed);
+  const app = await launchApp();
+  const documentFile = path.join(app.dataDir, DATA_FILE);
+  const listFile = path.join(app.dataDir, CUSTOM_FILE);
+  // What the files must hold: the phrases' progress records, and the personal list.
+  const progress = {};
+  let list = [];
+  const phrases = ['Olá', 'Pão', 'Bom dia', 'Obrigado', 'Sim', 'Não'];
+  const counts = {};
+  try {
+    for (let step = 0; step < DIFFERENTIAL_STEPS; step += 1) {
+      const where = `seed ${seed}, step ${step}`;
+      const documentThere = await exists(documentFile);
+      const listThere = await exists(listFile);
+      const kinds = ['save', 'save', 'add', 'remove'];
+      if (documentThere) kinds.push('documentEdit', 'documentEdit');
+      if (listThere) kinds.push('listEdit');
+      const kind = random.pick(kinds);
+      let action;
+      if (kind === 'save') {
+        const key = random.pick(phrases);
+        const record = { lvl: random.below(7), next: 1_700_000_000_000 + step };
+        progress[key] = record;
+        action = `saveWordProgress(${key}, ${record.lvl})`;
+        assert.deepEqual(await storeCall(app.browser, 'saveWordProgress', [key, record.lvl, record.next, 'flash']), { ok: true }, where);
+      } else if (kind === 'add' || kind === 'remove') {
+        const phrase = random.pick(phrases);
+        if (kind === 'add' && !list.includes(phrase)) list.push(phrase);
+        if (kind === 'remove') list = list.filter((item) => item !== phrase);
+        action = `${kind}CustomPhrase(${phrase})`;
+        assert.deepEqual(await storeCall(app.browser, `${kind}CustomPhrase`, [phrase]), { ok: true }, where);
+      } else {
+        const file = kind === 'documentEdit' ? documentFile : listFile;
+        const text = await readFile(file, 'utf8');
+        const edit = random.pick(Object.keys(OUTSIDE_EDITS));
+        let changed = text;
+        if (kind === 'documentEdit') {
+          const keys = Object.keys(progress);
+          if (edit === 'inPlaceSameSize' && keys.length > 0) {
+            // One level's digit for another: the same size, other contents.
+            const key = random.pick(keys);
+            const lvl = (progress[key].lvl + 1 + random.below(6)) % 7;
+            changed = text.replace(`${JSON.stringify(key)}:{"lvl":${progress[key].lvl}`, `${JSON.stringify(key)}:{"lvl":${lvl}`);
+            progress[key] = { ...progress[key], lvl };
+          } else if (edit === 'renameOver') {
+            const key = `outside-${step}`;
+            progress[key] = { lvl: random.below(7), next: 1 };
+            changed = JSON.stringify({ word_progress: progress });
+          } else if (edit === 'truncateAndRewrite' && keys.length > 0) {
+            delete progress[random.pick(keys)];
+            changed = JSON.stringify({ word_progress: progress });
+          }
+        } else if (edit === 'inPlaceSameSize') {
+          // Kept after the text: line ends an earlier edit appended.
+          list.reverse();
+          changed = JSON.stringify(list) + text.slice(text.trimEnd().length);
+        } else if (edit === 'renameOver') {
+          list.push(`outside-${step}`);
+          changed = JSON.stringify(list);
+        } else if (edit === 'truncateAndRewrite') {
+          list = list.slice(1);
+          changed = JSON.stringify(list);
+        }
+        action = `${edit} of ${path.basename(file)}`;
+        await OUTSIDE_EDITS[edit](file, text, changed);
+      }
+      counts[action.replace(/\(.*\)/, '')] = (counts[action.replace(/\(.*\)/, '')] ?? 0) + 1;
+
+      if (await exists(documentFile)) {
+        const document = JSON.parse(await readFile(documentFile, 'utf8'));
+        assert.deepEqual(document.word_progress ?? {}, progress, `${where}, after ${action}: app_data.json`);
+      }
+      if (await exists(listFile)) {
+        assert.deepEqual(JSON.parse(await readFile(listFile, 'utf8')), list, `${where}, after ${action}: user_custom.json`);
+      }
+    }
+    const names = await readdir(app.dataDir);
+    assert.deepEqual(names.filter((name) => name.includes('.corrupt-') || name.endsWith('.tmp')), [], `seed ${seed}: files left or set aside`);
+    console.log(`outside edits: ${DIFFERENTIAL_STEPS} steps, ${JSON.stringify(counts)}`);
+  } finally {
+    await app.close();
   }
 });
 

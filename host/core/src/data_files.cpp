@@ -1,6 +1,8 @@
 #include "verbolt/data_files.hpp"
 
 #include <fcntl.h>
+#include <sodium.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +17,9 @@
 
 #include "file_lock.hpp"
 #include "unique_fd.hpp"
-#include "write_all.hpp"
 #include "verbolt/data_backups.hpp"
 #include "verbolt/text.hpp"
+#include "write_all.hpp"
 
 namespace verbolt {
 namespace fs = std::filesystem;
@@ -33,13 +35,13 @@ bool is_plain_file_name(std::string_view name) {
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-std::expected<fs::path, std::string> data_file_path(const DataDirectory& directory,
-                                                    std::string_view filename) {
-  if (!is_plain_file_name(filename)) {
-    return std::unexpected("path: not a plain file name: " + quoted_path(filename));
-  }
-  if (!directory) return std::unexpected("path: " + directory.error());
-  return *directory / filename;
+DataFileError error_of(std::string_view prefix, int error_number) {
+  return {error_number == ENOENT ? ErrorKind::not_found : ErrorKind::system,
+          std::string(prefix) + os_error_text(error_number)};
+}
+
+DataFileError read_error(ErrorKind kind, std::string_view reason) {
+  return {kind, "read: " + std::string(reason)};
 }
 
 void print_path_line(std::string_view command, const fs::path& path) {
@@ -108,41 +110,211 @@ std::expected<std::pair<int, fs::path>, std::string> create_temporary(const fs::
   return std::unexpected(os_error_text(EEXIST));
 }
 
-// Writes a temporary file, flushes it to disk and renames it over the target, so the file is
-// either the old or the new contents, never torn.
-std::expected<void, std::string> replace_file(const fs::path& target,
-                                             std::span<const std::string_view> pieces) {
+DataFileError too_large_to_read() {
+  return read_error(ErrorKind::too_large, "the file is larger than the limit of " +
+                                              std::to_string(kMaxDataFileBytes / (1024 * 1024)) +
+                                              " MiB");
+}
+
+DataFileSwapHook& swap_hook() {
+  static DataFileSwapHook hook;
+  return hook;
+}
+
+void fsync_directory(const fs::path& directory) {
+  if (const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the open file holds exactly `expected`, read from its start.
+bool holds_exactly(int fd, std::string_view expected) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uint64_t>(status.st_size) != expected.size()) {
+    return false;
+  }
+  char buffer[64 * 1024];
+  std::size_t at = 0;
+  for (;;) {
+    const ssize_t count = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(at));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (count == 0) return at == expected.size();
+    const auto size = static_cast<std::size_t>(count);
+    if (size > expected.size() - at ||
+        expected.substr(at, size) != std::string_view(buffer, size)) {
+      return false;
+    }
+    at += size;
+  }
+}
+
+// The new contents in a temporary file beside the target, flushed to disk but not yet in place;
+// removed again unless placed.
+class StagedFile {
+ public:
+  StagedFile(UniqueFd file, fs::path temporary)
+      : file_(std::move(file)), temporary_(std::move(temporary)) {}
+  StagedFile(StagedFile&& other) noexcept
+      : file_(std::move(other.file_)),
+        temporary_(std::move(other.temporary_)),
+        placed_(std::exchange(other.placed_, true)) {}
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  StagedFile& operator=(StagedFile&&) = delete;
+  ~StagedFile() {
+    if (!placed_) ::unlink(temporary_.c_str());
+  }
+
+  // Renames it over the target, whatever that is.
+  std::expected<struct stat, std::string> place(const fs::path& target) {
+    if (::rename(temporary_.c_str(), target.c_str()) != 0) return std::unexpected(errno_text());
+    placed_ = true;
+    if (const auto& hook = swap_hook()) hook(target, true);
+    // Makes the rename itself durable; failing here loses nothing already written.
+    fsync_directory(target.parent_path());
+    return status();
+  }
+
+  // Swaps it in while the target holds exactly `over` (the kinds: changed_on_disk, system).
+  std::expected<struct stat, DataFileError> place_over(const fs::path& target,
+                                                       std::string_view over);
+
+ private:
+  std::expected<struct stat, std::string> status() const {
+    struct stat status {};
+    if (::fstat(file_.get(), &status) != 0) return std::unexpected(errno_text());
+    return status;
+  }
+
+  UniqueFd file_;  // still open: holds the lock and tells the status of what was written
+  fs::path temporary_;
+  bool placed_ = false;
+};
+
+std::expected<struct stat, DataFileError> StagedFile::place_over(const fs::path& target,
+                                                                 std::string_view over) {
+  const DataFileError changed{ErrorKind::changed_on_disk, "changed on disk since it was read"};
+  auto& hook = swap_hook();
+  // Held open (and locked, so no cleaner takes it for an abandoned temporary file once it has
+  // its name): what the swap puts in its place is checked through it.
+  const UniqueFd old(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!old) return std::unexpected(changed);
+  try_lock(old.get());
+  struct stat old_status {};
+  if (::fstat(old.get(), &old_status) != 0) return std::unexpected(error_of("write: ", errno));
+  if (hook) hook(target, false);
+
+  auto taken_out_is_old = [&](const fs::path& where) {
+    struct stat there {};
+    return ::lstat(where.c_str(), &there) == 0 && same_file(there, old_status) &&
+           holds_exactly(old.get(), over);
+  };
+  // Nothing on Linux renames "only if still that file", but an exchange does the next best: it
+  // takes out exactly what stood there at that instant, to be looked at afterwards.
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno == ENOENT) return std::unexpected(changed);
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+      return std::unexpected(error_of("write: ", errno));
+    }
+    // A file system without exchanges: checked right before an ordinary rename, which leaves
+    // only the moment between the two to an outside edit.
+    if (!taken_out_is_old(target)) return std::unexpected(changed);
+    auto placed = place(target);
+    if (!placed)
+      return std::unexpected(DataFileError{ErrorKind::system, "write: " + placed.error()});
+    return *placed;
+  }
+  if (hook) hook(target, true);
+  if (taken_out_is_old(temporary_)) {
+    placed_ = true;
+    ::unlink(temporary_.c_str());
+    fsync_directory(target.parent_path());
+    auto written = status();
+    if (!written)
+      return std::unexpected(DataFileError{ErrorKind::system, "write: " + written.error()});
+    return *written;
+  }
+  // Another program's file came in meanwhile: it goes back under its name, and this write is
+  // made again over it. The name given back is removed only while it is still this write's file.
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    struct stat mine {};
+    struct stat there {};
+    if (::fstat(file_.get(), &mine) != 0 || ::lstat(temporary_.c_str(), &there) != 0 ||
+        !same_file(mine, there)) {
+      placed_ = true;
+    }
+  } else {
+    placed_ = true;
+  }
+  fsync_directory(target.parent_path());
+  return std::unexpected(changed);
+}
+
+// Writes the pieces into a temporary file beside the target and flushes it to disk.
+std::expected<StagedFile, std::string> stage_file(const fs::path& target,
+                                                  std::span<const std::string_view> pieces) {
   auto created = create_temporary(target);
   if (!created) return std::unexpected(created.error());
   UniqueFd file(created->first);
-  const fs::path& temporary = created->second;
-  // Keeps the lock after the file itself is closed, until the rename is done.
-  const UniqueFd lock(::dup(file.get()));
-
-  auto fail = [&](std::string error) -> std::expected<void, std::string> {
-    ::unlink(temporary.c_str());
-    return std::unexpected(std::move(error));
-  };
+  StagedFile staged(UniqueFd(::dup(file.get())), std::move(created->second));
 
   struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    if (::fchmod(file.get(), existing.st_mode & 07777) != 0) return fail(errno_text());
+  if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::fchmod(file.get(), existing.st_mode & 07777) != 0) return std::unexpected(errno_text());
   }
   for (const std::string_view piece : pieces) {
-    if (auto written = write_all(file.get(), piece); !written) return fail(written.error());
+    if (auto written = write_all(file.get(), piece); !written) {
+      return std::unexpected(written.error());
+    }
   }
-  if (::fsync(file.get()) != 0) return fail(errno_text());
-  if (file.close() != 0) return fail(errno_text());
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno_text());
+  if (::fsync(file.get()) != 0) return std::unexpected(errno_text());
+  // Closing the written descriptor reports a late write error; the duplicate keeps the lock.
+  if (file.close() != 0) return std::unexpected(errno_text());
+  return staged;
+}
 
-  // Make the rename itself durable; failing here loses nothing already written.
-  if (const int directory =
-          ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      directory >= 0) {
-    ::fsync(directory);
-    ::close(directory);
-  }
+// Writes a temporary file, flushes it to disk and renames it over the target, so the file is
+// either the old or the new contents, never torn.
+std::expected<void, std::string> replace_file(const fs::path& target,
+                                              std::span<const std::string_view> pieces) {
+  auto staged = stage_file(target, pieces);
+  if (!staged) return std::unexpected(staged.error());
+  if (auto placed = staged->place(target); !placed) return std::unexpected(placed.error());
   return {};
+}
+
+// Opens a data file for reading: never through a symbolic link, never waiting on a named pipe,
+// and only a regular file no larger than the limit.
+std::expected<std::pair<UniqueFd, struct stat>, DataFileError> open_data_file(
+    const fs::path& path) {
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) {
+    if (errno == ELOOP)
+      return std::unexpected(read_error(ErrorKind::not_regular_file, "not a regular file"));
+    return std::unexpected(error_of("read: ", errno));
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return std::unexpected(error_of("read: ", errno));
+  if (S_ISDIR(status.st_mode)) {
+    return std::unexpected(
+        DataFileError{ErrorKind::not_regular_file, "read: " + os_error_text(EISDIR)});
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return std::unexpected(read_error(ErrorKind::not_regular_file, "not a regular file"));
+  }
+  if (static_cast<std::uint64_t>(status.st_size) > kMaxDataFileBytes) {
+    return std::unexpected(too_large_to_read());
+  }
+  return std::pair{std::move(file), status};
 }
 
 // Reads the rest of an open file. Fails with errno's value, or with EFBIG once more than `limit`
@@ -268,8 +440,38 @@ std::string quoted_path(std::string_view path) {
   return out + "\"";
 }
 
-std::expected<std::string, std::string> read_data_file(const DataDirectory& directory,
-                                                       std::string_view filename) {
+ContentDigest content_digest(std::span<const std::string_view> pieces) {
+  static const bool ready = sodium_init() >= 0;
+  (void)ready;
+  crypto_generichash_state state;
+  ContentDigest digest{};
+  crypto_generichash_init(&state, nullptr, 0, digest.size());
+  for (const std::string_view piece : pieces) {
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()),
+                              piece.size());
+  }
+  crypto_generichash_final(&state, digest.data(), digest.size());
+  return digest;
+}
+
+void set_data_file_swap_hook(DataFileSwapHook hook) {
+  swap_hook() = std::move(hook);
+}
+
+std::expected<fs::path, DataFileError> data_file_path(const DataDirectory& directory,
+                                                      std::string_view filename) {
+  if (!is_plain_file_name(filename)) {
+    return std::unexpected(DataFileError{ErrorKind::invalid_name,
+                                         "path: not a plain file name: " + quoted_path(filename)});
+  }
+  if (!directory) {
+    return std::unexpected(DataFileError{ErrorKind::no_directory, "path: " + directory.error()});
+  }
+  return *directory / filename;
+}
+
+std::expected<std::string, DataFileError> read_data_file(const DataDirectory& directory,
+                                                         std::string_view filename) {
   std::string contents;
   if (auto read = read_data_file_into(directory, filename, contents); !read) {
     return std::unexpected(std::move(read.error()));
@@ -277,48 +479,90 @@ std::expected<std::string, std::string> read_data_file(const DataDirectory& dire
   return contents;
 }
 
-std::expected<void, std::string> write_data_file(const DataDirectory& directory,
-                                                 std::string_view filename,
-                                                 std::string_view contents) {
+std::expected<DataFileState, DataFileError> write_data_file(const DataDirectory& directory,
+                                                            std::string_view filename,
+                                                            std::string_view contents) {
   return write_data_file(directory, filename, std::span<const std::string_view>(&contents, 1));
 }
 
-std::expected<void, std::string> write_data_file(const DataDirectory& directory,
-                                                 std::string_view filename,
-                                                 std::span<const std::string_view> pieces) {
+namespace {
+
+// Both writes: the temporary file first, so that the day's copy, made next from the files as
+// they are before this save, can never take the space the save needs; then in place.
+template <typename Place>
+std::expected<DataFileState, DataFileError> write_staged(const DataDirectory& directory,
+                                                         std::string_view filename,
+                                                         std::span<const std::string_view> pieces,
+                                                         Place place) {
   auto path = data_file_path(directory, filename);
   if (!path) return std::unexpected(path.error());
   print_path_line("write_data_file", *path);
   if (auto created = make_directories(path->parent_path()); !created) {
-    return std::unexpected("create dir: " + created.error());
+    return std::unexpected(DataFileError{ErrorKind::system, "create dir: " + created.error()});
   }
   // What a write cut short (the program killed, the power lost) left behind.
   remove_stale_temporary_files(path->parent_path(), kStaleTemporaryAge);
+  auto staged = stage_file(*path, pieces);
+  if (!staged) return std::unexpected(DataFileError{ErrorKind::system, "write: " + staged.error()});
   if (is_backed_up_file(filename)) {
-    // The day's copy is taken from the files as they are before this save. Failing to make it
-    // must not cost the learner the save itself; it is reported and the save goes on.
-    if (auto backup = make_daily_backup(path->parent_path(), std::chrono::system_clock::now());
-        !backup) {
-      const std::string line = "[write_data_file] " + backup.error() + "\n";
-      std::fwrite(line.data(), 1, line.size(), stderr);
+    // Failing to make the day's copy must not cost the learner the save itself; it is reported
+    // and the save goes on.
+    auto backup = make_daily_backup(path->parent_path(), std::chrono::system_clock::now());
+    std::string lines;
+    if (!backup) lines = "[write_data_file] " + backup.error() + "\n";
+    for (const std::string& left_out : backup ? backup->left_out : std::vector<std::string>{}) {
+      lines += "[write_data_file] " + left_out + "\n";
     }
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
   }
-  if (auto written = replace_file(*path, pieces); !written) {
-    return std::unexpected("write: " + written.error());
-  }
-  return {};
+  auto placed = place(*staged, *path);
+  if (!placed) return std::unexpected(std::move(placed.error()));
+  return DataFileState{*placed, content_digest(pieces)};
 }
 
-std::expected<struct stat, std::string> read_data_file_into(const DataDirectory& directory,
-                                                            std::string_view filename,
-                                                            std::string& contents) {
+}  // namespace
+
+std::expected<DataFileState, DataFileError> write_data_file(
+    const DataDirectory& directory, std::string_view filename,
+    std::span<const std::string_view> pieces) {
+  return write_staged(
+      directory, filename, pieces,
+      [](StagedFile & staged, const fs::path& target) -> std::expected<struct stat, DataFileError> {
+        auto placed = staged.place(target);
+        if (!placed) {
+          return std::unexpected(DataFileError{ErrorKind::system, "write: " + placed.error()});
+        }
+        return *placed;
+      });
+}
+
+std::expected<DataFileState, DataFileError> write_data_file_over(
+    const DataDirectory& directory, std::string_view filename,
+    std::span<const std::string_view> pieces, std::string_view over) {
+  return write_staged(directory, filename, pieces,
+                      [over](StagedFile& staged, const fs::path& target) {
+                        return staged.place_over(target, over);
+                      });
+}
+
+std::expected<struct stat, DataFileError> data_file_status(const DataDirectory& directory,
+                                                           std::string_view filename) {
+  auto path = data_file_path(directory, filename);
+  if (!path) return std::unexpected(path.error());
+  auto opened = open_data_file(*path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  return opened->second;
+}
+
+std::expected<DataFileState, DataFileError> read_data_file_into(const DataDirectory& directory,
+                                                                std::string_view filename,
+                                                                std::string& contents) {
   auto path = data_file_path(directory, filename);
   if (!path) return std::unexpected(path.error());
   print_path_line("read_data_file", *path);
-  const UniqueFd file(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) return std::unexpected("read: " + errno_text());
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return std::unexpected("read: " + errno_text());
+  auto opened = open_data_file(*path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const auto& [file, status] = *opened;
   constexpr std::size_t kChunk = 64 * 1024;
   std::size_t used = 0;
   for (;;) {
@@ -327,14 +571,22 @@ std::expected<struct stat, std::string> read_data_file_into(const DataDirectory&
     const ssize_t count = ::read(file.get(), contents.data() + used, contents.size() - used);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected("read: " + errno_text());
+      return std::unexpected(error_of("read: ", errno));
     }
     if (count == 0) break;
     used += static_cast<std::size_t>(count);
+    // The file may grow while it is read.
+    if (used > kMaxDataFileBytes) {
+      contents.clear();
+      return std::unexpected(too_large_to_read());
+    }
   }
   contents.resize(used);
-  if (!is_valid_utf8(contents)) return std::unexpected("read: stream did not contain valid UTF-8");
-  return status;
+  if (!is_valid_utf8(contents)) {
+    return std::unexpected(read_error(ErrorKind::not_utf8, "stream did not contain valid UTF-8"));
+  }
+  const std::string_view read(contents);
+  return DataFileState{status, content_digest(std::span<const std::string_view>(&read, 1))};
 }
 
 std::expected<void, std::string> write_text_file(const fs::path& path, std::string_view text) {
@@ -367,6 +619,13 @@ std::expected<std::string, std::string> read_text_file(const fs::path& path) {
   }
   if (!is_valid_utf8(*contents))
     return std::unexpected(std::string("read: the file is not UTF-8 text"));
+  // No text file holds them, and each would take six bytes in the answer's JSON, which could
+  // then exceed the limit of a message even for a file within its own.
+  if (std::ranges::any_of(*contents, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+      })) {
+    return std::unexpected(std::string("read: the file is not text: it holds control characters"));
+  }
   return std::move(*contents);
 }
 

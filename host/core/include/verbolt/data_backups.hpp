@@ -10,6 +10,8 @@
 //
 // A folder appears whole or not at all: the files are copied into a hidden ".<name>.partial"
 // folder that is then renamed; one left by a copy cut short is removed by the next copy.
+// Only regular files are copied, never through a symbolic link, and a copy is made only while
+// the disk keeps room for another save of the files after it.
 
 #include <array>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace verbolt {
 
@@ -34,10 +37,17 @@ enum class BackupReason { reset, import };
 // "reset" and "import"; anything else is no reason.
 std::expected<BackupReason, std::string> backup_reason(std::string_view name);
 
+struct DailyBackup {
+  bool made = false;
+  // Why each data file that could not be copied was left out of the day's copy.
+  std::vector<std::string> left_out;
+};
+
 // The day's copy, when `data_dir` has no copy of today yet and holds at least one of the data
-// files. Answers whether a copy was made. Old copies are pruned either way.
-std::expected<bool, std::string> make_daily_backup(const std::filesystem::path& data_dir,
-                                                   std::chrono::system_clock::time_point now);
+// files. A file that cannot be copied (unreadable, not a regular file) is left out and the other
+// still copied. Old copies are pruned either way.
+std::expected<DailyBackup, std::string> make_daily_backup(
+    const std::filesystem::path& data_dir, std::chrono::system_clock::time_point now);
 
 // A copy right before `reason` (made even when one of the files is missing; none is an empty
 // folder). Answers the folder's name. Old copies are pruned.

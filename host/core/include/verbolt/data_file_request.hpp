@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,13 +18,18 @@ inline constexpr std::string_view kDataFilePathPrefix = "/data-files/";
 inline constexpr std::string_view kDataFileCaller = "verbolt://localhost";
 
 // Header of a read or write naming the version the page already holds, and of every answer
-// naming the version on disk: the file's device, inode, size and modification time. A read whose
-// version still matches is answered with kDataFileUnchanged and no body. A write that names one
-// replaces the file only while it is still that version, else it is answered with
-// kDataFileChanged and the version on disk: the page then reads the file again and reapplies its
-// change, so an answer needs no read of its own and an outside edit is still kept.
+// naming the version on disk: the file's device, inode, size and modification time, then a digest
+// of the bytes the host read or wrote. A read whose file still has that device, inode, size and
+// time is answered with kDataFileUnchanged and no body. A write that names a version replaces the
+// file only while it holds exactly those bytes, checked up to the moment it is swapped in, else
+// it is answered with kDataFileChanged and the version on disk (empty when that cannot be read):
+// the page then reads the file again and reapplies its change, so an answer needs no read of its
+// own and an outside edit is still kept. A write to a data document must be JSON text.
 inline constexpr std::string_view kDataFileVersionHeader = "X-Verbolt-Version";
 inline constexpr std::string_view kDataFileEditsHeader = "X-Verbolt-Edits";
+// An edits header above this is refused (400, so the page sends the file whole): a few thousand
+// changed members, far more than any change of the page's makes.
+inline constexpr std::size_t kMaxDataFileEditsBytes = 64 * 1024;
 inline constexpr int kDataFileUnchanged = 204;
 inline constexpr int kDataFileChanged = 412;
 
@@ -46,8 +52,5 @@ bool is_data_file_request(std::string_view path);
 
 DataFileResponse answer_data_file_request(const DataDirectory& directory,
                                           const DataFileRequest& request);
-
-// The version of a data file as the header carries it; empty when it cannot be examined.
-std::string data_file_version(const DataDirectory& directory, std::string_view filename);
 
 }  // namespace verbolt

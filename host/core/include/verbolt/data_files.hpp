@@ -1,14 +1,19 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include <sys/stat.h>
+#include "verbolt/error_kind.hpp"
+#include "verbolt/host_message.hpp"
 
 namespace verbolt {
 
@@ -19,31 +24,74 @@ using DataDirectory = std::expected<std::filesystem::path, std::string>;
 // "unknown path" when the environment names neither. Read once, at start-up (AppContext).
 DataDirectory application_data_dir(std::string_view identifier);
 
-// Both write their "[<command>] path: ..." line to standard error once the path is known; without
-// a directory they fail with "path: " and its reason.
-std::expected<std::string, std::string> read_data_file(const DataDirectory& directory,
-                                                       std::string_view filename);
-std::expected<void, std::string> write_data_file(const DataDirectory& directory,
-                                                 std::string_view filename,
-                                                 std::string_view contents);
+// A failure of a data file's read or write: its kind, and the text the commands answer.
+struct DataFileError {
+  ErrorKind kind;
+  std::string message;
+};
+
+// No data file is read or written above this size, the limit of a message to the host: a file
+// the page could not send back whole is no data file of the program's.
+inline constexpr std::size_t kMaxDataFileBytes = kMaxMessageBytes;
+
+// BLAKE2b (128 bits) of the bytes, one piece after the other.
+using ContentDigest = std::array<unsigned char, 16>;
+ContentDigest content_digest(std::span<const std::string_view> pieces);
+
+// What a read or a write found: the status of the very file it read or wrote (taken from its
+// descriptor, never from the name again), and the digest of exactly the bytes read or written.
+struct DataFileState {
+  struct stat status {};
+  ContentDigest digest{};
+};
+
+// The data file's path, once the name is a plain file name (checked first) and the directory is
+// known.
+std::expected<std::filesystem::path, DataFileError> data_file_path(const DataDirectory& directory,
+                                                                   std::string_view filename);
+
+// Reads and writes write their "[<command>] path: ..." line to standard error once the path is
+// known; without a directory they fail with "path: " and its reason. Only a regular file is read,
+// never through a symbolic link, and never one above kMaxDataFileBytes.
+std::expected<std::string, DataFileError> read_data_file(const DataDirectory& directory,
+                                                         std::string_view filename);
+// Replaces the file whatever it holds.
+std::expected<DataFileState, DataFileError> write_data_file(const DataDirectory& directory,
+                                                            std::string_view filename,
+                                                            std::string_view contents);
 // The same, the contents being the pieces one after the other.
-std::expected<void, std::string> write_data_file(const DataDirectory& directory,
-                                                 std::string_view filename,
-                                                 std::span<const std::string_view> pieces);
+std::expected<DataFileState, DataFileError> write_data_file(
+    const DataDirectory& directory, std::string_view filename,
+    std::span<const std::string_view> pieces);
+// Replaces the file only while it holds exactly the bytes `over`, else fails with
+// ErrorKind::changed_on_disk and leaves the file as the other writer left it. The check is made
+// on what the swap itself took out of place, so an outside edit landing at any moment before it
+// is kept.
+std::expected<DataFileState, DataFileError> write_data_file_over(
+    const DataDirectory& directory, std::string_view filename,
+    std::span<const std::string_view> pieces, std::string_view over);
 
 // As read_data_file, into `contents`, whose memory is reused: faulting in a megabyte of fresh
-// memory costs more than reading the file. Answers the status of the file it read.
-std::expected<struct stat, std::string> read_data_file_into(const DataDirectory& directory,
-                                                            std::string_view filename,
-                                                            std::string& contents);
+// memory costs more than reading the file.
+std::expected<DataFileState, DataFileError> read_data_file_into(const DataDirectory& directory,
+                                                                std::string_view filename,
+                                                                std::string& contents);
+// The status of the file as read_data_file would open it, without reading it.
+std::expected<struct stat, DataFileError> data_file_status(const DataDirectory& directory,
+                                                           std::string_view filename);
+
+// Test seam: called with the target right before a conditional write swaps its file in, and
+// right after, so a test can make an outside edit land there. Empty in the program.
+using DataFileSwapHook = std::function<void(const std::filesystem::path& target, bool swapped)>;
+void set_data_file_swap_hook(DataFileSwapHook hook);
 
 // Files the learner picked outside the data directory (backups to keep or move elsewhere).
 inline constexpr std::size_t kMaxTextFileBytes = 16 * 1024 * 1024;
 // Replaces the file with the text the way write_data_file does: never torn, never half there.
 std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
                                                  std::string_view text);
-// The whole file; refuses anything but a regular file, more than kMaxTextFileBytes and bytes
-// that are not UTF-8 text.
+// The whole file; refuses anything but a regular file, more than kMaxTextFileBytes, bytes that
+// are not UTF-8 and control characters other than tab and line ends.
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
 
 // A write goes to a temporary file beside the target, renamed over it once complete:

@@ -13,7 +13,9 @@ std::expected<Task, std::string> prepare_read(const Arguments& args,
   auto filename = args.take_text("filename");
   if (!filename) return std::unexpected(filename.error());
   return [directory = services.context.data_dir, name = *filename](const Emit&) {
-    return to_result(read_data_file(directory, name));
+    auto read = read_data_file(directory, name);
+    if (!read) return CommandResult(std::unexpected(std::move(read.error().message)));
+    return CommandResult(Json(std::move(*read)));
   };
 }
 
@@ -25,7 +27,9 @@ std::expected<Task, std::string> prepare_write(const Arguments& args,
   if (!contents) return std::unexpected(contents.error());
   return [directory = services.context.data_dir, name = std::move(*filename),
           text = std::move(*contents)](const Emit&) {
-    return to_result(write_data_file(directory, name, text));
+    auto written = write_data_file(directory, name, text);
+    if (!written) return CommandResult(std::unexpected(std::move(written.error().message)));
+    return CommandResult(Json(nullptr));
   };
 }
 
