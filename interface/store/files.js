@@ -1,8 +1,8 @@
 // Whole-file JSON storage over the three backends: the native host (its
 // data files as bytes through the interface's own scheme, or its data-file
 // commands where the page is not served by it), Capacitor's Filesystem
-// service, or the browser's local storage. Reads never fail and give a
-// default; writes pass the backend's own error to the caller.
+// service, or the browser's local storage. A read tells a missing file from
+// one it could not read; writes pass the backend's own error to the caller.
 
 import { getRuntime, RUNTIME_NATIVE, RUNTIME_CAPACITOR } from './runtime.js';
 import { readLocal, writeLocal } from './local-keys.js';
@@ -158,13 +158,6 @@ export async function readFileOutcome(filename) {
   }
 }
 
-/** The file's text, or null when it is absent or cannot be read. */
-export async function readFileText(filename) {
-  // A missing file is the normal first-run case; any read failure means
-  // the same to the callers: use the default.
-  return (await readFileOutcome(filename)).text;
-}
-
 /**
  * Replaces the file's whole content with `text`; fails with the backend's
  * error. Answers the file's version after the write (null where the
@@ -202,24 +195,6 @@ export async function writeFileText(filename, text, { overVersion = null } = {})
 }
 
 /**
- * Parses stored text. `state` is "empty" for absent or blank text,
- * "invalid" for text that is not JSON, else "ok" with the parsed value.
- */
-export function parseStoredJSON(text) {
-  if (typeof text !== 'string' || text.trim() === '') return { state: 'empty' };
-  try {
-    return { state: 'ok', value: JSON.parse(text) };
-  } catch {
-    return { state: 'invalid' };
-  }
-}
-
-export async function fsReadJSON(filename, defaultValue) {
-  const parsed = parseStoredJSON(await readFileText(filename));
-  return parsed.state === 'ok' ? parsed.value : defaultValue;
-}
-
-/**
  * Writes `value` as JSON text; `options` as for writeFileText, and for an
  * object `touched`, the members a change since this page's last write of it
  * may have altered (watchMembers), when known: the others are written as then.
@@ -234,68 +209,4 @@ export async function fsWriteJSON(filename, value, options) {
   const text = JSON.stringify(value);
   if (text === undefined) throw new TypeError(`${filename}: value cannot be stored as JSON`);
   return writeFileText(filename, text, options);
-}
-
-// The data document is a JSON object; anything else stored under its name
-// is unreadable and gives the empty document.
-function readableDocument(parsed) {
-  return parsed.state === 'ok' && isPlainObject(parsed.value);
-}
-
-/** File name under which an unreadable copy of `filename` is kept. */
-export function setAsideName(filename, date = new Date()) {
-  const stamp = date.toISOString().replace(/[:.]/g, '-');
-  const dot = filename.lastIndexOf('.');
-  const base = dot > 0 ? filename.slice(0, dot) : filename;
-  const extension = dot > 0 ? filename.slice(dot) : '';
-  return `${base}.corrupt-${stamp}${extension}`;
-}
-
-/**
- * Reads the data document. Besides the document (empty unless the stored
- * one is readable), it tells what a later write would replace:
- * `unreadableText`, the stored text when it exists but is not a JSON
- * object, and `readError`, when the file exists but could not be read at
- * all (not UTF-8, no permission, an I/O error).
- */
-export async function readDataDocument() {
-  return dataDocumentFrom(await readFileOutcome(DATA_FILE));
-}
-
-/** The data document and what a write would replace, from a read's outcome. */
-export function dataDocumentFrom({ text, error }) {
-  if (error) return { document: {}, unreadableText: null, readError: error };
-  const parsed = parseStoredJSON(text);
-  if (readableDocument(parsed)) return { document: parsed.value, unreadableText: null, readError: null };
-  return { document: {}, unreadableText: parsed.state === 'empty' ? null : text, readError: null };
-}
-
-/**
- * Writes the data document over what `found` (the read that preceded this
- * write) saw there. An unreadable document still holds the learner's
- * history: its text is kept under another name first, and if that fails
- * the write does not happen. A document that could not be read at all
- * cannot be copied, so it is only replaced when the caller means to
- * discard it (`replaceUnreadable`, the confirmed reset of all data).
- * Answers the version written, as `writeFileText`, whose `overVersion` it takes.
- */
-export async function writeDataDocument(document, found, { replaceUnreadable = false, overVersion = null, touched = null } = {}) {
-  if (found.readError && !replaceUnreadable) {
-    const reason = found.readError?.message ?? String(found.readError);
-    throw new Error(`${DATA_FILE} could not be read (${reason}); it was left unchanged`);
-  }
-  if (found.unreadableText != null) {
-    const keptAs = setAsideName(DATA_FILE);
-    await writeFileText(keptAs, found.unreadableText);
-    console.warn(`[store] ${DATA_FILE} could not be read; kept its content as ${keptAs}`);
-  }
-  return fsWriteJSON(DATA_FILE, document, { overVersion, touched });
-}
-
-export async function loadData() {
-  return (await readDataDocument()).document;
-}
-
-export async function saveData(document) {
-  await writeDataDocument(document, await readDataDocument());
 }

@@ -11,6 +11,8 @@ import { answerSnapshot, restoredLists } from './undo-rules.js';
 import { getTrainerState, restoreAnswerState, trainerContainer } from './trainer-state.js';
 
 let _last = null;
+// The answer before the one being saved: still the one to take back if that save fails.
+let _before = null;
 // Set while an undo is saving, so a second press does nothing.
 let _undoing = false;
 
@@ -21,7 +23,14 @@ let _undoing = false;
 export function rememberAnswer(state, phrase) {
   const snapshot = answerSnapshot(state, phrase);
   snapshot.ready = false;
+  _before = _last;
   _last = snapshot;
+}
+
+/** Called by a study view whose answer could not be saved: the answer before it is the last again. */
+export function forgetAnswer(state, phrase) {
+  if (_last?.state === state && _last.phrase === phrase) _last = _before;
+  _before = null;
 }
 
 onAnswerSaved(({ state, phrase, replaced }) => {

@@ -1,9 +1,10 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { getRuntime } from '../../interface/store/runtime.js';
-import {
-  fsReadJSON, fsWriteJSON, loadData, saveData, setAsideName,
-} from '../../interface/store/files.js';
+import { fsWriteJSON, readFileOutcome } from '../../interface/store/files.js';
+import { setAsideName } from '../../interface/store/stored-values.js';
+import { UnreadableFile } from '../../interface/store/data-faults.js';
+import { loadAllData, loadCustomList, loadDeckOrder, saveDeckOrder } from '../../interface/store/store.js';
 import {
   clearGlobals, installCapacitor, installLocalStorage, installNativeHost,
 } from './store-fakes.mjs';
@@ -43,7 +44,7 @@ test('getRuntime asks afresh on every call', () => {
 test('native files go through read_data_file and write_data_file', async () => {
   const host = installNativeHost();
   await fsWriteJSON('app_data.json', { word_progress: { 'Olá': { lvl: 1, next: 2 } } });
-  assert.deepEqual(await fsReadJSON('app_data.json', null), {
+  assert.deepEqual(JSON.parse((await readFileOutcome('app_data.json')).text), {
     word_progress: { 'Olá': { lvl: 1, next: 2 } },
   });
   assert.deepEqual(host.calls, [
@@ -58,7 +59,7 @@ test('native files go through read_data_file and write_data_file', async () => {
 test('Capacitor files go to its Filesystem, data directory, UTF-8', async () => {
   const filesystem = installCapacitor();
   await fsWriteJSON('user_custom.json', ['Bom dia']);
-  assert.deepEqual(await fsReadJSON('user_custom.json', []), ['Bom dia']);
+  assert.deepEqual(JSON.parse((await readFileOutcome('user_custom.json')).text), ['Bom dia']);
   const common = { path: 'user_custom.json', directory: 'DATA', encoding: 'utf8' };
   assert.deepEqual(filesystem.calls, [
     { method: 'writeFile', options: { ...common, data: '["Bom dia"]' } },
@@ -82,22 +83,25 @@ test('reading gives the default for an absent, empty, blank or invalid file', as
     ['invalid', '{"word_progress":'],
   ];
   for (const [name, text] of cases) {
-    const files = text === undefined ? {} : { 'f.json': text };
+    const files = text === undefined ? {} : { 'user_custom.json': text, 'app_data.json': text };
     installNativeHost({ files });
-    assert.deepEqual(await fsReadJSON('f.json', ['default']), ['default'], name);
+    assert.deepEqual(await loadCustomList(), [], name);
+    assert.deepEqual(await loadDeckOrder(), {}, name);
   }
+  clearGlobals();
   installCapacitor();
-  assert.equal(await fsReadJSON('f.json', 7), 7, 'Capacitor, absent');
-  installLocalStorage().setItem('vb_app_f.json', 'not json');
-  assert.equal(await fsReadJSON('f.json', 7), 7, 'browser, invalid');
+  assert.deepEqual(await loadCustomList(), [], 'Capacitor, absent');
+  clearGlobals();
+  installLocalStorage().setItem('vb_app_user_custom.json', 'not json');
+  assert.deepEqual(await loadCustomList(), [], 'browser, invalid');
   globalThis.localStorage = { getItem() { throw new Error('SecurityError'); } };
-  assert.equal(await fsReadJSON('f.json', 7), 7, 'browser, storage refuses');
+  assert.deepEqual(await loadCustomList(), [], 'browser, storage refuses');
 });
 
-test('loadData gives an empty object unless the document is a JSON object', async () => {
+test('the data document reads as empty unless it is a JSON object', async () => {
   for (const text of [undefined, '[1,2]', 'null', '"text"', '{oops']) {
     installNativeHost({ files: text === undefined ? {} : { 'app_data.json': text } });
-    assert.deepEqual(await loadData(), {}, String(text));
+    assert.deepEqual((await loadAllData()).document, {}, String(text));
   }
 });
 
@@ -127,9 +131,9 @@ test('a value with no JSON form is refused rather than stored', async () => {
   assert.equal(host.files.size, 0);
 });
 
-test('saveData sets an unreadable document aside before replacing it', async () => {
+test('a change sets an unreadable document aside before replacing it', async () => {
   const host = installNativeHost({ files: { 'app_data.json': '{"word_progress":{"Olá"' } });
-  await saveData({ vb_deck_order: { a1: 0 } });
+  await saveDeckOrder({ a1: 0 });
   const keptAs = [...host.files.keys()].filter((name) => name !== 'app_data.json');
   assert.equal(keptAs.length, 1);
   assert.match(keptAs[0], /^app_data\.corrupt-[0-9TZ-]+\.json$/);
@@ -137,10 +141,10 @@ test('saveData sets an unreadable document aside before replacing it', async () 
   assert.equal(host.files.get('app_data.json'), '{"vb_deck_order":{"a1":0}}');
 });
 
-test('saveData over a readable, empty or absent document keeps no copy', async () => {
+test('a change over a readable, empty or absent document keeps no copy', async () => {
   for (const files of [{}, { 'app_data.json': '' }, { 'app_data.json': '{"a":1}' }]) {
     const host = installNativeHost({ files });
-    await saveData({});
+    await saveDeckOrder({});
     assert.deepEqual([...host.files.keys()], ['app_data.json']);
   }
 });
@@ -152,7 +156,7 @@ test('when the copy cannot be kept, the unreadable document is not replaced', as
     failWrites: hostError,
     failOnly: (filename) => filename !== 'app_data.json',
   });
-  await assert.rejects(saveData({}), (error) => error === hostError);
+  await assert.rejects(saveDeckOrder({}), (error) => error === hostError);
   assert.equal(host.files.get('app_data.json'), '{broken');
 });
 
@@ -162,10 +166,11 @@ test('setAsideName puts a file-name-safe time stamp before the extension', () =>
   assert.equal(setAsideName('notes', date), 'notes.corrupt-2026-12-15T02-30-05-123Z');
 });
 
-test('saveData leaves a document the host cannot read as it is', async () => {
+test('a change leaves a document the host cannot read as it is', async () => {
   const readError = new Error('read: Permission denied (os error 13)');
   const host = installNativeHost({ files: { 'app_data.json': '{"a":1}' }, unreadable: { 'app_data.json': readError } });
-  assert.deepEqual(await loadData(), {});
-  await assert.rejects(saveData({}), { message: /^app_data\.json could not be read \(read: Permission denied \(os error 13\)\)/ });
+  assert.deepEqual(await loadDeckOrder(), {});
+  await assert.rejects(saveDeckOrder({}), (error) => error instanceof UnreadableFile
+    && /^app_data\.json could not be read \(read: Permission denied \(os error 13\)\)/.test(error.message));
   assert.deepEqual([...host.files], [['app_data.json', '{"a":1}']]);
 });

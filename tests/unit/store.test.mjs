@@ -2,7 +2,7 @@ import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   DOCUMENT_KEYS, getSessionKey, loadAllWordProgress, saveWordProgress, saveSession, loadSession,
-  clearSession, loadDeckOrder, saveDeckOrder, loadCustomList, saveCustomList, resetDeckProgress,
+  clearSession, loadDeckOrder, saveDeckOrder, loadCustomList, saveCustomList, restoreAnswer,
   resetAllProgress,
 } from '../../interface/store/store.js';
 import { LOCAL_KEYS } from '../../interface/store/local-keys.js';
@@ -136,14 +136,15 @@ test('the personal word list is its own file, kept in order', async () => {
   assert.deepEqual(await loadCustomList(), []);
 });
 
-test('resetDeckProgress removes the given phrases from one mode only and always saves', async () => {
-  await resetDeckProgress(['Olá'], 'write');
+test('an answer taken back to no record removes the phrase from one mode only and always saves', async () => {
+  await restoreAnswer('Olá', null, 'write', null);
   assert.equal(storage.getItem(DOC_KEY), '{}');
 
   await saveWordProgress('Olá', 3, 10);
   await saveWordProgress('Adeus', 3, 10);
   await saveWordProgress('Olá', 2, 20, 'write');
-  await resetDeckProgress(['Olá', 'Nunca visto']);
+  await restoreAnswer('Olá', null, undefined, null);
+  await restoreAnswer('Nunca visto', null, undefined, null);
   assert.deepEqual(await loadAllWordProgress(), { Adeus: { lvl: 3, next: 10 } });
   assert.deepEqual(await loadAllWordProgress('write'), { 'Olá': { lvl: 2, next: 20 } });
 });
@@ -263,7 +264,7 @@ test('a document the host cannot read is left unchanged, except by the confirmed
     () => saveSession('a1', 10, { cardIds: ['Olá'], history: [], ignore: [] }),
     () => clearSession('a1', 10),
     () => saveDeckOrder({ a1: 0 }),
-    () => resetDeckProgress(['Olá']),
+    () => restoreAnswer('Olá', null, 'flash', null),
   ];
   for (const change of changes) {
     await assert.rejects(change(), {
