@@ -1,7 +1,6 @@
 // Whole-file JSON storage over the three backends: the native host (its
-// data files as bytes through the interface's own scheme, or its data-file
-// commands where the page is not served by it), Capacitor's Filesystem
-// service, or the browser's local storage. A read tells a missing file from
+// data files as bytes through the interface's own scheme, which serves the
+// page), Capacitor's Filesystem service, or the browser's local storage. A read tells a missing file from
 // one it could not read; writes pass the backend's own error to the caller.
 
 import { getRuntime, RUNTIME_NATIVE, RUNTIME_CAPACITOR } from './runtime.js';
@@ -31,7 +30,6 @@ function capacitorFilesystem() {
 const NATIVE_NOT_FOUND = /\(os error 2\)$/;
 
 // The host's data files under the page's own origin; see data_file_request.hpp.
-const SCHEME_PREFIX = 'verbolt:';
 const DATA_FILE_PATH = '/data-files/';
 const VERSION_HEADER = 'X-Verbolt-Version';
 const EDITS_HEADER = 'X-Verbolt-Edits';
@@ -40,10 +38,6 @@ const CHANGED = 412;
 
 /** A write that named the version it was made over found the file changed on disk since. */
 export class FileChangedOnDisk extends Error {}
-
-function usesScheme() {
-  return globalThis.location?.protocol === SCHEME_PREFIX && typeof globalThis.fetch === 'function';
-}
 
 function dataFileAddress(filename) {
   return DATA_FILE_PATH + encodeURIComponent(filename);
@@ -106,14 +100,15 @@ async function writeObjectThroughScheme(filename, value, overVersion, touched) {
 }
 
 /**
- * Like `readFileOutcome`, for a caller that holds the file's content as
- * of `knownVersion`: `{ unchanged: true }` when the file is still that
- * version, else the outcome with the `version` it was read at. The
- * version is null where the backend cannot tell one (every read is full).
+ * Reads a file for a caller that holds its content as of `knownVersion`:
+ * `{ unchanged: true }` when the file is still that version, else `{ text }`
+ * (null when there is no file), plus `error` when the host failed on a file
+ * that is there, with the `version` it was read at. The version is null
+ * where the backend cannot tell one (every read is full).
  */
 export async function readFileIfChanged(filename, knownVersion) {
-  if (getRuntime() !== RUNTIME_NATIVE || !usesScheme()) {
-    return { ...(await readFileOutcome(filename)), version: null };
+  if (getRuntime() !== RUNTIME_NATIVE) {
+    return { ...(await readWithoutVersion(filename)), version: null };
   }
   try {
     const headers = knownVersion ? { [VERSION_HEADER]: knownVersion } : {};
@@ -128,33 +123,19 @@ export async function readFileIfChanged(filename, knownVersion) {
   }
 }
 
-/**
- * Reads a file for a caller that must tell a missing file from one that
- * exists but could not be read: `{ text }` (null when there is no file),
- * plus `error` when the backend failed on a file that is there. Only the
- * host's answers make that difference; for the other backends every
- * failure counts as a missing file.
- */
-export async function readFileOutcome(filename) {
-  const runtime = getRuntime();
+// A file of the backends that keep no versions: its text, null when there is none. They cannot
+// tell a missing file from one they failed to read, so every failure counts as missing.
+async function readWithoutVersion(filename) {
   try {
-    switch (runtime) {
-      case RUNTIME_NATIVE:
-        return { text: await globalThis.verboltHost.invoke('read_data_file', { filename }) };
-      case RUNTIME_CAPACITOR: {
-        const result = await capacitorFilesystem().readFile({
-          path: filename,
-          directory: CAPACITOR_DATA_DIRECTORY,
-          encoding: CAPACITOR_ENCODING,
-        });
-        return { text: result?.data ?? null };
-      }
-      default:
-        return { text: readLocal(BROWSER_FILE_PREFIX + filename) };
-    }
-  } catch (error) {
-    const missing = runtime !== RUNTIME_NATIVE || NATIVE_NOT_FOUND.test(String(error?.message ?? error));
-    return missing ? { text: null } : { text: null, error };
+    if (getRuntime() !== RUNTIME_CAPACITOR) return { text: readLocal(BROWSER_FILE_PREFIX + filename) };
+    const result = await capacitorFilesystem().readFile({
+      path: filename,
+      directory: CAPACITOR_DATA_DIRECTORY,
+      encoding: CAPACITOR_ENCODING,
+    });
+    return { text: result?.data ?? null };
+  } catch {
+    return { text: null };
   }
 }
 
@@ -168,18 +149,15 @@ export async function readFileOutcome(filename) {
 export async function writeFileText(filename, text, { overVersion = null } = {}) {
   lastWritten.delete(filename);
   // A backend that cannot tell versions cannot tell the file unchanged either.
-  if (overVersion && !(getRuntime() === RUNTIME_NATIVE && usesScheme())) {
+  if (overVersion && getRuntime() !== RUNTIME_NATIVE) {
     throw new FileChangedOnDisk(`${filename}: its version cannot be checked here`);
   }
   switch (getRuntime()) {
-    case RUNTIME_NATIVE:
-      if (usesScheme()) {
-        const headers = overVersion ? { [VERSION_HEADER]: overVersion } : {};
-        const response = await schemeRequest(filename, { method: 'PUT', body: text, headers });
-        return response.headers.get(VERSION_HEADER);
-      }
-      await globalThis.verboltHost.invoke('write_data_file', { filename, contents: text });
-      return null;
+    case RUNTIME_NATIVE: {
+      const headers = overVersion ? { [VERSION_HEADER]: overVersion } : {};
+      const response = await schemeRequest(filename, { method: 'PUT', body: text, headers });
+      return response.headers.get(VERSION_HEADER);
+    }
     case RUNTIME_CAPACITOR:
       await capacitorFilesystem().writeFile({
         path: filename,
@@ -202,7 +180,7 @@ export async function writeFileText(filename, text, { overVersion = null } = {})
 export async function fsWriteJSON(filename, value, options) {
   // Only an object as JSON.parse makes them: JSON.stringify writes anything else its own way.
   const parsedObject = isPlainObject(value) && [Object.prototype, null].includes(Object.getPrototypeOf(value));
-  if (parsedObject && getRuntime() === RUNTIME_NATIVE && usesScheme()) {
+  if (parsedObject && getRuntime() === RUNTIME_NATIVE) {
     return writeObjectThroughScheme(filename, value, options?.overVersion ?? null, options?.touched ?? null);
   }
   // Compact text; characters outside ASCII stay as they are.

@@ -12,12 +12,12 @@ import { promisify } from 'node:util';
 import { test } from 'node:test';
 
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
+import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
 import { startLearner } from './pages.mjs';
 import { DataFaults } from './pages/data-faults.mjs';
 
 const run = promisify(execFile);
-const TEXTS = TRANSLATIONS.de;
+const TEXTS = { ...TRANSLATIONS.de, ...LEARNER_TOOL_TEXTS.de };
 const isRoot = process.getuid?.() === 0;
 
 async function storedDocument(app) {

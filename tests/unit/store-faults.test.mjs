@@ -8,7 +8,7 @@ import {
   addCustomPhrase, loadAllWordProgress, loadCustomList, removeCustomPhrase, replaceAllData, resetAllProgress,
   saveCustomList, saveWordProgress,
 } from '../../interface/store/store.js';
-import { clearGlobals, installNativeHost, installSchemeHost } from './store-fakes.mjs';
+import { clearGlobals, installSchemeHost } from './store-fakes.mjs';
 
 let faults = [];
 onDataFault((fault) => faults.push(fault));
@@ -50,7 +50,7 @@ test('what a read gives, and what a write over it would have to keep', () => {
 
 test('a word list file that holds no list is replaced only with a copy the learner agreed to', async () => {
   for (const broken of ['["Olá","Bom dia"', '{"not":"a list"}']) {
-    const host = installNativeHost({ files: { 'user_custom.json': broken } });
+    const host = installSchemeHost({ files: { 'user_custom.json': broken } });
     assert.deepEqual(await loadCustomList(), []);
     for (const change of [() => addCustomPhrase('Sim'), () => removeCustomPhrase('Olá'), () => saveCustomList(['Sim'])]) {
       await assert.rejects(change(), (error) => error instanceof ListNeedsNewStart && /^user_custom\.corrupt-[0-9TZ-]+\.json$/.test(error.copy));
@@ -68,14 +68,14 @@ test('a word list file that holds no list is replaced only with a copy the learn
 });
 
 test('a data file that cannot be read is told of and never written, but by the confirmed reset', async () => {
-  const host = installNativeHost({
+  const host = installSchemeHost({
     files: { 'user_custom.json': '["Olá"]', 'app_data.json': '{}' },
     unreadable: { 'user_custom.json': readError },
   });
   assert.deepEqual(await loadCustomList(), []);
   assert.deepEqual(faults, [{ kind: 'unreadable', file: 'user_custom.json' }]);
   await assert.rejects(addCustomPhrase('Sim'), (error) => error instanceof UnreadableFile && error.file === 'user_custom.json');
-  assert.deepEqual(host.calls.filter((call) => call.command === 'write_data_file'), []);
+  assert.deepEqual(host.requests.filter((request) => request.method !== 'GET'), []);
   await resetAllProgress();
   assert.equal(host.files.get('user_custom.json'), '[]');
 });
@@ -86,14 +86,14 @@ test('an import replaces both files or, when the list cannot be written, puts th
   const listError = new Error('write: Is a directory (os error 21)');
   const cases = [
     { failOnly: () => false, document: imported, list: '["Sim"]' },
-    { failOnly: (name) => name === 'user_custom.json', document: before, list: '["Olá"]', error: (error) => error === listError },
+    { failOnly: (name) => name === 'user_custom.json', document: before, list: '["Olá"]', error: true },
   ];
   for (const { failOnly, document, list, error } of cases) {
-    const host = installNativeHost({
+    const host = installSchemeHost({
       files: { 'app_data.json': JSON.stringify(before), 'user_custom.json': '["Olá"]' }, failWrites: listError, failOnly,
     });
     const done = replaceAllData(imported, ['Sim']);
-    if (error) await assert.rejects(done, error);
+    if (error) await assert.rejects(done, { message: listError.message });
     else await done;
     assert.deepEqual(JSON.parse(host.files.get('app_data.json')), document);
     assert.equal(host.files.get('user_custom.json'), list);
@@ -104,11 +104,11 @@ test('an import that cannot put the document back says what it replaced', async 
   const listError = new Error('write: No space left on device (os error 28)');
   let writes = 0;
   // The document's write goes through; every write after it fails.
-  const host = installNativeHost({
+  const host = installSchemeHost({
     files: { 'app_data.json': '{}', 'user_custom.json': '[]' }, failWrites: listError, failOnly: () => writes++ > 0,
   });
   await assert.rejects(replaceAllData({ vb_deck_order: { a1: 0 } }, ['Sim']), (error) => error instanceof PartlyReplaced
-    && error.cause === listError && error.replaced.join() === 'app_data.json' && error.failed.join() === 'user_custom.json');
+    && error.cause.message === listError.message && error.replaced.join() === 'app_data.json' && error.failed.join() === 'user_custom.json');
   assert.equal(host.files.get('app_data.json'), '{"vb_deck_order":{"a1":0}}');
 });
 
