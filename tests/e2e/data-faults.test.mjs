@@ -226,3 +226,38 @@ test('an import whose word list cannot be written replaces nothing and says so',
   assert.deepEqual(await storedDocument(app), before, 'the data document was replaced');
   assert.equal(await app.browser.execute(() => localStorage.getItem('vb_settings')), '{"muted":true}', 'the imported settings were applied');
 });
+
+// "Import progress" of the chooser's file `contents`; answers the status and the program.
+async function importFile(t, contents) {
+  const dir = await mkdtemp(path.join(tmpdir(), 'verbolt-chooser-'));
+  t.after(() => rm(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'progress.json');
+  await writeFile(file, contents);
+  const learner = await startLearner(t, { env: { VERBOLT_TEST_CHOOSER_FILE: file } });
+  await learner.app.startOn({ 'app_data.json': { word_progress: { Olá: { lvl: 2, next: 5 } } } });
+  await learner.data.open();
+  const asked = await learner.data.startImport();
+  const status = asked ? await learner.data.confirm() : await learner.data.status();
+  return { status, app: learner.app };
+}
+
+test('an export behind a byte-order mark imports whole, a phrase named "__proto__" too', async (t) => {
+  const exported = {
+    format: 'verbolt-progress', version: 1, exportedAt: new Date().toISOString(),
+    files: { 'app_data.json': { word_progress: { ['__proto__']: { lvl: 3, next: 7 }, Sim: { lvl: 1, next: 2 } } }, 'user_custom.json': ['__proto__'] },
+  };
+  // A computed key is an own member, which JSON.stringify writes as any other.
+  const { status, app } = await importFile(t, `\uFEFF${JSON.stringify(exported)}`);
+  assert.equal(status.failed, false, status.text);
+  const stored = await storedDocument(app);
+  assert.deepEqual(Object.keys(stored.word_progress), ['__proto__', 'Sim']);
+  assert.deepEqual(JSON.parse(await readFile(path.join(app.dataDir, 'user_custom.json'), 'utf8')), ['__proto__']);
+});
+
+test('a file of control characters is refused for what it is, and nothing changes', async (t) => {
+  const { status, app } = await importFile(t, Buffer.alloc(16 * 1024 * 1024, 1));
+  assert.equal(status.failed, true);
+  assert.match(status.text, /control characters/);
+  assert.doesNotMatch(status.text, /MiB/);
+  assert.deepEqual(await storedDocument(app), { word_progress: { Olá: { lvl: 2, next: 5 } } });
+});
