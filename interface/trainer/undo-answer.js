@@ -8,6 +8,7 @@ import { __ } from '../frame/ui/i18n.js';
 import { visiblePageId } from '../frame/ui/pages.js';
 import { onAnswerSaved } from './answer.js';
 import { answerSnapshot, restoredLists } from './undo-rules.js';
+import { clearSaveFailure, showSaveFailure } from './save-failure.js';
 import { getTrainerState, restoreAnswerState, trainerContainer } from './trainer-state.js';
 
 let _last = null;
@@ -63,8 +64,12 @@ export async function undoLastAnswer(redraw) {
   _undoing = true;
   _last = null;
   // Nothing on the card on screen may be answered while the undo saves.
+  const onScreen = state.currentWord;
   state.currentWord = null;
-  trainerContainer()?.querySelector('.undo-btn')?.setAttribute('disabled', '');
+  const container = trainerContainer();
+  const button = container?.querySelector('.undo-btn');
+  button?.setAttribute('disabled', '');
+  clearSaveFailure(container);
   try {
     const { phrase } = snapshot;
     const lists = restoredLists(snapshot, state);
@@ -75,7 +80,12 @@ export async function undoLastAnswer(redraw) {
     state.comeBack = phrase;
     await redraw(state);
   } catch (error) {
-    console.error('undoLastAnswer failed:', error);
+    // Nothing was taken back: the card on screen and its undo stay, to be tried again.
+    if (getTrainerState() !== state) return;
+    _last = snapshot;
+    state.currentWord = onScreen;
+    button?.removeAttribute('disabled');
+    showSaveFailure(container, error, 'data.undo_not_saved');
   } finally {
     _undoing = false;
   }

@@ -116,6 +116,30 @@ test('a wrong written answer whose save fails leads to "Next word" once it is sa
   assert.equal((await storedDocument(app)).word_progress_write[phrase].lvl, 0);
 });
 
+test('an undo whose save fails takes nothing back, says so, and works once saving works', async (t) => {
+  const learner = await studying(t, 'flash');
+  const { app, trainer, undo } = learner;
+  const faults = new DataFaults(app);
+  const answered = await trainer.backText();
+  await trainer.flipAndAnswerRight();
+  await undo.waitForButton();
+  const onScreen = await undo.phrase();
+
+  let writable = await readOnly(app.dataDir);
+  t.after(() => writable?.());
+  await app.click('#trainer-content .undo-btn');
+  assert.equal(await faults.waitForSaveFailure('the undo button'), TEXTS['data.undo_not_saved']);
+  assert.equal(await undo.offered(), true, 'the undo is no longer offered');
+  assert.equal(await undo.phrase(), onScreen, 'the card on screen changed');
+  assert.equal((await storedDocument(app)).word_progress[answered].lvl, 1);
+
+  await writable();
+  writable = null;
+  await undo.click(answered);
+  assert.equal(Object.hasOwn((await storedDocument(app)).word_progress, answered), false);
+  assert.equal(await faults.saveFailure(), null);
+});
+
 test('a word list that is not a list: the star asks before a new list starts, and the old text is kept', async (t) => {
   const learner = await studying(t, 'flash');
   const { app, trainer, confirm } = learner;

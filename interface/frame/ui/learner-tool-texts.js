@@ -65,6 +65,7 @@ const en = {
   'data.notice_close': 'Close the message',
   'data.import_nothing': 'Nothing was replaced: {reason}. Your data is as it was before the import.',
   'data.import_partly': 'The import stopped half-way: {done} was replaced, {failed} was not ({reason}). A copy of your data as it was before the import is in the backups folder of the data folder.',
+  'data.undo_not_saved': 'The answer could not be taken back: saving failed (is the disk full or the data folder read-only?). Nothing changed; try again once that is fixed.',
 };
 
 const de = {
@@ -129,6 +130,7 @@ const de = {
   'data.notice_close': 'Meldung schließen',
   'data.import_nothing': 'Nichts wurde ersetzt: {reason}. Deine Daten sind wie vor dem Import.',
   'data.import_partly': 'Der Import wurde mittendrin abgebrochen: {done} wurde ersetzt, {failed} nicht ({reason}). Eine Kopie deiner Daten von vor dem Import liegt im Ordner backups des Datenordners.',
+  'data.undo_not_saved': 'Die Antwort konnte nicht zurückgenommen werden: Das Speichern ist fehlgeschlagen (ist die Festplatte voll oder der Datenordner schreibgeschützt?). Nichts wurde geändert; versuche es erneut, sobald das behoben ist.',
 };
 
 const fr = {
@@ -193,6 +195,7 @@ const fr = {
   'data.notice_close': 'Fermer le message',
   'data.import_nothing': 'Rien n’a été remplacé : {reason}. Vos données sont telles qu’avant l’importation.',
   'data.import_partly': 'L’importation s’est arrêtée à mi-chemin : {done} a été remplacé, {failed} non ({reason}). Une copie de vos données d’avant l’importation se trouve dans le dossier backups du dossier de données.',
+  'data.undo_not_saved': 'La réponse n’a pas pu être annulée : l’enregistrement a échoué (le disque est-il plein ou le dossier de données en lecture seule ?). Rien n’a changé ; réessayez une fois le problème réglé.',
 };
 
 const it = {
@@ -257,6 +260,7 @@ const it = {
   'data.notice_close': 'Chiudi il messaggio',
   'data.import_nothing': 'Non è stato sostituito nulla: {reason}. I tuoi dati sono come prima dell’importazione.',
   'data.import_partly': 'L’importazione si è fermata a metà: {done} è stato sostituito, {failed} no ({reason}). Una copia dei tuoi dati di prima dell’importazione si trova nella cartella backups della cartella dei dati.',
+  'data.undo_not_saved': 'Non è stato possibile annullare la risposta: il salvataggio non è riuscito (il disco è pieno o la cartella dei dati è di sola lettura?). Nulla è cambiato; riprova quando il problema è risolto.',
 };
 
 export const LEARNER_TOOL_TEXTS = { en, de, fr, it };
