@@ -1,7 +1,8 @@
 // Whole-file JSON storage over the three backends: the native host (its
 // data files as bytes through the interface's own scheme, which serves the
-// page), Capacitor's Filesystem service, or the browser's local storage. A read tells a missing file from
-// one it could not read; writes pass the backend's own error to the caller.
+// page), Capacitor's Filesystem service, or the browser's local storage.
+// The host's reads tell a missing file from one it could not read; writes
+// pass the backend's own error to the caller.
 
 import { getRuntime, RUNTIME_NATIVE, RUNTIME_CAPACITOR } from './runtime.js';
 import { readLocal, writeLocal } from './local-keys.js';
