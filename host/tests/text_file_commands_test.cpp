@@ -141,6 +141,24 @@ TEST_F(TextFileCommandsTest, RefusesFilesThatAreNotSmallUtf8Text) {
     EXPECT_EQ(call("open_text_file", Json::object(), [&] { window_.answer(file); }).error(),
               c.error);
   }
+  // Within the size limit but not text: refused as such, not for a size it does not have.
+  const Case not_text[] = {
+      {"controls.txt", std::string(kMaxTextFileBytes, '\x01'),
+       "read: the file holds control characters; it is not text"},
+      {"nul.json", std::string("{\"a\":\"\0\"}", 9),
+       "read: the file holds control characters; it is not text"},
+  };
+  for (const Case& c : not_text) {
+    const fs::path file = directory_ / c.name;
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    EXPECT_EQ(call("open_text_file", Json::object(), [&] { window_.answer(file); }).error(),
+              c.error)
+        << c.name;
+  }
+  const fs::path spaced = directory_ / "spaced.json";
+  std::ofstream(spaced, std::ios::binary) << "{\t\"a\":\r\n1}";
+  EXPECT_EQ(call("open_text_file", Json::object(), [&] { window_.answer(spaced); })->at("text"),
+            "{\t\"a\":\r\n1}");
   const fs::path exactly = directory_ / "limit.txt";
   std::ofstream(exactly, std::ios::binary) << std::string(kMaxTextFileBytes, 'a');
   EXPECT_EQ(read_text_file(exactly)->size(), kMaxTextFileBytes);

@@ -7,7 +7,7 @@ import { __, getLang } from '../frame/ui/i18n.js';
 import { navigate, showPage, registerScreen } from '../frame/ui/pages.js';
 import { loadAllWordProgress, loadCustomList, loadDeckOrder, saveDeckOrder } from '../store/store.js';
 import {
-  CATALOGUE_PATH, DEFAULT_SORT, FLASHCARDS_DIR,
+  CATALOGUE_PATH, DEFAULT_SORT,
   deckIdFromFile, deckInfo, deckSort, deckTitle, fetchDeck, hasInfo,
 } from './decks.js';
 import { isCustomDeck } from './custom-deck.js';
@@ -47,7 +47,12 @@ export async function loadDeckList() {
   } catch {
     response = null;
   }
-  if (!response || !response.ok) return renderDecksFromGlob(drawId);
+  // Without a catalogue there are no decks: out of reach, the hint names their folder.
+  if (!response || !response.ok) {
+    const list = deckListElement();
+    if (list) showOnlyLine(list, response ? escapeText(__('page.decks.empty')) : __('page.decks.empty_hint')); // the hint carries markup
+    return undefined;
+  }
   // An unreadable catalogue leaves the list as it was.
   const catalogue = await response.json();
   return renderDecksFromIndex(catalogue, drawId);
@@ -58,10 +63,10 @@ function failedSummary(deckId, position, fallbackTitle) {
 }
 
 async function buildSummary(deckId, position, sharedState, context) {
-  const { lang, fromCatalogue, fallbackTitle } = context;
+  const { lang, fallbackTitle } = context;
   try {
     const [{ metadata, items }, { progress, customList }] = await Promise.all([fetchDeck(deckId), sharedState]);
-    const custom = fromCatalogue && isCustomDeck(deckId);
+    const custom = isCustomDeck(deckId);
     // My Words takes its phrases from the learner's list; only their records count.
     const phrases = custom ? customList : Object.keys(items);
     return {
@@ -71,7 +76,7 @@ async function buildSummary(deckId, position, sharedState, context) {
       sort: deckSort(metadata),
       percent: masteryPercent(phrases, custom ? {} : items, progress),
       custom,
-      info: fromCatalogue ? deckInfo(metadata, lang) : '',
+      info: deckInfo(metadata, lang),
       // What the due figures count, so that they need not read the deck again.
       contents: { phrases, items: custom ? {} : items },
     };
@@ -100,7 +105,7 @@ export async function renderDecksFromIndex(catalogue, drawId = ++_drawId) {
   const lang = getLang();
   const summaries = await Promise.all(entries.map((entry, position) => buildSummary(
     deckIdFromFile(entry.file), position, shared,
-    { lang, fromCatalogue: true, fallbackTitle: typeof entry.title === 'string' ? entry.title : '' },
+    { lang, fallbackTitle: typeof entry.title === 'string' ? entry.title : '' },
   )));
   const order = await deckOrder;
   if (drawId !== _drawId) return;
@@ -110,46 +115,6 @@ export async function renderDecksFromIndex(catalogue, drawId = ++_drawId) {
   updateArrowStates();
   const read = summaries.filter((summary) => summary.contents);
   decorateDeckList(list, new Map(read.map((summary) => [summary.deckId, summary.contents])));
-}
-
-function deckIdsFromListing(html) {
-  const page = new DOMParser().parseFromString(html, 'text/html');
-  return [...page.querySelectorAll('a[href]')]
-    .map((link) => link.getAttribute('href'))
-    .filter((href) => href.endsWith('.json') && !href.includes('index.json'))
-    .map((href) => href.replace('./', '').replace('.json', ''));
-}
-
-export async function renderDecksFromGlob(drawId = ++_drawId) {
-  const list = deckListElement();
-  if (!list) return;
-  showOnlyLine(list, escapeText(__('page.decks.loading')));
-  try {
-    const response = await fetch(FLASHCARDS_DIR);
-    if (!response.ok) throw new Error(`folder listing: HTTP ${response.status}`);
-    const deckIds = deckIdsFromListing(await response.text());
-    if (drawId !== _drawId) return;
-    list.innerHTML = '';
-    if (deckIds.length === 0) {
-      showOnlyLine(list, escapeText(__('page.decks.empty')));
-      return;
-    }
-    const shared = loadSharedState();
-    const deckOrder = loadDeckOrder();
-    const lang = getLang();
-    const summaries = await Promise.all(deckIds.map((deckId, position) => buildSummary(
-      deckId, position, shared, { lang, fromCatalogue: false, fallbackTitle: '' },
-    )));
-    const order = await deckOrder;
-    if (drawId !== _drawId) return;
-    list.innerHTML = '';
-    _infoByDeck.clear();
-    for (const summary of orderSummaries(summaries, order, { customFirst: false })) appendDeckCard(summary);
-    updateArrowStates();
-  } catch (error) {
-    console.error('[decks] folder listing failed:', error);
-    if (drawId === _drawId) showOnlyLine(list, __('page.decks.empty_hint')); // the text carries markup
-  }
 }
 
 function ringMarkup(percent) {

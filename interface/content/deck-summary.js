@@ -23,15 +23,15 @@ export function ringDashArray(percent) {
 
 /**
  * Orders deck summaries ({deckId, sort, position}). With a saved order, a deck
- * ranks by its saved position, else by its sort value, and My Words stays first
- * when `customFirst`; without one, by sort value. Ties keep catalogue order.
+ * ranks by its saved position, else by its sort value, and My Words stays first;
+ * without one, by sort value. Ties keep catalogue order.
  */
-export function orderSummaries(summaries, orderMap, { customFirst = true } = {}) {
+export function orderSummaries(summaries, orderMap) {
   const saved = orderMap && typeof orderMap === 'object' ? orderMap : {};
   const hasSavedOrder = Object.keys(saved).length > 0;
   const rank = (s) => {
     if (!hasSavedOrder) return s.sort;
-    if (customFirst && isCustomDeck(s.deckId)) return -Infinity;
+    if (isCustomDeck(s.deckId)) return -Infinity;
     const position = saved[s.deckId];
     return Object.hasOwn(saved, s.deckId) && Number.isFinite(position) ? position : s.sort;
   };

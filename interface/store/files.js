@@ -1,8 +1,8 @@
 // Whole-file JSON storage over the three backends: the native host (its
-// data files as bytes through the interface's own scheme, or its data-file
-// commands where the page is not served by it), Capacitor's Filesystem
-// service, or the browser's local storage. Reads never fail and give a
-// default; writes pass the backend's own error to the caller.
+// data files as bytes through the interface's own scheme, which serves the
+// page), Capacitor's Filesystem service, or the browser's local storage.
+// The host's reads tell a missing file from one it could not read; writes
+// pass the backend's own error to the caller.
 
 import { getRuntime, RUNTIME_NATIVE, RUNTIME_CAPACITOR } from './runtime.js';
 import { readLocal, writeLocal } from './local-keys.js';
@@ -31,7 +31,6 @@ function capacitorFilesystem() {
 const NATIVE_NOT_FOUND = /\(os error 2\)$/;
 
 // The host's data files under the page's own origin; see data_file_request.hpp.
-const SCHEME_PREFIX = 'verbolt:';
 const DATA_FILE_PATH = '/data-files/';
 const VERSION_HEADER = 'X-Verbolt-Version';
 const EDITS_HEADER = 'X-Verbolt-Edits';
@@ -40,10 +39,6 @@ const CHANGED = 412;
 
 /** A write that named the version it was made over found the file changed on disk since. */
 export class FileChangedOnDisk extends Error {}
-
-function usesScheme() {
-  return globalThis.location?.protocol === SCHEME_PREFIX && typeof globalThis.fetch === 'function';
-}
 
 function dataFileAddress(filename) {
   return DATA_FILE_PATH + encodeURIComponent(filename);
@@ -106,14 +101,15 @@ async function writeObjectThroughScheme(filename, value, overVersion, touched) {
 }
 
 /**
- * Like `readFileOutcome`, for a caller that holds the file's content as
- * of `knownVersion`: `{ unchanged: true }` when the file is still that
- * version, else the outcome with the `version` it was read at. The
- * version is null where the backend cannot tell one (every read is full).
+ * Reads a file for a caller that holds its content as of `knownVersion`:
+ * `{ unchanged: true }` when the file is still that version, else `{ text }`
+ * (null when there is no file), plus `error` when the host failed on a file
+ * that is there, with the `version` it was read at. The version is null
+ * where the backend cannot tell one (every read is full).
  */
 export async function readFileIfChanged(filename, knownVersion) {
-  if (getRuntime() !== RUNTIME_NATIVE || !usesScheme()) {
-    return { ...(await readFileOutcome(filename)), version: null };
+  if (getRuntime() !== RUNTIME_NATIVE) {
+    return { ...(await readWithoutVersion(filename)), version: null };
   }
   try {
     const headers = knownVersion ? { [VERSION_HEADER]: knownVersion } : {};
@@ -128,41 +124,20 @@ export async function readFileIfChanged(filename, knownVersion) {
   }
 }
 
-/**
- * Reads a file for a caller that must tell a missing file from one that
- * exists but could not be read: `{ text }` (null when there is no file),
- * plus `error` when the backend failed on a file that is there. Only the
- * host's answers make that difference; for the other backends every
- * failure counts as a missing file.
- */
-export async function readFileOutcome(filename) {
-  const runtime = getRuntime();
+// A file of the backends that keep no versions: its text, null when there is none. They cannot
+// tell a missing file from one they failed to read, so every failure counts as missing.
+async function readWithoutVersion(filename) {
   try {
-    switch (runtime) {
-      case RUNTIME_NATIVE:
-        return { text: await globalThis.verboltHost.invoke('read_data_file', { filename }) };
-      case RUNTIME_CAPACITOR: {
-        const result = await capacitorFilesystem().readFile({
-          path: filename,
-          directory: CAPACITOR_DATA_DIRECTORY,
-          encoding: CAPACITOR_ENCODING,
-        });
-        return { text: result?.data ?? null };
-      }
-      default:
-        return { text: readLocal(BROWSER_FILE_PREFIX + filename) };
-    }
-  } catch (error) {
-    const missing = runtime !== RUNTIME_NATIVE || NATIVE_NOT_FOUND.test(String(error?.message ?? error));
-    return missing ? { text: null } : { text: null, error };
+    if (getRuntime() !== RUNTIME_CAPACITOR) return { text: readLocal(BROWSER_FILE_PREFIX + filename) };
+    const result = await capacitorFilesystem().readFile({
+      path: filename,
+      directory: CAPACITOR_DATA_DIRECTORY,
+      encoding: CAPACITOR_ENCODING,
+    });
+    return { text: result?.data ?? null };
+  } catch {
+    return { text: null };
   }
-}
-
-/** The file's text, or null when it is absent or cannot be read. */
-export async function readFileText(filename) {
-  // A missing file is the normal first-run case; any read failure means
-  // the same to the callers: use the default.
-  return (await readFileOutcome(filename)).text;
 }
 
 /**
@@ -175,18 +150,15 @@ export async function readFileText(filename) {
 export async function writeFileText(filename, text, { overVersion = null } = {}) {
   lastWritten.delete(filename);
   // A backend that cannot tell versions cannot tell the file unchanged either.
-  if (overVersion && !(getRuntime() === RUNTIME_NATIVE && usesScheme())) {
+  if (overVersion && getRuntime() !== RUNTIME_NATIVE) {
     throw new FileChangedOnDisk(`${filename}: its version cannot be checked here`);
   }
   switch (getRuntime()) {
-    case RUNTIME_NATIVE:
-      if (usesScheme()) {
-        const headers = overVersion ? { [VERSION_HEADER]: overVersion } : {};
-        const response = await schemeRequest(filename, { method: 'PUT', body: text, headers });
-        return response.headers.get(VERSION_HEADER);
-      }
-      await globalThis.verboltHost.invoke('write_data_file', { filename, contents: text });
-      return null;
+    case RUNTIME_NATIVE: {
+      const headers = overVersion ? { [VERSION_HEADER]: overVersion } : {};
+      const response = await schemeRequest(filename, { method: 'PUT', body: text, headers });
+      return response.headers.get(VERSION_HEADER);
+    }
     case RUNTIME_CAPACITOR:
       await capacitorFilesystem().writeFile({
         path: filename,
@@ -202,24 +174,6 @@ export async function writeFileText(filename, text, { overVersion = null } = {})
 }
 
 /**
- * Parses stored text. `state` is "empty" for absent or blank text,
- * "invalid" for text that is not JSON, else "ok" with the parsed value.
- */
-export function parseStoredJSON(text) {
-  if (typeof text !== 'string' || text.trim() === '') return { state: 'empty' };
-  try {
-    return { state: 'ok', value: JSON.parse(text) };
-  } catch {
-    return { state: 'invalid' };
-  }
-}
-
-export async function fsReadJSON(filename, defaultValue) {
-  const parsed = parseStoredJSON(await readFileText(filename));
-  return parsed.state === 'ok' ? parsed.value : defaultValue;
-}
-
-/**
  * Writes `value` as JSON text; `options` as for writeFileText, and for an
  * object `touched`, the members a change since this page's last write of it
  * may have altered (watchMembers), when known: the others are written as then.
@@ -227,75 +181,11 @@ export async function fsReadJSON(filename, defaultValue) {
 export async function fsWriteJSON(filename, value, options) {
   // Only an object as JSON.parse makes them: JSON.stringify writes anything else its own way.
   const parsedObject = isPlainObject(value) && [Object.prototype, null].includes(Object.getPrototypeOf(value));
-  if (parsedObject && getRuntime() === RUNTIME_NATIVE && usesScheme()) {
+  if (parsedObject && getRuntime() === RUNTIME_NATIVE) {
     return writeObjectThroughScheme(filename, value, options?.overVersion ?? null, options?.touched ?? null);
   }
   // Compact text; characters outside ASCII stay as they are.
   const text = JSON.stringify(value);
   if (text === undefined) throw new TypeError(`${filename}: value cannot be stored as JSON`);
   return writeFileText(filename, text, options);
-}
-
-// The data document is a JSON object; anything else stored under its name
-// is unreadable and gives the empty document.
-function readableDocument(parsed) {
-  return parsed.state === 'ok' && isPlainObject(parsed.value);
-}
-
-/** File name under which an unreadable copy of `filename` is kept. */
-export function setAsideName(filename, date = new Date()) {
-  const stamp = date.toISOString().replace(/[:.]/g, '-');
-  const dot = filename.lastIndexOf('.');
-  const base = dot > 0 ? filename.slice(0, dot) : filename;
-  const extension = dot > 0 ? filename.slice(dot) : '';
-  return `${base}.corrupt-${stamp}${extension}`;
-}
-
-/**
- * Reads the data document. Besides the document (empty unless the stored
- * one is readable), it tells what a later write would replace:
- * `unreadableText`, the stored text when it exists but is not a JSON
- * object, and `readError`, when the file exists but could not be read at
- * all (not UTF-8, no permission, an I/O error).
- */
-export async function readDataDocument() {
-  return dataDocumentFrom(await readFileOutcome(DATA_FILE));
-}
-
-/** The data document and what a write would replace, from a read's outcome. */
-export function dataDocumentFrom({ text, error }) {
-  if (error) return { document: {}, unreadableText: null, readError: error };
-  const parsed = parseStoredJSON(text);
-  if (readableDocument(parsed)) return { document: parsed.value, unreadableText: null, readError: null };
-  return { document: {}, unreadableText: parsed.state === 'empty' ? null : text, readError: null };
-}
-
-/**
- * Writes the data document over what `found` (the read that preceded this
- * write) saw there. An unreadable document still holds the learner's
- * history: its text is kept under another name first, and if that fails
- * the write does not happen. A document that could not be read at all
- * cannot be copied, so it is only replaced when the caller means to
- * discard it (`replaceUnreadable`, the confirmed reset of all data).
- * Answers the version written, as `writeFileText`, whose `overVersion` it takes.
- */
-export async function writeDataDocument(document, found, { replaceUnreadable = false, overVersion = null, touched = null } = {}) {
-  if (found.readError && !replaceUnreadable) {
-    const reason = found.readError?.message ?? String(found.readError);
-    throw new Error(`${DATA_FILE} could not be read (${reason}); it was left unchanged`);
-  }
-  if (found.unreadableText != null) {
-    const keptAs = setAsideName(DATA_FILE);
-    await writeFileText(keptAs, found.unreadableText);
-    console.warn(`[store] ${DATA_FILE} could not be read; kept its content as ${keptAs}`);
-  }
-  return fsWriteJSON(DATA_FILE, document, { overVersion, touched });
-}
-
-export async function loadData() {
-  return (await readDataDocument()).document;
-}
-
-export async function saveData(document) {
-  await writeDataDocument(document, await readDataDocument());
 }

@@ -3,7 +3,7 @@
 // in full before anything is replaced; a file that fails any check is refused with the reason
 // and the place. DOM-free.
 
-import { isPlainObject } from './json-values.js';
+import { isPlainObject, setOwn } from './json-values.js';
 
 export const PROGRESS_FILE_FORMAT = 'verbolt-progress';
 export const PROGRESS_FILE_VERSION = 1;
@@ -44,6 +44,7 @@ class Refusal extends Error {
   }
 }
 
+const BYTE_ORDER_MARK = '\uFEFF';
 const at = (path, key) => `${path}[${JSON.stringify(key)}]`;
 const isLevel = (value) => Number.isSafeInteger(value) && value >= 0;
 
@@ -66,7 +67,8 @@ function checkedProgress(map, where) {
     const place = at(where, phrase);
     check(isPlainObject(record) && Object.keys(record).every((key) => key === 'lvl' || key === 'next'), place);
     check(isLevel(record.lvl) && Number.isSafeInteger(record.next), place);
-    out[phrase] = { lvl: record.lvl, next: record.next };
+    // A phrase may be any text, "__proto__" too.
+    setOwn(out, phrase, { lvl: record.lvl, next: record.next });
   }
   return out;
 }
@@ -80,7 +82,7 @@ function checkedDocument(document, where) {
       out[key] = checkedProgress(value, place);
     } else if (key === DECK_ORDER_MEMBER) {
       check(isPlainObject(value) && Object.values(value).every(isLevel), place);
-      out[key] = { ...value };
+      setOwn(out, key, { ...value });
     } else {
       check(SESSION_KEY.test(key) && isPlainObject(value), place);
       out[key] = {
@@ -122,7 +124,8 @@ function checkedLocal(local, where) {
 export function checkProgressFile(text) {
   let parsed;
   try {
-    parsed = JSON.parse(text);
+    // Editors on some systems put a byte-order mark before the text.
+    parsed = JSON.parse(text.startsWith(BYTE_ORDER_MARK) ? text.slice(1) : text);
   } catch {
     return { ok: false, reason: 'not_json', where: '' };
   }

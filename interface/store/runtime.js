@@ -6,10 +6,14 @@ export const RUNTIME_NATIVE = 'native';
 export const RUNTIME_CAPACITOR = 'capacitor';
 export const RUNTIME_BROWSER = 'browser';
 
+// The kind last logged: the log names a kind when it is first found, not on every file call.
+let _logged = null;
+
 export function getRuntime() {
   let kind = RUNTIME_BROWSER;
   if (typeof globalThis.verboltHost?.invoke === 'function') kind = RUNTIME_NATIVE;
   else if (globalThis.Capacitor) kind = RUNTIME_CAPACITOR;
-  console.log(`[store] runtime: ${kind}`);
+  if (kind !== _logged) console.log(`[store] runtime: ${kind}`);
+  _logged = kind;
   return kind;
 }

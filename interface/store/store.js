@@ -2,29 +2,20 @@
 // study sessions and the deck order in the data document, the personal
 // word list in its own file, and the reset of all of it.
 //
-// The store holds each file's parsed content after its first read and
-// reads it again only when the file changed on disk since (the host tells
-// from the file's identity, size and time). Every change is a function
-// applied to the held content inside that file's turn, then written whole:
-// operations on one file run one at a time in call order, so a change that
-// starts while another waits for the backend cannot write back a stale copy
-// over it. A change does not ask first: its write names the version it was
-// made over, and if the file changed on disk since, the change is made again
-// on a fresh read. A failed read or write drops what is held.
+// Every operation runs in its file's turn (file-turns.js) on the content
+// held after the first read (held-files.js); a change is a function applied
+// to that content, then written, and made again over a fresh read when the
+// file changed on disk since (change-retry.js). What cannot be read is never
+// replaced unawares (stored-values.js).
 
-import { watchMembers } from './document-edits.js';
-import {
-  CUSTOM_LIST_FILE,
-  DATA_FILE,
-  FileChangedOnDisk,
-  dataDocumentFrom,
-  fsWriteJSON,
-  parseStoredJSON,
-  readFileIfChanged,
-  writeDataDocument,
-} from './files.js';
+import { changeFile } from './change-retry.js';
+import { PartlyReplaced, reportDataFault } from './data-faults.js';
+import { CUSTOM_LIST_FILE, DATA_FILE } from './files.js';
+import { inTurn, readInTurn } from './file-turns.js';
+import { currentEntry } from './held-files.js';
 import { LOCAL_KEYS, removeLocal } from './local-keys.js';
-import { isPlainObject } from './json-values.js';
+import { isPlainObject, setOwn } from './json-values.js';
+import { storedValueFrom, writeOverFound } from './stored-values.js';
 import { MODE_FLASH, MODE_WRITE, normalizeMode } from './study-mode.js';
 
 // Member names in the data document (the local-storage keys are LOCAL_KEYS).
@@ -46,157 +37,40 @@ export function getSessionKey(deckId, limit, mode) {
   return `${DOCUMENT_KEYS.SESSION}:${deckId}:${limit}:${normalizeMode(mode)}`;
 }
 
-// Per file: the promise that settles when its last operation has, how many are unsettled, and
-// how many were ever queued.
-const turns = new Map();
-
-function startNow(task) {
-  try {
-    return Promise.resolve(task());
-  } catch (error) {
-    return Promise.reject(error);
-  }
+// The file's held entry; a file that could not be read is told about at every fresh read.
+async function currentOf(file, accepts, empty) {
+  const entry = await currentEntry(file, (outcome) => storedValueFrom(outcome, accepts, empty));
+  if (entry.found.readError) reportDataFault({ kind: 'unreadable', file });
+  return entry;
 }
 
-// Runs `task` after every operation on `file` called before it has finished;
-// with none unsettled, at once, so that an answer's write is on its way
-// before its caller goes on to draw. A failure reaches this task's caller
-// only; later operations still run.
-function inTurn(file, task) {
-  const turn = turns.get(file) ?? { tail: Promise.resolve(), open: 0, queued: 0 };
-  turns.set(file, turn);
-  turn.queued += 1;
-  const result = turn.open === 0 ? startNow(task) : turn.tail.then(task);
-  turn.open += 1;
-  // Registered before the caller's own reactions, so a caller that goes on once this settles
-  // already finds the file's turn free.
-  const settle = () => {
-    turn.open -= 1;
-  };
-  turn.tail = result.then(settle, settle);
-  return result;
-}
-
-// What a write over a document read whole and well has to keep aside: nothing.
-const READ_WELL = Object.freeze({ unreadableText: null, readError: null });
-
-const held = new Map();
-
-// The file's content as held, read again when it changed on disk: `read`
-// makes the held entry ({ value, found }) from a read's outcome.
-async function current(file, read) {
-  const entry = held.get(file);
-  const outcome = await readFileIfChanged(file, entry?.version);
-  if (outcome.unchanged && entry) return entry;
-  const fresh = { ...read(outcome), version: outcome.version };
-  held.set(file, fresh);
-  return fresh;
-}
-
-function currentDocument() {
-  return current(DATA_FILE, (outcome) => {
-    const found = dataDocumentFrom(outcome);
-    return { value: found.document, found };
-  });
-}
-
-function currentList() {
-  return current(CUSTOM_LIST_FILE, (outcome) => {
-    const parsed = parseStoredJSON(outcome.text);
-    return { value: parsed.state === 'ok' && Array.isArray(parsed.value) ? parsed.value : [], found: READ_WELL };
-  });
-}
-
-// Applies `change` to the held content and writes it (`write(entry, overVersion)`);
-// nothing stays held unless the write succeeded.
-async function changeHeld(file, entry, change, write, overVersion = null) {
-  held.delete(file);
-  // What the change reached of an object's members: the write makes only those again.
-  const watched = isPlainObject(entry.value) ? watchMembers(entry.value) : null;
-  const result = change(watched?.view ?? entry.value);
-  const version = await write(entry, overVersion, watched?.touched ?? null);
-  held.set(file, { value: entry.value, found: READ_WELL, version });
-  return result;
-}
-
-// Changes the held content over the version it was read or written at; where
-// no version is known, or the file changed on disk since, on a fresh read. That
-// second write is unconditional, as a read followed by a write always was.
-async function changeFile(file, current, change, write) {
-  const entry = held.get(file);
-  if (entry?.version) {
-    try {
-      return await changeHeld(file, entry, change, write, entry.version);
-    } catch (error) {
-      if (!(error instanceof FileChangedOnDisk)) throw error;
-    }
-  }
-  return changeHeld(file, await current(), change, write);
-}
+const currentDocument = () => currentOf(DATA_FILE, isPlainObject, () => ({}));
+const currentList = () => currentOf(CUSTOM_LIST_FILE, Array.isArray, () => []);
 
 function changeDocument(change, writeOptions) {
   return inTurn(DATA_FILE, () =>
     changeFile(DATA_FILE, currentDocument, change, (entry, overVersion, touched) =>
-      writeDataDocument(entry.value, entry.found, { ...writeOptions, overVersion, touched })),
+      writeOverFound(DATA_FILE, entry.value, entry.found, { ...writeOptions, overVersion, touched })),
   );
 }
 
-function changeList(change) {
+// The list is not started anew over text that is not one unless the caller says so (`keepAs`,
+// the copy's name the learner agreed to, or `replaceUnreadable`).
+function changeList(change, writeOptions = {}) {
   return inTurn(CUSTOM_LIST_FILE, () =>
     changeFile(CUSTOM_LIST_FILE, currentList, change, (entry, overVersion) =>
-      fsWriteJSON(CUSTOM_LIST_FILE, entry.value, { overVersion })),
+      writeOverFound(CUSTOM_LIST_FILE, entry.value, entry.found, { askFirst: true, ...writeOptions, overVersion })),
   );
-}
-
-// Per file: the read whose turn has come or is coming, while nothing was queued after it.
-const sharedReads = new Map();
-
-// Runs `pick` on the file's held content in its turn. A screen asks for several parts of a file
-// at once; reads that come while another waits for or runs its look at the disk, with nothing
-// queued on the file since, take their parts from that look, still within its turn.
-function readInTurn(file, current, pick) {
-  const shared = sharedReads.get(file);
-  if (shared && shared.queued === turns.get(file).queued) {
-    return new Promise((resolve, reject) => {
-      shared.readers.push({ pick, resolve, reject });
-    });
-  }
-  const read = { readers: [], queued: 0 };
-  const answerReaders = (outcome) => {
-    if (sharedReads.get(file) === read) sharedReads.delete(file);
-    for (const reader of read.readers) {
-      try {
-        if ('error' in outcome) reader.reject(outcome.error);
-        else reader.resolve(reader.pick(outcome.value));
-      } catch (error) {
-        reader.reject(error);
-      }
-    }
-  };
-  const result = inTurn(file, async () => {
-    let value;
-    try {
-      ({ value } = await current());
-    } catch (error) {
-      answerReaders({ error });
-      throw error;
-    }
-    answerReaders({ value });
-    return pick(value);
-  });
-  read.queued = turns.get(file).queued;
-  sharedReads.set(file, read);
-  return result;
 }
 
 function readDocument(pick) {
-  return readInTurn(DATA_FILE, currentDocument, pick);
+  return readInTurn(DATA_FILE, async () => (await currentDocument()).value, pick);
 }
 
 function setProgress(document, phraseKey, lvl, next, mode) {
   const member = progressMember(mode);
   if (!isPlainObject(document[member])) document[member] = {};
-  document[member][phraseKey] = { lvl, next };
+  setOwn(document[member], phraseKey, { lvl, next });
 }
 
 // A copy of the phrase's record, or null.
@@ -206,7 +80,7 @@ function progressRecord(document, phraseKey, mode) {
 }
 
 function setSession(document, deckId, limit, record, mode) {
-  document[getSessionKey(deckId, limit, mode)] = record;
+  setOwn(document, getSessionKey(deckId, limit, mode), record);
 }
 
 // Callers get copies: what they do with them never reaches the held document.
@@ -293,22 +167,26 @@ export function saveDeckOrder(order) {
 }
 
 export function loadCustomList() {
-  return readInTurn(CUSTOM_LIST_FILE, currentList, (list) => [...list]);
+  return readInTurn(CUSTOM_LIST_FILE, async () => (await currentList()).value, (list) => [...list]);
 }
 
-export function saveCustomList(list) {
+export function saveCustomList(list, writeOptions) {
   return changeList((held) => {
     held.splice(0, held.length, ...list);
-  });
+  }, writeOptions);
 }
 
-/** Puts `phrase` on the personal list unless it is there; answers whether it was added. */
-export function addCustomPhrase(phrase) {
+/**
+ * Puts `phrase` on the personal list unless it is there; answers whether it was added. Over a
+ * list file that holds no list it fails with ListNeedsNewStart, naming the copy of the old
+ * text to keep; given that name as `keepAs`, it keeps that copy and starts a new list.
+ */
+export function addCustomPhrase(phrase, { keepAs = null } = {}) {
   return changeList((list) => {
     if (list.includes(phrase)) return false;
     list.push(phrase);
     return true;
-  });
+  }, { keepAs });
 }
 
 /** Takes `phrase` off the personal list; answers whether it was there. */
@@ -318,14 +196,6 @@ export function removeCustomPhrase(phrase) {
     if (index < 0) return false;
     list.splice(index, 1);
     return true;
-  });
-}
-
-export function resetDeckProgress(phraseKeys, mode) {
-  return changeDocument((document) => {
-    const map = document[progressMember(mode)];
-    if (!isPlainObject(map)) return;
-    for (const key of phraseKeys) delete map[key];
   });
 }
 
@@ -346,7 +216,7 @@ export async function resetAllProgress() {
   );
   await changeList((list) => {
     list.length = 0;
-  });
+  }, { replaceUnreadable: true, askFirst: false });
   removeLocal(LOCAL_KEYS.STREAK);
   removeLocal(LOCAL_KEYS.SETTINGS);
 }
@@ -357,17 +227,38 @@ export async function loadAllData() {
   return { document, customList };
 }
 
+function replaceWhole(current, value) {
+  for (const key of Object.keys(current)) delete current[key];
+  for (const [key, member] of Object.entries(structuredClone(value))) setOwn(current, key, member);
+}
+
+// The data document as it is before an import, to put back; null when it could not be read.
+function documentBefore() {
+  return inTurn(DATA_FILE, async () => {
+    const entry = await currentDocument();
+    return entry.found.readError ? null : structuredClone(entry.value);
+  });
+}
+
 /**
  * Replaces the data document and the personal word list whole (an import the learner
- * confirmed, of values already checked). A document that cannot be read is replaced too.
+ * confirmed, of values already checked), both or neither: when the list cannot be written,
+ * the document is put back as it was. Fails with the write's error when neither was
+ * replaced, or with PartlyReplaced when the document could not be put back. A file that
+ * cannot be read is replaced too.
  */
 export async function replaceAllData(document, customList) {
-  await changeDocument(
-    (current) => {
-      for (const key of Object.keys(current)) delete current[key];
-      Object.assign(current, structuredClone(document));
-    },
-    { replaceUnreadable: true },
-  );
-  await saveCustomList(customList);
+  const before = await documentBefore();
+  await changeDocument((current) => replaceWhole(current, document), { replaceUnreadable: true });
+  try {
+    await saveCustomList(customList, { replaceUnreadable: true, askFirst: false });
+  } catch (error) {
+    if (before === null) throw new PartlyReplaced([DATA_FILE], [CUSTOM_LIST_FILE], error);
+    try {
+      await changeDocument((current) => replaceWhole(current, before));
+    } catch {
+      throw new PartlyReplaced([DATA_FILE], [CUSTOM_LIST_FILE], error);
+    }
+    throw error;
+  }
 }

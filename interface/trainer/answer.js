@@ -15,18 +15,45 @@ export function onAnswerSaved(listener) {
   _answerListeners.add(listener);
 }
 
+// What an answer changes in memory, to put back when its write fails.
+function beforeAnswer(state, phrase) {
+  const item = state.items[phrase];
+  const kept = { sessionCards: state.sessionCards, history: state.history, ignore: state.ignore };
+  const lists = { sessionCards: [...kept.sessionCards], history: [...kept.history], ignore: [...kept.ignore] };
+  const values = Object.fromEntries(['lvl', 'next'].filter((name) => Object.hasOwn(item, name)).map((name) => [name, item[name]]));
+  return () => {
+    delete item.lvl;
+    delete item.next;
+    Object.assign(item, values);
+    // The same arrays, refilled: views may hold them.
+    for (const [name, list] of Object.entries(kept)) {
+      list.splice(0, list.length, ...lists[name]);
+      state[name] = list;
+    }
+  };
+}
+
 /**
  * Grades `phrase` as right or wrong in the running session `state`, applies
  * the mode's session rule (`state.study.recordInSession`) and stores it all.
  * Resolves to whether `state` is still the running session, that is, whether
- * the caller may draw the next view.
+ * the caller may draw the next view. An answer counts once it is on disk: when
+ * the write fails, the phrase and the session are as before it and the
+ * failure reaches the caller, so the same answer can be given again.
  */
 export async function answerPhrase(state, phrase, correct) {
+  const undo = beforeAnswer(state, phrase);
   const record = gradeAnswer(state.items[phrase], correct);
   Object.assign(state.items[phrase], record);
   state.study.recordInSession(state, phrase, correct);
-  // Both records in one write; the session record only while the session still runs.
-  const replaced = await saveAnswerState(state, phrase, record);
+  let replaced;
+  try {
+    // Both records in one write; the session record only while the session still runs.
+    replaced = await saveAnswerState(state, phrase, record);
+  } catch (error) {
+    undo();
+    throw error;
+  }
   if (getTrainerState() !== state) return false;
   for (const listener of _answerListeners) await listener({ state, phrase, replaced });
   return getTrainerState() === state;

@@ -16,7 +16,8 @@ import { cardFront, drawFlashCard, sessionProgress } from './session-rules.js';
 import { announce, holdResult } from './announcer.js';
 import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
 import { getTrainerState, isCurrentView, nextViewId, trainerContainer } from './trainer-state.js';
-import { rememberAnswer } from './undo-answer.js';
+import { forgetAnswer, rememberAnswer } from './undo-answer.js';
+import { clearSaveFailure, showSaveFailure } from './save-failure.js';
 
 // A second answer within this time (a double press, click and key together) is ignored.
 const ANSWER_GUARD_MS = 500;
@@ -102,12 +103,24 @@ export async function submitAnswer(correct) {
     const state = getTrainerState();
     if (!state || !state.isFlipped || !state.currentWord) return;
     const phrase = state.currentWord;
+    const container = trainerContainer();
+    clearSaveFailure(container);
     rememberAnswer(state, phrase);
     // The write leaves first; the effect's start would hold it up.
     const answered = answerPhrase(state, phrase, correct);
     playSound(correct ? 'correct' : 'wrong');
     holdResult(spokenText(correct ? 'answerRight' : 'answerWrong'));
-    if (await answered) await renderTrainerView();
+    let running;
+    try {
+      running = await answered;
+    } catch (error) {
+      // The card stays turned, as before the answer, to be answered again.
+      holdResult('');
+      forgetAnswer(state, phrase);
+      if (getTrainerState() === state) showSaveFailure(container, error);
+      return;
+    }
+    if (running) await renderTrainerView();
   } catch (error) {
     console.error('submitAnswer failed:', error);
   } finally {

@@ -5,11 +5,13 @@
 import { escapeText } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { showConfirm } from '../frame/ui/confirm.js';
+import { fillIn } from '../frame/ui/learner-tool-texts.js';
 import { registerPageKeys } from '../frame/ui/keyboard.js';
 import { navigate, onPageShown, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
 import { isCustomDeck } from '../content/custom-deck.js';
 import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-audio.js';
 import { showVerbPopup } from '../content/verb-help.js';
+import { UnreadableFile } from '../store/data-faults.js';
 import { clearSession, loadSession } from '../store/store.js';
 import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
 import { resetAnnouncer } from './announcer.js';
@@ -42,6 +44,8 @@ const STUDY_MODES = Object.freeze({
 });
 const CARD_COUNTS = [10, 20, 30];
 let _listenersBound = false;
+// Every arrival on the page takes a number; only the newest draws its load's failure.
+let _arrivals = 0;
 // The deck on the setup screens, for their buttons.
 let _setup = null;
 
@@ -60,6 +64,7 @@ export async function showTrainer() {
   clearTrainerState();
   resetAnnouncer();
   const viewId = nextViewId();
+  const arrival = ++_arrivals;
   container.innerHTML = `<div class="no-decks">${escapeText(__('page.trainer.loading'))}</div>`;
   try {
     const deckData = await loadDeckData(deck, mode);
@@ -68,12 +73,24 @@ export async function showTrainer() {
     else await startTraining(container, deck, deckData, limit, mode);
   } catch (error) {
     console.error('[trainer] loading the deck failed:', error);
-    if (!isCurrentView(viewId, null)) return;
-    container.innerHTML = `<div class="no-decks">${escapeText(__('page.trainer.error'))}</div>
-      <button type="button" class="session-btn" data-action="overview">${escapeText(__('common.back'))}</button>`;
+    // The session this arrival started (if any) ends with it; a newer arrival draws its own.
+    if (arrival !== _arrivals) return;
+    clearTrainerState();
+    showLoadError(container, error);
   }
 }
 registerScreen('trainer', showTrainer);
+
+// The deck's error, with what the data file's fault was when that is why, and the way back.
+function showLoadError(container, error) {
+  const dataFault = error instanceof UnreadableFile
+    ? `<p class="setup-hint">${escapeText(fillIn(__('data.unreadable'), { file: error.file }))}</p>`
+    : '';
+  container.innerHTML = `<div class="no-decks">${escapeText(__('page.trainer.error'))}</div>
+      ${dataFault}
+      <button type="button" class="session-btn" data-action="overview">${escapeText(__('common.back'))}</button>`;
+  focusFirstButton(container);
+}
 
 export function showSetupScreen(container, deckId, deckData) {
   _setup = { deckId, title: deckData.title, count: Object.keys(deckData.items).length };

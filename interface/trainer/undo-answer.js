@@ -8,9 +8,12 @@ import { __ } from '../frame/ui/i18n.js';
 import { visiblePageId } from '../frame/ui/pages.js';
 import { onAnswerSaved } from './answer.js';
 import { answerSnapshot, restoredLists } from './undo-rules.js';
+import { clearSaveFailure, showSaveFailure } from './save-failure.js';
 import { getTrainerState, restoreAnswerState, trainerContainer } from './trainer-state.js';
 
 let _last = null;
+// The answer before the one being saved: still the one to take back if that save fails.
+let _before = null;
 // Set while an undo is saving, so a second press does nothing.
 let _undoing = false;
 
@@ -21,7 +24,14 @@ let _undoing = false;
 export function rememberAnswer(state, phrase) {
   const snapshot = answerSnapshot(state, phrase);
   snapshot.ready = false;
+  _before = _last;
   _last = snapshot;
+}
+
+/** Called by a study view whose answer could not be saved: the answer before it is the last again. */
+export function forgetAnswer(state, phrase) {
+  if (_last?.state === state && _last.phrase === phrase) _last = _before;
+  _before = null;
 }
 
 onAnswerSaved(({ state, phrase, replaced }) => {
@@ -54,8 +64,12 @@ export async function undoLastAnswer(redraw) {
   _undoing = true;
   _last = null;
   // Nothing on the card on screen may be answered while the undo saves.
+  const onScreen = state.currentWord;
   state.currentWord = null;
-  trainerContainer()?.querySelector('.undo-btn')?.setAttribute('disabled', '');
+  const container = trainerContainer();
+  const button = container?.querySelector('.undo-btn');
+  button?.setAttribute('disabled', '');
+  clearSaveFailure(container);
   try {
     const { phrase } = snapshot;
     const lists = restoredLists(snapshot, state);
@@ -66,7 +80,12 @@ export async function undoLastAnswer(redraw) {
     state.comeBack = phrase;
     await redraw(state);
   } catch (error) {
-    console.error('undoLastAnswer failed:', error);
+    // Nothing was taken back: the card on screen and its undo stay, to be tried again.
+    if (getTrainerState() !== state) return;
+    _last = snapshot;
+    state.currentWord = onScreen;
+    button?.removeAttribute('disabled');
+    showSaveFailure(container, error, 'data.undo_not_saved');
   } finally {
     _undoing = false;
   }

@@ -1,9 +1,24 @@
 // The flip card's buttons of the personal word list: save the phrase on
 // screen, or, in My Words itself, take it off the list and out of the session.
 
+import { showConfirm } from '../frame/ui/confirm.js';
+import { __ } from '../frame/ui/i18n.js';
+import { fillIn } from '../frame/ui/learner-tool-texts.js';
+import { ListNeedsNewStart } from '../store/data-faults.js';
 import { addCustomPhrase, removeCustomPhrase } from '../store/store.js';
 import { dropFromSession } from './session-rules.js';
 import { getTrainerState, saveSessionState, trainerContainer } from './trainer-state.js';
+
+// A list file that holds no list is replaced only once the learner agrees, its text kept aside.
+async function addOverUnreadableList(phrase) {
+  try {
+    return await addCustomPhrase(phrase);
+  } catch (error) {
+    if (!(error instanceof ListNeedsNewStart)) throw error;
+    if (!(await showConfirm(fillIn(__('data.list_new_confirm'), { file: error.file, copy: error.copy })))) return false;
+    return addCustomPhrase(phrase, { keepAs: error.copy });
+  }
+}
 
 export async function addToCustomList(event) {
   // The button sits on the card, which must not turn.
@@ -12,7 +27,7 @@ export async function addToCustomList(event) {
   const phrase = state?.currentWord;
   if (!phrase) return;
   try {
-    if (!(await addCustomPhrase(phrase))) return;
+    if (!(await addOverUnreadableList(phrase))) return;
     // The card may have moved on while the list was saved.
     if (state.currentWord === phrase) {
       trainerContainer()?.querySelector('#flashcard .bookmark-btn:not(.remove-btn)')?.remove();

@@ -9,7 +9,8 @@ import {
 } from '../content/phrase-audio.js';
 import { playSound } from '../content/sound-effects.js';
 import { accentKeysMarkup } from './accent-keys.js';
-import { rememberAnswer } from './undo-answer.js';
+import { forgetAnswer, rememberAnswer } from './undo-answer.js';
+import { clearSaveFailure, showSaveFailure } from './save-failure.js';
 import { answerPhrase } from './answer.js';
 import { isRightAnswer } from './answer-check.js';
 import { answerDifferences } from './answer-diff.js';
@@ -108,13 +109,20 @@ export async function checkWritingAnswer(event) {
   const audioPath = audioPathFor(phrase);
   // The write leaves first, and the result is drawn once it is on disk: a grade on screen is a
   // grade kept, and drawing while the write is under way would hold up its answer.
+  clearSaveFailure(container);
   const answered = answerPhrase(state, phrase, correct);
   playSound(correct ? 'correct' : 'wrong');
-  let running = false;
+  let running;
   try {
     running = await answered;
   } catch (error) {
-    console.error('checkWritingAnswer failed:', error);
+    // Nothing was kept: no result, the field as it was, to be checked again.
+    forgetAnswer(state, phrase);
+    if (!stillShown()) return;
+    state.checked = false;
+    showSaveFailure(container, error);
+    field.focus();
+    return;
   }
   if (!stillShown()) return;
   showResult(container, result, field, typed, phrase, correct);

@@ -9,10 +9,14 @@
 // The day's copy: each round removes today's copy first, so the round's first answer makes it
 // again from a document of about 15 MB, and the program is killed as soon as that copy is under
 // way. The document keeps everything it held, and the day's copy is whole or not there at all.
+//
+// Imports, killed the same way: each file is then whole and either as it was or as imported;
+// where the kill fell between the two files, the copy made before that import holds both as
+// they were.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { killProcesses, launchApp, programProcesses } from './harness.mjs';
@@ -153,6 +157,86 @@ test(`killed during the day's copy ${ROUNDS} times, the document and the copy ar
     assert.deepEqual((await readdir(backups)).filter((name) => name.endsWith('.partial')), [], 'a copy cut short was left');
     assert.equal(await readFile(path.join(backups, utcToday(), DATA_FILE), 'utf8'), before);
     console.log(`rounds: ${ROUNDS}, copies cut short by the kill: ${cutShort}`);
+  } finally {
+    await rm(root, { recursive: true, force: true });
+  }
+});
+
+
+// Two data sets the imports alternate between, the first stored before the first round.
+const SETS = [0, 1].map((n) => ({
+  document: { word_progress: Object.fromEntries(Array.from({ length: 300 }, (_, i) => [`set-${n}-${i}`, { lvl: n + 1, next: i }])) },
+  list: Array.from({ length: 50 }, (_, i) => `set-${n}-${i}`),
+}));
+
+// Imports in a loop as "Import progress" does (the copy first, then both files), alternating
+// between the two sets; window.__imported counts those that completed.
+function startImporting(browser, sets) {
+  return browser.execute((both) => {
+    window.__imported = 0;
+    window.__importError = null;
+    (async () => {
+      const store = await verboltTestImport('store/store.js');
+      for (let i = 1; ; i += 1) {
+        const set = both[i % 2];
+        try {
+          await window.verboltHost.invoke('backup_data_files', { reason: 'import' });
+          await store.replaceAllData(set.document, set.list);
+        } catch (error) {
+          window.__importError = String(error?.message ?? error);
+          return;
+        }
+        window.__imported += 1;
+      }
+    })();
+  }, sets);
+}
+
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+async function newestImportCopy(backups) {
+  const names = (await readdir(backups)).filter((name) => name.includes('-before-import-'));
+  const dated = await Promise.all(names.map(async (name) => ({ name, time: (await stat(path.join(backups, name))).mtimeMs })));
+  return dated.sort((a, b) => a.time - b.time).at(-1)?.name ?? null;
+}
+
+test(`killed during imports ${ROUNDS} times, each file is whole, and a torn pair has its copy`, { timeout: 60_000 + ROUNDS * 30_000 }, async () => {
+  const root = await mkdtemp(path.join(tmpdir(), 'verbolt-import-kill-'));
+  const dataHome = path.join(root, 'data');
+  const dataDir = path.join(dataHome, 'com.verbolt.desktop');
+  const readJson = async (...parts) => JSON.parse(await readFile(path.join(...parts), 'utf8'));
+  let torn = 0;
+  try {
+    for (let round = 0; round < ROUNDS; round += 1) {
+      const app = await launchApp({ dataHome });
+      try {
+        if (round === 0) await app.startOn({ [DATA_FILE]: SETS[0].document, 'user_custom.json': SETS[0].list });
+        await startImporting(app.browser, SETS);
+        await sleep(200 + Math.floor(Math.random() * 1300));
+        const processes = await programProcesses(app.dataHome);
+        const error = await app.browser.execute(() => window.__importError);
+        killProcesses(processes);
+        assert.equal(error, null, `round ${round}: an import failed before the kill`);
+      } finally {
+        await app.close();
+      }
+
+      const document = await readJson(dataDir, DATA_FILE);
+      const list = await readJson(dataDir, 'user_custom.json');
+      const documentSet = SETS.findIndex((set) => same(set.document, document));
+      const listSet = SETS.findIndex((set) => same(set.list, list));
+      assert.notEqual(documentSet, -1, `round ${round}: the data document is neither as it was nor as imported`);
+      assert.notEqual(listSet, -1, `round ${round}: the word list is neither as it was nor as imported`);
+      if (documentSet !== listSet) {
+        // Cut between the two files: the copy made before that import holds the pair as it was.
+        torn += 1;
+        const copy = await newestImportCopy(path.join(dataDir, 'backups'));
+        assert.ok(copy, `round ${round}: a torn import left no copy`);
+        assert.ok(same(await readJson(dataDir, 'backups', copy, DATA_FILE), SETS[listSet].document)
+          && same(await readJson(dataDir, 'backups', copy, 'user_custom.json'), list), `round ${round}: the copy is not the pair before the import`);
+      }
+    }
+    console.log(`rounds: ${ROUNDS}, kills between the two files: ${torn}`);
   } finally {
     await rm(root, { recursive: true, force: true });
   }

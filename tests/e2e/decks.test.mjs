@@ -154,8 +154,8 @@ test('the title opens the trainer on the deck, the statistics button its statist
 
 test('the empty-folder hint is markup in every language', async (t) => {
   const { app, decks, header } = await start(t);
-  // The folder-listing fallback, made to fail: the catalogue and the listing are out of reach.
-  await standInFetch(app, { 'data/flashcards/index.json': { offline: true }, 'data/flashcards/': { offline: true } });
+  // The catalogue out of reach.
+  await standInFetch(app, { 'data/flashcards/index.json': { offline: true } });
   for (const lang of ['en', 'fr', 'it', 'de']) {
     await header.chooseLanguage(lang);
     const hint = TRANSLATIONS[lang]['page.decks.empty_hint'];
@@ -258,7 +258,7 @@ test('a catalogue that is not JSON leaves the list as it was', async (t) => {
     'the cards on screen are those drawn before');
 });
 
-test('without a catalogue our host answers the folder request with the start page: no decks found', async (t) => {
+test('a catalogue the host does not have: no decks found', async (t) => {
   const { app, decks } = await start(t);
   await standInFetch(app, { 'data/flashcards/index.json': { text: '', status: 404 } });
   await decks.revisit();
@@ -266,24 +266,4 @@ test('without a catalogue our host answers the folder request with the start pag
   await app.browser.waitUntil(async () => (await decks.lineMarkup()) === expected,
     { timeoutMsg: `the list shows ${await decks.lineMarkup()}` });
   assert.equal(await app.browser.execute(() => document.querySelectorAll('#deck-list > *').length), 1);
-});
-
-test('the folder-listing fallback reads the ".json" links, gives My Words no special place and no info', async (t) => {
-  const { app, decks } = await start(t);
-  await writeDataFile(app, 'app_data.json', { vb_deck_order: { love: 0, test: 1, user_custom: 2, a1: 5 } });
-  const listing = ['./a1.json', 'love.json', 'index.json', './user_custom.json', '.DS_Store', './test.json', 'gone.json']
-    .map((href) => `<a href="${href}">${href}</a>`).join('');
-  await standInFetch(app, {
-    'data/flashcards/index.json': { offline: true },
-    'data/flashcards/': { text: `<html><body>${listing}</body></html>` },
-  });
-  await decks.revisit();
-  // The deck that is not there sorts at 999 under its id; My Words keeps its saved place.
-  const ids = await decks.deckIds(5);
-  assert.deepEqual(ids, ['love', 'test', 'user_custom', 'a1', 'gone']);
-  const cards = await decks.cards();
-  assert.equal(cards.gone.title, 'gone');
-  assert.ok(Object.values(cards).every((card) => !card.custom && !card.info), 'no custom look, no description');
-  const arrows = await decks.arrows();
-  assert.deepEqual(ids.map((id) => arrows[id]), [['0.3', '1'], ['1', '1'], ['1', '1'], ['1', '1'], ['1', '0.3']]);
 });

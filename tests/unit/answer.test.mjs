@@ -83,3 +83,33 @@ test('an answer whose session was left meanwhile stores no session record and dr
   assert.equal(Object.hasOwn(stored, getSessionKey('a1', 2, 'flash')), false);
   assert.deepEqual(seenByListener, []);
 });
+
+test('an answer whose write fails leaves the phrase and the session as before it, and counts once when given again', async () => {
+  for (const { mode, member, rule } of MODES) {
+    for (const correct of [true, false]) {
+      storage = installLocalStorage();
+      seenByListener = [];
+      const state = session(mode, rule);
+      state.items.olá = { de: 'hallo', lvl: 2, next: 5 };
+      state.ignore = ['sim'];
+      const before = structuredClone({ items: state.items, cards: state.sessionCards, history: state.history, ignore: state.ignore });
+      const lists = [state.sessionCards, state.history, state.ignore];
+      const full = new Error('QuotaExceededError');
+      const setItem = mock.method(storage, 'setItem', () => { throw full; });
+      for (let attempt = 0; attempt < 2; attempt += 1) {
+        await assert.rejects(answerPhrase(state, 'olá', correct), (error) => error === full);
+        assert.deepEqual({ items: state.items, cards: state.sessionCards, history: state.history, ignore: state.ignore }, before, `${mode} ${correct}`);
+        assert.ok([state.sessionCards, state.history, state.ignore].every((list, index) => list === lists[index]),
+          'the session\'s lists were swapped for others');
+      }
+      assert.deepEqual(seenByListener, [], 'the listeners heard of an answer that was not saved');
+      setItem.mock.restore();
+      assert.equal(await answerPhrase(state, 'olá', correct), true);
+      assert.equal(storedRecord(member).lvl, correct ? 3 : 0, `${mode} ${correct}: graded more than once`);
+    }
+  }
+});
+
+function storedRecord(member) {
+  return JSON.parse(storage.getItem(DOC_KEY))[member].olá;
+}

@@ -42,10 +42,3 @@ test('My Words stays first whatever the map says', () => {
   const order = { smalltalk: 0, a1: 1, user_custom: 6 };
   assert.equal(ids(orderSummaries(catalogue, order))[0], 'user_custom');
 });
-
-test('the folder-listing fallback puts nothing first', () => {
-  const order = { smalltalk: 0, user_custom: 6, a1: 1 };
-  const list = ids(orderSummaries(catalogue, order, { customFirst: false }));
-  // eu_pt_check (sort 1, unsaved) ties with a1 (saved at 1) and is earlier in the catalogue.
-  assert.deepEqual(list, ['smalltalk', 'eu_pt_check', 'a1', 'test', 'compras', 'user_custom', 'love']);
-});

@@ -66,3 +66,20 @@ test('a file that fails any check is refused with its reason and place', () => {
     assert.deepEqual(checkProgressFile(text), { ok: false, reason, where }, text.slice(0, 200));
   }
 });
+
+test('any phrase text is kept, "__proto__" included, and a byte-order mark before the text is no fault', () => {
+  const odd = { word_progress: { __proto__: null } };
+  Object.defineProperty(odd.word_progress, '__proto__', { value: { lvl: 1, next: 2 }, enumerable: true });
+  Object.defineProperty(odd.word_progress, 'constructor', { value: { lvl: 3, next: 4 }, enumerable: true });
+  const text = buildProgressFile({ document: odd, customList: ['__proto__'], local: {} });
+  for (const variant of [text, `\uFEFF${text}`]) {
+    const checked = checkProgressFile(variant);
+    assert.equal(checked.ok, true, variant.slice(0, 3));
+    assert.deepEqual(Object.keys(checked.document.word_progress), ['__proto__', 'constructor']);
+    assert.deepEqual({ ...Object.getOwnPropertyDescriptor(checked.document.word_progress, '__proto__').value }, { lvl: 1, next: 2 });
+    assert.equal(JSON.stringify(checked.document), JSON.stringify(odd));
+    assert.deepEqual(checked.customList, ['__proto__']);
+  }
+  // A mark anywhere else is still no JSON.
+  assert.equal(checkProgressFile(`${text}\uFEFF`).ok, false);
+});

@@ -33,46 +33,6 @@ export function installLocalStorage() {
   return storage;
 }
 
-/**
- * Installs a native host bridge over an in-memory directory. `files` maps
- * file names to text; `calls` records each command; `failWrites` makes
- * `write_data_file` reject with that error (only for the file names that
- * `failOnly` accepts, when given); `unreadable` maps file names that exist
- * but cannot be read to the error `read_data_file` rejects with, until the
- * file is written; `delay` runs each command on a later turn so that
- * overlapping operations really interleave.
- */
-export function installNativeHost({
-  files = {}, failWrites = null, failOnly = () => true, unreadable = {}, delay = false,
-} = {}) {
-  const unreadableFiles = new Map(Object.entries(unreadable));
-  const host = {
-    files: new Map(Object.entries(files)),
-    calls: [],
-    failWrites,
-    async invoke(command, args) {
-      host.calls.push({ command, args });
-      if (delay) await new Promise((resolve) => setTimeout(resolve, 1));
-      if (command === 'read_data_file') {
-        if (unreadableFiles.has(args.filename)) throw unreadableFiles.get(args.filename);
-        if (!host.files.has(args.filename)) {
-          throw new Error('read: No such file or directory (os error 2)');
-        }
-        return host.files.get(args.filename);
-      }
-      if (command === 'write_data_file') {
-        if (host.failWrites && failOnly(args.filename)) throw host.failWrites;
-        host.files.set(args.filename, args.contents);
-        unreadableFiles.delete(args.filename);
-        return null;
-      }
-      throw new Error(`unknown command ${command}`);
-    },
-  };
-  globalThis.verboltHost = host;
-  return host;
-}
-
 /** Installs a Capacitor runtime whose Filesystem keeps files in memory. */
 export function installCapacitor({ files = {}, failWrites = null } = {}) {
   const filesystem = {
@@ -122,16 +82,27 @@ let lastVersion = 0;
 /**
  * Installs a native host serving the page from its own scheme, whose data
  * files are read and written with requests, as bytes (a read or a write may
- * name the version its caller holds): `files` maps file
- * names to text; `requests` records each request; `writeOutside` replaces
- * a file as another program would; `delay` answers each request on a later
- * turn.
+ * name the version its caller holds): `files` maps file names to text
+ * (`host.files` is what they hold now); `requests` records each request;
+ * `writeOutside` replaces a file as another program would; `delay` answers
+ * each request on a later turn. `failWrites` (an Error) makes writes fail
+ * with its message, for the file names `failOnly` accepts when given;
+ * `unreadable` maps file names that exist but cannot be read to the error
+ * their reads fail with, until the file is written; `versionless` answers
+ * no versions, so that every change reads the file first.
  */
-export function installSchemeHost({ files = {}, delay = false } = {}) {
+export function installSchemeHost({
+  files = {}, delay = false, failWrites = null, failOnly = () => true, unreadable = {}, versionless = false,
+} = {}) {
   const stored = new Map(Object.entries(files).map(([name, text]) => [name, { text, version: String(++lastVersion) }]));
+  const unreadableFiles = new Map(Object.entries(unreadable));
+  const versionHeaders = (version) => (versionless || !version ? {} : { 'X-Verbolt-Version': version });
   const host = {
     requests: [],
     text: (name) => stored.get(name)?.text,
+    get files() {
+      return new Map([...stored].map(([name, file]) => [name, file.text]));
+    },
     writeOutside(name, text) {
       stored.set(name, { text, version: String(++lastVersion) });
     },
@@ -155,9 +126,13 @@ export function installSchemeHost({ files = {}, delay = false } = {}) {
       request.answer = 'refused';
       return new Response('edits: made against a text of another size', { status: 400 });
     }
-    host.writeOutside(request.name, edited);
+    written(request.name, edited);
     request.answer = 'edited';
-    return new Response(null, { status: 200, headers: { 'X-Verbolt-Version': stored.get(request.name).version } });
+    return new Response(null, { status: 200, headers: versionHeaders(stored.get(request.name).version) });
+  };
+  const written = (name, text) => {
+    host.writeOutside(name, text);
+    unreadableFiles.delete(name);
   };
   globalThis.fetch = async (address, init = {}) => {
     const name = decodeURIComponent(String(address).replace(/^\/data-files\//, ''));
@@ -167,6 +142,10 @@ export function installSchemeHost({ files = {}, delay = false } = {}) {
     host.requests.push(request);
     if (delay) await new Promise((resolve) => setTimeout(resolve, 1));
     const file = stored.get(name);
+    if (method !== 'GET' && failWrites && failOnly(name)) {
+      request.answer = 'failed';
+      return new Response(failWrites.message, { status: 500 });
+    }
     if (method === 'PATCH') return patch(request, file, init);
     if (method === 'PUT') {
       // A write naming a version replaces only that version, as the host's does.
@@ -175,9 +154,13 @@ export function installSchemeHost({ files = {}, delay = false } = {}) {
         const headers = file ? { 'X-Verbolt-Version': file.version } : {};
         return new Response('changed on disk since it was read', { status: 412, headers });
       }
-      host.writeOutside(name, init.body);
+      written(name, init.body);
       request.answer = 'written';
-      return new Response(null, { status: 200, headers: { 'X-Verbolt-Version': stored.get(name).version } });
+      return new Response(null, { status: 200, headers: versionHeaders(stored.get(name).version) });
+    }
+    if (unreadableFiles.has(name)) {
+      request.answer = 'unreadable';
+      return new Response(unreadableFiles.get(name).message, { status: 500 });
     }
     if (!file) {
       request.answer = 'missing';
@@ -185,10 +168,10 @@ export function installSchemeHost({ files = {}, delay = false } = {}) {
     }
     if (known === file.version) {
       request.answer = 'unchanged';
-      return new Response(null, { status: 204, headers: { 'X-Verbolt-Version': file.version } });
+      return new Response(null, { status: 204, headers: versionHeaders(file.version) });
     }
     request.answer = 'whole';
-    return new Response(file.text, { status: 200, headers: { 'X-Verbolt-Version': file.version } });
+    return new Response(file.text, { status: 200, headers: versionHeaders(file.version) });
   };
   return host;
 }

@@ -1,11 +1,12 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { getRuntime } from '../../interface/store/runtime.js';
+import { fsWriteJSON, readFileIfChanged } from '../../interface/store/files.js';
+import { setAsideName } from '../../interface/store/stored-values.js';
+import { UnreadableFile } from '../../interface/store/data-faults.js';
+import { loadAllData, loadCustomList, loadDeckOrder, saveDeckOrder } from '../../interface/store/store.js';
 import {
-  fsReadJSON, fsWriteJSON, loadData, saveData, setAsideName,
-} from '../../interface/store/files.js';
-import {
-  clearGlobals, installCapacitor, installLocalStorage, installNativeHost,
+  clearGlobals, installCapacitor, installLocalStorage, installSchemeHost,
 } from './store-fakes.mjs';
 
 let log;
@@ -21,7 +22,7 @@ afterEach(() => {
 
 test('getRuntime: the bridge wins over Capacitor, Capacitor over the browser; logs the kind', () => {
   const cases = [
-    { install: () => { installNativeHost(); installCapacitor(); }, kind: 'native' },
+    { install: () => { installSchemeHost(); installCapacitor(); }, kind: 'native' },
     { install: () => installCapacitor(), kind: 'capacitor' },
     { install: () => { globalThis.verboltHost = {}; }, kind: 'browser' },
     { install: () => {}, kind: 'browser' },
@@ -36,29 +37,24 @@ test('getRuntime: the bridge wins over Capacitor, Capacitor over the browser; lo
 
 test('getRuntime asks afresh on every call', () => {
   assert.equal(getRuntime(), 'browser');
-  installNativeHost();
+  installSchemeHost();
   assert.equal(getRuntime(), 'native');
 });
 
-test('native files go through read_data_file and write_data_file', async () => {
-  const host = installNativeHost();
+test('native files go through the host\'s scheme, as compact JSON text', async () => {
+  const host = installSchemeHost();
   await fsWriteJSON('app_data.json', { word_progress: { 'Olá': { lvl: 1, next: 2 } } });
-  assert.deepEqual(await fsReadJSON('app_data.json', null), {
+  assert.equal(host.text('app_data.json'), '{"word_progress":{"Olá":{"lvl":1,"next":2}}}');
+  assert.deepEqual(JSON.parse((await readFileIfChanged('app_data.json', null)).text), {
     word_progress: { 'Olá': { lvl: 1, next: 2 } },
   });
-  assert.deepEqual(host.calls, [
-    {
-      command: 'write_data_file',
-      args: { filename: 'app_data.json', contents: '{"word_progress":{"Olá":{"lvl":1,"next":2}}}' },
-    },
-    { command: 'read_data_file', args: { filename: 'app_data.json' } },
-  ]);
+  assert.deepEqual(host.requests.map(({ method, name }) => [method, name]), [['PUT', 'app_data.json'], ['GET', 'app_data.json']]);
 });
 
 test('Capacitor files go to its Filesystem, data directory, UTF-8', async () => {
   const filesystem = installCapacitor();
   await fsWriteJSON('user_custom.json', ['Bom dia']);
-  assert.deepEqual(await fsReadJSON('user_custom.json', []), ['Bom dia']);
+  assert.deepEqual(JSON.parse((await readFileIfChanged('user_custom.json', null)).text), ['Bom dia']);
   const common = { path: 'user_custom.json', directory: 'DATA', encoding: 'utf8' };
   assert.deepEqual(filesystem.calls, [
     { method: 'writeFile', options: { ...common, data: '["Bom dia"]' } },
@@ -82,29 +78,32 @@ test('reading gives the default for an absent, empty, blank or invalid file', as
     ['invalid', '{"word_progress":'],
   ];
   for (const [name, text] of cases) {
-    const files = text === undefined ? {} : { 'f.json': text };
-    installNativeHost({ files });
-    assert.deepEqual(await fsReadJSON('f.json', ['default']), ['default'], name);
+    const files = text === undefined ? {} : { 'user_custom.json': text, 'app_data.json': text };
+    installSchemeHost({ files });
+    assert.deepEqual(await loadCustomList(), [], name);
+    assert.deepEqual(await loadDeckOrder(), {}, name);
   }
+  clearGlobals();
   installCapacitor();
-  assert.equal(await fsReadJSON('f.json', 7), 7, 'Capacitor, absent');
-  installLocalStorage().setItem('vb_app_f.json', 'not json');
-  assert.equal(await fsReadJSON('f.json', 7), 7, 'browser, invalid');
+  assert.deepEqual(await loadCustomList(), [], 'Capacitor, absent');
+  clearGlobals();
+  installLocalStorage().setItem('vb_app_user_custom.json', 'not json');
+  assert.deepEqual(await loadCustomList(), [], 'browser, invalid');
   globalThis.localStorage = { getItem() { throw new Error('SecurityError'); } };
-  assert.equal(await fsReadJSON('f.json', 7), 7, 'browser, storage refuses');
+  assert.deepEqual(await loadCustomList(), [], 'browser, storage refuses');
 });
 
-test('loadData gives an empty object unless the document is a JSON object', async () => {
+test('the data document reads as empty unless it is a JSON object', async () => {
   for (const text of [undefined, '[1,2]', 'null', '"text"', '{oops']) {
-    installNativeHost({ files: text === undefined ? {} : { 'app_data.json': text } });
-    assert.deepEqual(await loadData(), {}, String(text));
+    installSchemeHost({ files: text === undefined ? {} : { 'app_data.json': text } });
+    assert.deepEqual((await loadAllData()).document, {}, String(text));
   }
 });
 
 test('write failures reach the caller unchanged, for every backend', async () => {
   const hostError = new Error('write: Permission denied (os error 13)');
-  installNativeHost({ failWrites: hostError });
-  await assert.rejects(fsWriteJSON('app_data.json', {}), (error) => error === hostError);
+  installSchemeHost({ failWrites: hostError });
+  await assert.rejects(fsWriteJSON('app_data.json', {}), { message: hostError.message });
 
   clearGlobals();
   const capacitorError = new Error('Disk full');
@@ -122,14 +121,15 @@ test('write failures reach the caller unchanged, for every backend', async () =>
 });
 
 test('a value with no JSON form is refused rather than stored', async () => {
-  const host = installNativeHost();
+  const host = installSchemeHost();
   await assert.rejects(fsWriteJSON('app_data.json', undefined), TypeError);
   assert.equal(host.files.size, 0);
 });
 
-test('saveData sets an unreadable document aside before replacing it', async () => {
-  const host = installNativeHost({ files: { 'app_data.json': '{"word_progress":{"Olá"' } });
-  await saveData({ vb_deck_order: { a1: 0 } });
+test('a change sets an unreadable document aside before replacing it', async () => {
+  const host = installSchemeHost({ files: { 'app_data.json': '{"word_progress":{"Olá"' } });
+  assert.deepEqual(await loadDeckOrder(), {});
+  await saveDeckOrder({ a1: 0 });
   const keptAs = [...host.files.keys()].filter((name) => name !== 'app_data.json');
   assert.equal(keptAs.length, 1);
   assert.match(keptAs[0], /^app_data\.corrupt-[0-9TZ-]+\.json$/);
@@ -137,22 +137,22 @@ test('saveData sets an unreadable document aside before replacing it', async () 
   assert.equal(host.files.get('app_data.json'), '{"vb_deck_order":{"a1":0}}');
 });
 
-test('saveData over a readable, empty or absent document keeps no copy', async () => {
+test('a change over a readable, empty or absent document keeps no copy', async () => {
   for (const files of [{}, { 'app_data.json': '' }, { 'app_data.json': '{"a":1}' }]) {
-    const host = installNativeHost({ files });
-    await saveData({});
+    const host = installSchemeHost({ files });
+    await saveDeckOrder({});
     assert.deepEqual([...host.files.keys()], ['app_data.json']);
   }
 });
 
 test('when the copy cannot be kept, the unreadable document is not replaced', async () => {
   const hostError = new Error('write: No space left on device (os error 28)');
-  const host = installNativeHost({
+  const host = installSchemeHost({
     files: { 'app_data.json': '{broken' },
     failWrites: hostError,
     failOnly: (filename) => filename !== 'app_data.json',
   });
-  await assert.rejects(saveData({}), (error) => error === hostError);
+  await assert.rejects(saveDeckOrder({}), { message: hostError.message });
   assert.equal(host.files.get('app_data.json'), '{broken');
 });
 
@@ -162,10 +162,11 @@ test('setAsideName puts a file-name-safe time stamp before the extension', () =>
   assert.equal(setAsideName('notes', date), 'notes.corrupt-2026-12-15T02-30-05-123Z');
 });
 
-test('saveData leaves a document the host cannot read as it is', async () => {
+test('a change leaves a document the host cannot read as it is', async () => {
   const readError = new Error('read: Permission denied (os error 13)');
-  const host = installNativeHost({ files: { 'app_data.json': '{"a":1}' }, unreadable: { 'app_data.json': readError } });
-  assert.deepEqual(await loadData(), {});
-  await assert.rejects(saveData({}), { message: /^app_data\.json could not be read \(read: Permission denied \(os error 13\)\)/ });
+  const host = installSchemeHost({ files: { 'app_data.json': '{"a":1}' }, unreadable: { 'app_data.json': readError } });
+  assert.deepEqual(await loadDeckOrder(), {});
+  await assert.rejects(saveDeckOrder({}), (error) => error instanceof UnreadableFile
+    && /^app_data\.json could not be read \(read: Permission denied \(os error 13\)\)/.test(error.message));
   assert.deepEqual([...host.files], [['app_data.json', '{"a":1}']]);
 });

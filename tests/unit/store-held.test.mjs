@@ -6,7 +6,7 @@ import {
   addCustomPhrase, loadAllWordProgress, loadCustomList, removeCustomPhrase, restoreAnswer, saveAnswer,
   saveCustomList, saveSession, saveWordProgress,
 } from '../../interface/store/store.js';
-import { clearGlobals, installNativeHost, installSchemeHost } from './store-fakes.mjs';
+import { clearGlobals, installSchemeHost } from './store-fakes.mjs';
 
 const isWrite = (request) => request.method === 'PUT' || request.method === 'PATCH';
 
@@ -31,7 +31,7 @@ test('an answer leaves exactly the document of its two saves in order, in one wr
   ];
   for (const [phrase, lvl, next, mode, answerSession] of answers) {
     clearGlobals();
-    const twoSaves = installNativeHost({ files: { 'app_data.json': seed } });
+    const twoSaves = installSchemeHost({ files: { 'app_data.json': seed }, versionless: true });
     await saveWordProgress(phrase, lvl, next, mode);
     if (answerSession) await saveSession(answerSession.deckId, answerSession.limit, answerSession.record, mode);
     const expected = twoSaves.files.get('app_data.json');
@@ -81,7 +81,7 @@ test('a long run of answers sent as edits leaves the same document as whole writ
   const history = Object.fromEntries(Array.from({ length: 300 }, (_, i) => [`frase ${i}`, { lvl: 1, next: i }]));
   const seed = JSON.stringify({ word_progress: history, word_progress_write: { 'pão': { lvl: 2, next: 3 } } });
   const answers = Array.from({ length: 12 }, (_, i) => [i % 3 ? `frase ${i * 7}` : `nova ç ${i}`, i % 6, 1000 + i, i % 2 ? 'write' : 'flash']);
-  const whole = installNativeHost({ files: { 'app_data.json': seed } });
+  const whole = installSchemeHost({ files: { 'app_data.json': seed }, versionless: true });
   for (const [phrase, lvl, next, mode] of answers) await saveAnswer(phrase, lvl, next, mode, session('a1', [phrase]));
   const expected = whole.files.get('app_data.json');
 
@@ -151,7 +151,7 @@ test('reads asked for together take one look at the disk; a read asked for after
 });
 
 test('overlapping changes keep every change, in each file', async () => {
-  for (const install of [() => installSchemeHost({ delay: true }), () => installNativeHost({ delay: true })]) {
+  for (const install of [() => installSchemeHost({ delay: true }), () => installSchemeHost({ delay: true, versionless: true })]) {
     clearGlobals();
     const host = install();
     await saveCustomList(['a']);
@@ -168,7 +168,7 @@ test('overlapping changes keep every change, in each file', async () => {
     const progress = await loadAllWordProgress();
     assert.deepEqual(Object.keys(progress).sort(), ['Olá', 'Sim']);
     assert.deepEqual(Object.keys(await loadAllWordProgress('write')), ['Adeus']);
-    const text = host.text?.('user_custom.json') ?? host.files.get('user_custom.json');
+    const text = host.text('user_custom.json');
     assert.deepEqual(JSON.parse(text), ['b', 'c']);
   }
 });

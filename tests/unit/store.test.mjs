@@ -2,11 +2,11 @@ import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   DOCUMENT_KEYS, getSessionKey, loadAllWordProgress, saveWordProgress, saveSession, loadSession,
-  clearSession, loadDeckOrder, saveDeckOrder, loadCustomList, saveCustomList, resetDeckProgress,
+  clearSession, loadDeckOrder, saveDeckOrder, loadCustomList, saveCustomList, restoreAnswer,
   resetAllProgress,
 } from '../../interface/store/store.js';
 import { LOCAL_KEYS } from '../../interface/store/local-keys.js';
-import { clearGlobals, installLocalStorage, installNativeHost } from './store-fakes.mjs';
+import { clearGlobals, installLocalStorage, installSchemeHost } from './store-fakes.mjs';
 
 const DOC_KEY = 'vb_app_app_data.json';
 const LIST_KEY = 'vb_app_user_custom.json';
@@ -136,14 +136,15 @@ test('the personal word list is its own file, kept in order', async () => {
   assert.deepEqual(await loadCustomList(), []);
 });
 
-test('resetDeckProgress removes the given phrases from one mode only and always saves', async () => {
-  await resetDeckProgress(['Olá'], 'write');
+test('an answer taken back to no record removes the phrase from one mode only and always saves', async () => {
+  await restoreAnswer('Olá', null, 'write', null);
   assert.equal(storage.getItem(DOC_KEY), '{}');
 
   await saveWordProgress('Olá', 3, 10);
   await saveWordProgress('Adeus', 3, 10);
   await saveWordProgress('Olá', 2, 20, 'write');
-  await resetDeckProgress(['Olá', 'Nunca visto']);
+  await restoreAnswer('Olá', null, undefined, null);
+  await restoreAnswer('Nunca visto', null, undefined, null);
   assert.deepEqual(await loadAllWordProgress(), { Adeus: { lvl: 3, next: 10 } });
   assert.deepEqual(await loadAllWordProgress('write'), { 'Olá': { lvl: 2, next: 20 } });
 });
@@ -174,7 +175,7 @@ test('resetAllProgress empties the document and the list, clears streak and sett
 test('resetAllProgress ends at the failing step; the steps before it stay done', async () => {
   storage.setItem('vb_streak', '{"count":1,"lastDate":"2026-12-14"}');
   const listError = new Error('write: Read-only file system (os error 30)');
-  const host = installNativeHost({
+  const host = installSchemeHost({
     files: {
       'app_data.json': '{"word_progress":{"Olá":{"lvl":1,"next":1}},"vb_deck_order":{"a1":0}}',
       'user_custom.json': '["Olá"]',
@@ -183,7 +184,7 @@ test('resetAllProgress ends at the failing step; the steps before it stay done',
     failOnly: (filename) => filename === 'user_custom.json',
   });
 
-  await assert.rejects(resetAllProgress(), (error) => error === listError);
+  await assert.rejects(resetAllProgress(), { message: listError.message });
   assert.equal(host.files.get('app_data.json'), '{}');
   assert.equal(host.files.get('user_custom.json'), '["Olá"]');
   assert.notEqual(storage.getItem('vb_streak'), null);
@@ -192,18 +193,19 @@ test('resetAllProgress ends at the failing step; the steps before it stay done',
 test('write failures reach the caller unchanged, and later operations still run', async () => {
   const hostError = new Error('write: Permission denied (os error 13)');
   let writes = 0;
-  const host = installNativeHost({ failWrites: hostError, failOnly: () => writes++ === 0 });
+  const host = installSchemeHost({ failWrites: hostError, failOnly: () => writes++ === 0 });
 
   const failing = saveWordProgress('Olá', 1, 5);
   const following = saveCustomList(['Olá']);
-  await assert.rejects(failing, (error) => error === hostError);
+  await assert.rejects(failing, { message: hostError.message });
   await following;
   assert.equal(host.files.get('user_custom.json'), '["Olá"]');
   assert.equal(host.files.has('app_data.json'), false);
 });
 
 test('overlapping changes of the data document all land', async () => {
-  const host = installNativeHost({ delay: true });
+  // A host that tells no versions: every change reads the document first.
+  const host = installSchemeHost({ delay: true, versionless: true });
   await Promise.all([
     saveWordProgress('Olá', 1, 100),
     saveSession('a1', 10, { cardIds: ['Olá'], history: ['Olá'], ignore: [] }),
@@ -218,12 +220,12 @@ test('overlapping changes of the data document all land', async () => {
     vb_deck_order: { a1: 0 },
   });
   // Each change read the document only after the one before it had written.
-  const commands = host.calls.map((call) => call.command);
-  assert.deepEqual(commands, Array(5).fill(['read_data_file', 'write_data_file']).flat());
+  const methods = host.requests.map((request) => request.method);
+  assert.deepEqual(methods, Array(5).fill(['GET', 'PUT']).flat());
 });
 
 test('a read that overlaps a save sees the saved change', async () => {
-  installNativeHost({ delay: true });
+  installSchemeHost({ delay: true });
   const saving = saveSession('a1', 10, { cardIds: ['Olá'], history: [], ignore: [] });
   const loading = loadSession('a1', 10);
   await saving;
@@ -232,7 +234,7 @@ test('a read that overlaps a save sees the saved change', async () => {
 
 test('an unreadable document reads as empty and is set aside before the first change', async () => {
   const broken = '{"word_progress":{"Olá":{"lvl":7,';
-  const host = installNativeHost({ files: { 'app_data.json': broken } });
+  const host = installSchemeHost({ files: { 'app_data.json': broken } });
 
   assert.deepEqual(await loadAllWordProgress(), {});
   assert.equal(await loadSession('a1', 10), null);
@@ -252,7 +254,7 @@ test('a document the host cannot read is left unchanged, except by the confirmed
   // One bad byte makes the whole file unreadable; the rest of the history is still there.
   const stored = '{"word_progress":{"Ol\uFFFD":{"lvl":7,"next":1}}}';
   const readError = new Error('read: stream did not contain valid UTF-8');
-  const host = installNativeHost({
+  const host = installSchemeHost({
     files: { 'app_data.json': stored },
     unreadable: { 'app_data.json': readError },
   });
@@ -263,14 +265,14 @@ test('a document the host cannot read is left unchanged, except by the confirmed
     () => saveSession('a1', 10, { cardIds: ['Olá'], history: [], ignore: [] }),
     () => clearSession('a1', 10),
     () => saveDeckOrder({ a1: 0 }),
-    () => resetDeckProgress(['Olá']),
+    () => restoreAnswer('Olá', null, 'flash', null),
   ];
   for (const change of changes) {
     await assert.rejects(change(), {
       message: 'app_data.json could not be read (read: stream did not contain valid UTF-8); it was left unchanged',
     });
   }
-  assert.deepEqual(host.calls.filter((call) => call.command === 'write_data_file'), []);
+  assert.deepEqual(host.requests.filter((request) => request.method !== 'GET'), []);
 
   await resetAllProgress();
   assert.equal(host.files.get('app_data.json'), '{}');

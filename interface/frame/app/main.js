@@ -13,6 +13,8 @@ import { initStreak, updateStreak } from '../../progress/streak.js';
 import { onAnswerSaved } from '../../trainer/answer.js';
 import { trackWindowAttention } from '../ui/window-attention.js';
 import { checkForUpdate } from '../update/update-check.js';
+import { showDataFault } from '../ui/data-notice.js';
+import { onDataFault } from '../../store/data-faults.js';
 // The four screens, each registering itself with the router's page table.
 import '../../content/deck-list.js';
 import '../../trainer/session.js';
@@ -47,6 +49,9 @@ function installFrameListeners() {
   installKeyOverview();
   installHeaderMenuKeys();
 }
+
+// A data file the store cannot use is told on screen.
+onDataFault(showDataFault);
 
 // Every stored answer counts the day for the streak.
 onAnswerSaved(() => {

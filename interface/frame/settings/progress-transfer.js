@@ -13,6 +13,7 @@ import {
   CARRIED_LOCAL_KEYS, buildProgressFile, checkProgressFile, progressFileName,
 } from '../../store/progress-file.js';
 import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
+import { PartlyReplaced } from '../../store/data-faults.js';
 import { loadAllData, replaceAllData } from '../../store/store.js';
 
 const STATUS_ID = 'progress-transfer-status';
@@ -52,8 +53,21 @@ function showStatus(text, failed = false) {
   line.classList.toggle('is-error', failed);
 }
 
+function reasonOf(error) {
+  return error instanceof Error ? error.message : String(error);
+}
+
 function errorText(error) {
-  return fillIn(__('tools.data.failed'), { reason: error instanceof Error ? error.message : String(error) });
+  return fillIn(__('tools.data.failed'), { reason: reasonOf(error) });
+}
+
+// An import either replaced both files or neither; the learner is told which.
+function importFailureText(error) {
+  if (error instanceof PartlyReplaced) {
+    const cause = error.cause ?? error;
+    return fillIn(__('data.import_partly'), { done: error.replaced.join(', '), failed: error.failed.join(', '), reason: reasonOf(cause) });
+  }
+  return fillIn(__('data.import_nothing'), { reason: reasonOf(error) });
 }
 
 function readCarriedLocal() {
@@ -114,7 +128,13 @@ async function importProgress(redraw) {
     if (!(await showConfirm(fillIn(__('tools.data.import_confirm'), { name: answer.name })))) return;
     // Without a copy of the current data nothing is replaced.
     await backupBeforeReplacing('import');
-    await replaceAllData(checked.document, checked.customList);
+    try {
+      await replaceAllData(checked.document, checked.customList);
+    } catch (error) {
+      console.error('[settings] import failed:', error);
+      showStatus(importFailureText(error), true);
+      return;
+    }
     applyCarriedLocal(checked.local);
     redraw();
     showStatus(fillIn(__('tools.data.imported'), { name: answer.name }));

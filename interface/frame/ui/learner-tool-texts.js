@@ -72,6 +72,15 @@ const en = {
   'tools.history.fewer': 'Fewer',
   'tools.history.more': 'More',
   'tools.history.unreadable': 'The answer history could not be read.',
+  // Data faults: an answer not saved, a data file that cannot be read or was kept aside
+  'data.answer_not_saved': 'Your answer could not be saved, so it does not count yet (is the disk full or the data folder read-only?). Answer again once that is fixed.',
+  'data.unreadable': '{file} could not be read; it was left unchanged and nothing is saved into it until it can be read again.',
+  'data.kept_aside': '{file} could not be read. Its content was kept unchanged as {copy} beside it in the data folder, and a new {file} was started.',
+  'data.list_new_confirm': 'Your word list ({file}) could not be read. Start a new list? The old file will be kept unchanged as {copy} beside it in the data folder.',
+  'data.notice_close': 'Close the message',
+  'data.import_nothing': 'Nothing was replaced: {reason}. Your data is as it was before the import.',
+  'data.import_partly': 'The import stopped half-way: {done} was replaced, {failed} was not ({reason}). A copy of your data as it was before the import is in the backups folder of the data folder.',
+  'data.undo_not_saved': 'The answer could not be taken back: saving failed (is the disk full or the data folder read-only?). Nothing changed; try again once that is fixed.',
 };
 
 const de = {
@@ -143,6 +152,15 @@ const de = {
   'tools.history.fewer': 'Weniger',
   'tools.history.more': 'Mehr',
   'tools.history.unreadable': 'Der Antwortverlauf konnte nicht gelesen werden.',
+  // Data faults: an answer not saved, a data file that cannot be read or was kept aside
+  'data.answer_not_saved': 'Deine Antwort konnte nicht gespeichert werden und zählt deshalb noch nicht (ist die Festplatte voll oder der Datenordner schreibgeschützt?). Antworte erneut, sobald das behoben ist.',
+  'data.unreadable': '{file} konnte nicht gelesen werden; die Datei bleibt unverändert, und nichts wird in sie gespeichert, bis sie wieder lesbar ist.',
+  'data.kept_aside': '{file} konnte nicht gelesen werden. Ihr Inhalt wurde unverändert als {copy} daneben im Datenordner aufbewahrt, und eine neue {file} wurde begonnen.',
+  'data.list_new_confirm': 'Deine Wortliste ({file}) konnte nicht gelesen werden. Eine neue Liste beginnen? Die alte Datei wird unverändert als {copy} daneben im Datenordner aufbewahrt.',
+  'data.notice_close': 'Meldung schließen',
+  'data.import_nothing': 'Nichts wurde ersetzt: {reason}. Deine Daten sind wie vor dem Import.',
+  'data.import_partly': 'Der Import wurde mittendrin abgebrochen: {done} wurde ersetzt, {failed} nicht ({reason}). Eine Kopie deiner Daten von vor dem Import liegt im Ordner backups des Datenordners.',
+  'data.undo_not_saved': 'Die Antwort konnte nicht zurückgenommen werden: Das Speichern ist fehlgeschlagen (ist die Festplatte voll oder der Datenordner schreibgeschützt?). Nichts wurde geändert; versuche es erneut, sobald das behoben ist.',
 };
 
 const fr = {
@@ -214,6 +232,15 @@ const fr = {
   'tools.history.fewer': 'Moins',
   'tools.history.more': 'Plus',
   'tools.history.unreadable': 'L’historique des réponses n’a pas pu être lu.',
+  // Data faults: an answer not saved, a data file that cannot be read or was kept aside
+  'data.answer_not_saved': 'Votre réponse n’a pas pu être enregistrée et ne compte donc pas encore (le disque est-il plein ou le dossier de données en lecture seule ?). Répondez à nouveau une fois le problème réglé.',
+  'data.unreadable': '{file} n’a pas pu être lu ; il reste inchangé et rien n’y est enregistré tant qu’il ne peut pas être relu.',
+  'data.kept_aside': '{file} n’a pas pu être lu. Son contenu a été conservé tel quel sous le nom {copy}, à côté, dans le dossier de données, et un nouveau {file} a été commencé.',
+  'data.list_new_confirm': 'Votre liste de mots ({file}) n’a pas pu être lue. Commencer une nouvelle liste ? L’ancien fichier sera conservé tel quel sous le nom {copy}, à côté, dans le dossier de données.',
+  'data.notice_close': 'Fermer le message',
+  'data.import_nothing': 'Rien n’a été remplacé : {reason}. Vos données sont telles qu’avant l’importation.',
+  'data.import_partly': 'L’importation s’est arrêtée à mi-chemin : {done} a été remplacé, {failed} non ({reason}). Une copie de vos données d’avant l’importation se trouve dans le dossier backups du dossier de données.',
+  'data.undo_not_saved': 'La réponse n’a pas pu être annulée : l’enregistrement a échoué (le disque est-il plein ou le dossier de données en lecture seule ?). Rien n’a changé ; réessayez une fois le problème réglé.',
 };
 
 const it = {
@@ -285,6 +312,15 @@ const it = {
   'tools.history.fewer': 'Meno',
   'tools.history.more': 'Di più',
   'tools.history.unreadable': 'Non è stato possibile leggere la cronologia delle risposte.',
+  // Data faults: an answer not saved, a data file that cannot be read or was kept aside
+  'data.answer_not_saved': 'Non è stato possibile salvare la risposta, quindi non conta ancora (il disco è pieno o la cartella dei dati è di sola lettura?). Rispondi di nuovo quando il problema è risolto.',
+  'data.unreadable': 'Non è stato possibile leggere {file}; resta invariato e non vi si salva nulla finché non è di nuovo leggibile.',
+  'data.kept_aside': 'Non è stato possibile leggere {file}. Il suo contenuto è stato conservato invariato come {copy}, accanto, nella cartella dei dati, ed è stato iniziato un nuovo {file}.',
+  'data.list_new_confirm': 'Non è stato possibile leggere il tuo elenco di parole ({file}). Iniziare un nuovo elenco? Il vecchio file sarà conservato invariato come {copy}, accanto, nella cartella dei dati.',
+  'data.notice_close': 'Chiudi il messaggio',
+  'data.import_nothing': 'Non è stato sostituito nulla: {reason}. I tuoi dati sono come prima dell’importazione.',
+  'data.import_partly': 'L’importazione si è fermata a metà: {done} è stato sostituito, {failed} no ({reason}). Una copia dei tuoi dati di prima dell’importazione si trova nella cartella backups della cartella dei dati.',
+  'data.undo_not_saved': 'Non è stato possibile annullare la risposta: il salvataggio non è riuscito (il disco è pieno o la cartella dei dati è di sola lettura?). Nulla è cambiato; riprova quando il problema è risolto.',
 };
 
 export const LEARNER_TOOL_TEXTS = { en, de, fr, it };

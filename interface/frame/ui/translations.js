@@ -119,6 +119,7 @@ const en = {
   'a11y.answer_right': 'Correct.',
   'a11y.answer_wrong': 'Wrong.',
   'a11y.card_prompt': '{label}: {prompt}',
+
 };
 
 const de = {
@@ -236,6 +237,7 @@ const de = {
   'a11y.answer_right': 'Richtig.',
   'a11y.answer_wrong': 'Falsch.',
   'a11y.card_prompt': '{label}: {prompt}',
+
 };
 
 const fr = {
@@ -353,6 +355,7 @@ const fr = {
   'a11y.answer_right': 'Juste.',
   'a11y.answer_wrong': 'Faux.',
   'a11y.card_prompt': '{label} : {prompt}',
+
 };
 
 const it = {
@@ -470,6 +473,7 @@ const it = {
   'a11y.answer_right': 'Giusto.',
   'a11y.answer_wrong': 'Sbagliato.',
   'a11y.card_prompt': '{label}: {prompt}',
+
 };
 
 export const TRANSLATIONS = { en, de, fr, it };

@@ -2,6 +2,9 @@
 // save_text_file, open_text_file: the learner picks the file in the window's native dialog,
 // then the file is written or read on the data-file queue.
 
+#include <algorithm>
+#include <string_view>
+
 #ifdef VERBOLT_AUTOMATION
 #include <cstdlib>
 #endif
@@ -57,6 +60,27 @@ FileChosen then_with_file(Continue then, Json cancelled, OnFile on_file) {
   };
 }
 
+// Characters below U+0020 other than tab, line feed and carriage return: JSON text holds them
+// nowhere, and the reply to the page escapes each as the six bytes \u00XX.
+bool holds_control_characters(std::string_view text) {
+  return std::ranges::any_of(text, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+  });
+}
+
+// The chosen file's text for the page; a file that holds no text is refused as such.
+CommandResult opened_text(const std::filesystem::path& path) {
+  auto text = read_text_file(path);
+  if (!text) return std::unexpected(std::move(text.error()));
+  // Escaped for the page each would take six bytes, so a file of them within the size limit
+  // could still fail the reply's.
+  if (holds_control_characters(*text)) {
+    return std::unexpected(std::string("read: the file holds control characters; it is not text"));
+  }
+  return Json{{"opened", true}, {"name", path.filename().string()}, {"text", std::move(*text)}};
+}
+
 std::expected<AskTask, std::string> prepare_save_text(const Arguments& args,
                                                       const CommandServices& services) {
   auto suggested = args.take_text("suggested_name");
@@ -90,14 +114,7 @@ std::expected<AskTask, std::string> prepare_save_text(const Arguments& args,
 std::expected<AskTask, std::string> prepare_open_text(const Arguments&,
                                                       const CommandServices& services) {
   return [&window = services.window](Continue then) {
-    auto done = then_with_file(std::move(then), Json{{"opened", false}},
-                               [](const std::filesystem::path& path) -> CommandResult {
-                                 auto text = read_text_file(path);
-                                 if (!text) return std::unexpected(std::move(text.error()));
-                                 return Json{{"opened", true},
-                                             {"name", path.filename().string()},
-                                             {"text", std::move(*text)}};
-                               });
+    auto done = then_with_file(std::move(then), Json{{"opened", false}}, opened_text);
     if (!answer_for_tests(done)) window.choose_file_to_open(std::move(done));
   };
 }
