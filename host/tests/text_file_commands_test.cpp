@@ -144,9 +144,9 @@ TEST_F(TextFileCommandsTest, RefusesFilesThatAreNotSmallUtf8Text) {
   // Within the size limit but not text: refused as such, not for a size it does not have.
   const Case not_text[] = {
       {"controls.txt", std::string(kMaxTextFileBytes, '\x01'),
-       "read: the file holds control characters; it is not text"},
+       "read: the file is not text: it holds control characters"},
       {"nul.json", std::string("{\"a\":\"\0\"}", 9),
-       "read: the file holds control characters; it is not text"},
+       "read: the file is not text: it holds control characters"},
   };
   for (const Case& c : not_text) {
     const fs::path file = directory_ / c.name;

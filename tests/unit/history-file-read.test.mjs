@@ -2,7 +2,7 @@
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readHistoryEvents } from '../../interface/store/history/history-events.js';
-import { clearGlobals, installNativeHost, installSchemeHost } from './store-fakes.mjs';
+import { clearGlobals, installSchemeHost } from './store-fakes.mjs';
 
 afterEach(clearGlobals);
 
@@ -11,7 +11,7 @@ const line = (value) => `${JSON.stringify(value)}\n`;
 const event = (s, t, more = {}) => ({ c: C, s, t, e: 'answer', k: 'olá', m: 'flash', ok: true, lvl: 1, next: 60, ...more });
 
 test('no history file: no events', async () => {
-  installNativeHost();
+  installSchemeHost();
   assert.deepEqual(await readHistoryEvents(), []);
 });
 
@@ -36,21 +36,21 @@ test('every complete, well-formed line is an event; the rest is left out', async
     // The last line is still being written.
     JSON.stringify(event(5, 5000)),
   ].join('');
-  installNativeHost({ files: { 'history.jsonl': text } });
+  installSchemeHost({ files: { 'history.jsonl': text } });
   assert.deepEqual(await readHistoryEvents(), good);
 });
 
 test('events come in merge order: time, then computer, then sequence number', async () => {
   const other = 'desktop-0002';
   const lines = [event(1, 3000), event(2, 1000), { ...event(1, 1000), c: other }, event(3, 1000)];
-  installNativeHost({ files: { 'history.jsonl': lines.map(line).join('') } });
+  installSchemeHost({ files: { 'history.jsonl': lines.map(line).join('') } });
   const order = (await readHistoryEvents()).map(({ c, s, t }) => `${t}/${c}/${s}`);
   assert.deepEqual(order, [`1000/${other}/1`, `1000/${C}/2`, `1000/${C}/3`, `3000/${C}/1`]);
 });
 
 test('a history file that is there but cannot be read is an error, not an empty history', async () => {
   const refused = new Error('read: stream did not contain valid UTF-8');
-  installNativeHost({ unreadable: { 'history.jsonl': refused } });
+  installSchemeHost({ unreadable: { 'history.jsonl': refused } });
   await assert.rejects(readHistoryEvents(), refused);
 });
 

@@ -60,24 +60,10 @@ FileChosen then_with_file(Continue then, Json cancelled, OnFile on_file) {
   };
 }
 
-// Characters below U+0020 other than tab, line feed and carriage return: JSON text holds them
-// nowhere, and the reply to the page escapes each as the six bytes \u00XX.
-bool holds_control_characters(std::string_view text) {
-  return std::ranges::any_of(text, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
-  });
-}
-
 // The chosen file's text for the page; a file that holds no text is refused as such.
 CommandResult opened_text(const std::filesystem::path& path) {
   auto text = read_text_file(path);
   if (!text) return std::unexpected(std::move(text.error()));
-  // Escaped for the page each would take six bytes, so a file of them within the size limit
-  // could still fail the reply's.
-  if (holds_control_characters(*text)) {
-    return std::unexpected(std::string("read: the file holds control characters; it is not text"));
-  }
   return Json{{"opened", true}, {"name", path.filename().string()}, {"text", std::move(*text)}};
 }
 
