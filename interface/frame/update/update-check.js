@@ -2,7 +2,7 @@
 // update service over the host's HTTP command when that fails; the banner
 // that offers a newer version, and its installation.
 import { spokenText } from '../ui/accessible-names.js';
-import { escapeAttribute, escapeText } from '../ui/escape.js';
+import { escapeAttribute, escapeHtml } from '../ui/escape.js';
 import { __ } from '../ui/i18n.js';
 import { visiblePageId } from '../ui/pages.js';
 import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
@@ -131,8 +131,8 @@ export function showUpdateBanner(version) {
   banner.innerHTML =
     '<div class="update-banner-inner">' +
     '<span class="update-icon" aria-hidden="true">\u{1F504}</span> ' +
-    `<span class="update-text">${escapeText(text)}</span> ` +
-    `<button type="button" class="update-btn">${escapeText(__('update.download_btn'))}</button> ` +
+    `<span class="update-text">${escapeHtml(text)}</span> ` +
+    `<button type="button" class="update-btn">${escapeHtml(__('update.download_btn'))}</button> ` +
     `<button type="button" class="update-close" aria-label="${escapeAttribute(spokenText('close'))}">\u00D7</button>` +
     '</div>';
   banner.addEventListener('click', onBannerClick);
