@@ -19,7 +19,8 @@ endfunction()
 verbolt_add_node_suite(interface-unit tests/unit)
 verbolt_add_node_suite(content tests/content)
 
-# The recommended ESLint rules (eslint.config.mjs) over the interface, its tests and the tools.
+# The recommended ESLint rules (eslint.config.mjs) over the interface, its tests, the tools and
+# the command bridge's page scripts.
 add_test(NAME lint
-  COMMAND ${NODE_EXECUTABLE} node_modules/eslint/bin/eslint.js interface tests tools
+  COMMAND ${NODE_EXECUTABLE} node_modules/eslint/bin/eslint.js interface tests tools host/shell/bridge
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})

@@ -86,14 +86,17 @@ class ScriptBridge::PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() {
     // A promise that is never settled would hang its caller for good.
-    fail("the host dropped the command");
+    fail(Error("the host dropped the command"));
   }
 
   JSCContext* context() const { return context_.get(); }
 
-  void fail(const std::string& message) {
+  // The error's kind travels beside its message, as the JSON text the bridge's world reads.
+  void fail(const Error& error) {
     if (std::exchange(answered_, true)) return;
-    webkit_script_message_reply_return_error_message(reply_.get(), message.c_str());
+    const std::string text =
+        to_json_text(Json{{"kind", error_kind_name(error.kind)}, {"message", error.message}});
+    webkit_script_message_reply_return_error_message(reply_.get(), text.c_str());
   }
   void succeed(JSCValue* value) {
     if (std::exchange(answered_, true)) return;
@@ -355,23 +358,23 @@ void ScriptBridge::answer(std::shared_ptr<PendingReply> reply, CommandResult res
   if (!reply) return;
   run_off_main_thread([this, alive = std::weak_ptr<bool>(alive_), reply = std::move(reply),
                        result = std::move(result)]() mutable {
-    std::string error;
+    std::optional<Error> error;
     std::string text;
     if (!result) {
       error = std::move(result.error());
     } else {
       text = to_json_text(*result);
       if (text.size() > kMaxMessageBytes) {
-        error = "the host's answer is larger than the limit of " +
-                std::to_string(kMaxMessageBytes / (1024 * 1024)) + " MiB";
+        error = Error("the host's answer is larger than the limit of " +
+                      std::to_string(kMaxMessageBytes / (1024 * 1024)) + " MiB");
       }
     }
     result = CommandResult();
     post([this, alive, reply = std::move(reply), error = std::move(error),
           text = std::move(text)]() mutable {
       if (alive.expired()) return;
-      if (!error.empty()) {
-        reply->fail(error);
+      if (error) {
+        reply->fail(*error);
         return;
       }
       auto item = std::make_unique<Outgoing>();

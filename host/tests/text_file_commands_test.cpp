@@ -92,7 +92,7 @@ TEST_F(TextFileCommandsTest, ACancelledDialogAnswersWithoutTouchingAnyFile) {
 TEST_F(TextFileCommandsTest, ADialogThatCannotOpenIsTheCommandsError) {
   EXPECT_EQ(call("open_text_file", Json::object(),
                  [&] { window_.answer(std::unexpected(std::string("no main window"))); })
-                .error(),
+                .error().message,
             "no main window");
 }
 
@@ -112,7 +112,7 @@ TEST_F(TextFileCommandsTest, RefusesBadArgumentsBeforeAnyDialog) {
   for (const Json& args : cases) {
     const auto result = call("save_text_file", args);
     ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().starts_with("invalid args \"")) << result.error();
+    EXPECT_TRUE(result.error().message.starts_with("invalid args \"")) << result.error().message;
     EXPECT_FALSE(window_.open) << "a dialog opened";
   }
 }
@@ -133,7 +133,7 @@ TEST_F(TextFileCommandsTest, RefusesFilesThatAreNotSmallUtf8Text) {
     const fs::path file = directory_ / c.name;
     std::ofstream(file, std::ios::binary) << c.bytes;
     EXPECT_EQ(read_text_file(file).error(), c.error) << c.name;
-    EXPECT_EQ(call("open_text_file", Json::object(), [&] { window_.answer(file); }).error(),
+    EXPECT_EQ(call("open_text_file", Json::object(), [&] { window_.answer(file); }).error().message,
               c.error);
   }
   const fs::path exactly = directory_ / "limit.txt";

@@ -7,9 +7,9 @@ import { __ } from '../ui/i18n.js';
 import { visiblePageId } from '../ui/pages.js';
 import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
 import {
-  FALLBACK_VERSION, NOT_IN_HOST_MESSAGE, UPDATE_CANCELLED_MESSAGE,
+  FALLBACK_VERSION, NOT_IN_HOST_MESSAGE,
   bothFailedRecord, browserDownloadAddress, errorMessage, failureRecord, installFailureKey,
-  recordFromHostCheck, recordFromService, updateUrlFor,
+  recordFromHostCheck, recordFromService, stoppedByLearner, updateUrlFor,
 } from './update-rules.js';
 
 const BANNER_ID = 'update-banner';
@@ -168,12 +168,11 @@ function showBannerMessage(text) {
 // Tells the learner why the installation failed and then, for an https
 // address only, opens the download page in the browser.
 async function reportFailure(error, record, button) {
-  const message = errorMessage(error);
-  const address = message === UPDATE_CANCELLED_MESSAGE ? null : browserDownloadAddress(record?.url);
+  const address = stoppedByLearner(error) ? null : browserDownloadAddress(record?.url);
   if (address === null && record?.url !== undefined) {
     console.error('[updater] no browser download for the address:', record.url);
   }
-  const reason = __(installFailureKey(message));
+  const reason = __(installFailureKey(error));
   showBannerMessage(address === null ? reason : `${reason} \u2014 ${__('update.opening_browser')}`);
   if (address === null) return;
   setButton(button, `\u{1F310} ${__('update.download_btn')}`, true);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "verbolt/app_context.hpp"
+#include "verbolt/error_kind.hpp"
 #include "verbolt/main_thread.hpp"
 #include "verbolt/window_control.hpp"
 
@@ -19,8 +20,8 @@ class Updater;
 class WorkerThreads;
 
 using Json = nlohmann::json;
-using CommandResult = std::expected<Json, std::string>;  // success value or the error text
-using Reply = std::function<void(CommandResult)>;        // called exactly once, on the main thread
+using CommandResult = std::expected<Json, Error>;  // success value or the error
+using Reply = std::function<void(CommandResult)>;  // called exactly once, on the main thread
 // The caller's channel for progress events of a streaming command; called on the main thread,
 // in order, and always before the command's reply. Empty when the caller gave no channel.
 using EventSink = std::function<void(const Json& event)>;

@@ -59,13 +59,16 @@ std::span<const CommandSpec> network_commands();
 std::span<const CommandSpec> window_commands();
 std::span<const CommandSpec> updater_commands();
 
-inline CommandResult to_result(std::expected<std::string, std::string> text) {
-  if (!text) return std::unexpected(std::move(text.error()));
+// The error is a message or an Error.
+template <typename Failure>
+CommandResult to_result(std::expected<std::string, Failure> text) {
+  if (!text) return std::unexpected(Error(std::move(text.error())));
   return Json(std::move(*text));
 }
 
-inline CommandResult to_result(std::expected<void, std::string> done) {
-  if (!done) return std::unexpected(std::move(done.error()));
+template <typename Failure>
+CommandResult to_result(std::expected<void, Failure> done) {
+  if (!done) return std::unexpected(Error(std::move(done.error())));
   return Json(nullptr);
 }
 

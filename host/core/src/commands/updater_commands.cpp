@@ -64,7 +64,7 @@ std::expected<Task, std::string> prepare_check(const Arguments& args,
 }
 
 // The updater's two calls that fetch a package, which take the same arguments.
-using DownloadCall = std::expected<void, std::string> (Updater::*)(std::uint32_t,
+using DownloadCall = std::expected<void, Error> (Updater::*)(std::uint32_t,
                                                                    const UpdateDownloadOptions&,
                                                                    const UpdateEventSink&);
 
