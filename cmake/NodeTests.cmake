@@ -24,3 +24,13 @@ verbolt_add_node_suite(content tests/content)
 add_test(NAME lint
   COMMAND ${NODE_EXECUTABLE} node_modules/eslint/bin/eslint.js interface tests tools host/shell/bridge
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+
+# stylelint (stylelint.config.mjs) over the interface's Sass.
+add_test(NAME stylelint
+  COMMAND ${NODE_EXECUTABLE} node_modules/stylelint/bin/stylelint.mjs "interface/scss/**/*.scss"
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+
+# shellcheck over every shell script.
+add_test(NAME shellcheck
+  COMMAND bash tools/check-scripts.sh
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
