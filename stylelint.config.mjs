@@ -12,6 +12,10 @@ export default {
     'rule-empty-line-before': null,
     'scss/dollar-variable-empty-line-before': null,
     'scss/double-slash-comment-empty-line-before': null,
+    // Hex colours in either length (the colour tokens' six digits are read by the style tests),
+    // and the font's name in quotes.
+    'color-hex-length': null,
+    'font-family-name-quotes': 'always-unless-keyword',
     // Animations are named in camel case (streakPulse, cardBackIn).
     'keyframes-name-pattern': '^[a-z][a-zA-Z0-9]*$',
     // WebKit still needs these two prefixed.
