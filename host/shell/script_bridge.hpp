@@ -57,7 +57,7 @@ class ScriptBridge {
   static gboolean on_idle(gpointer self) noexcept;
 
   void receive(ViewLink& link, JSCValue* message, WebKitScriptMessageReply* reply);
-  void run_decoded(std::weak_ptr<ViewLink> link, std::uint64_t generation,
+  void run_decoded(const std::weak_ptr<ViewLink>& link, std::uint64_t generation,
                    std::shared_ptr<PendingReply> reply,
                    std::expected<HostMessage, std::string> message);
   void answer(std::shared_ptr<PendingReply> reply, CommandResult result);

@@ -19,7 +19,7 @@ StreamRequest full_request() {
       .https_only = false,
       .connect_timeout = std::chrono::milliseconds(1500),
       .stall_timeout = std::chrono::milliseconds(2500),
-      .post_body = std::string("{\"a\":\"\\u0000\"}\0tail", 20),
+      .post_body = std::string("{\"a\":\"\\u0000\"}\0tail", 19),
   };
 }
 

@@ -32,7 +32,7 @@ class MinisignTest : public ::testing::Test {
   }
 
   std::filesystem::path package(const std::string& contents) {
-    const auto file = directory_->path() / ("package-" + std::to_string(++count_) + ".tar.gz");
+    auto file = directory_->path() / ("package-" + std::to_string(++count_) + ".tar.gz");
     testing::write_file(file, contents);
     return file;
   }

@@ -19,7 +19,7 @@ using testing::TarEntry;
 class UpdateInstallTest : public ::testing::Test {
  protected:
   fs::path package(const std::vector<TarEntry>& entries, bool gzip = true) {
-    const fs::path file = directory_.path() / ("package-" + std::to_string(++count_) + ".tar.gz");
+    fs::path file = directory_.path() / ("package-" + std::to_string(++count_) + ".tar.gz");
     testing::write_file(file, testing::make_tar(entries, gzip));
     return file;
   }
@@ -32,7 +32,7 @@ class UpdateInstallTest : public ::testing::Test {
     const fs::path bin = directory_.path() / "app";
     fs::remove_all(bin);
     fs::create_directories(bin);
-    const fs::path executable = bin / "verbolt";
+    fs::path executable = bin / "verbolt";
     testing::write_file(executable, old_program());
     ::chmod(executable.c_str(), 0750);
     return executable;
@@ -45,7 +45,7 @@ class UpdateInstallTest : public ::testing::Test {
     fs::create_directories(source);
     testing::write_file(source / "verbolt", contents);
     fs::resize_file(source / "verbolt", size);
-    const fs::path file = directory_.path() / ("package-" + std::to_string(++count_) + ".tar.gz");
+    fs::path file = directory_.path() / ("package-" + std::to_string(++count_) + ".tar.gz");
     testing::run_command({"/usr/bin/tar", "--sparse", "-czf", file.string(), "-C", source.string(),
                           "verbolt"});
     return file;

@@ -88,7 +88,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   // A manifest offering `version` with the package for this platform.
-  void offer(const std::string& version, nlohmann::json extra = nlohmann::json::object()) {
+  void offer(const std::string& version, const nlohmann::json& extra = nlohmann::json::object()) {
     nlohmann::json manifest = {
         {"version", version},
         {"platforms",

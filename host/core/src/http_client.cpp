@@ -158,7 +158,7 @@ std::expected<CurlSlist, Error> header_list(const CurlLibrary& curl,
         header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
     curl_slist* appended = curl.slist_append(list.get(), line.c_str());
     if (appended == nullptr) return network_error("request: out of memory");
-    list.release();
+    static_cast<void>(list.release());  // now part of `appended`
     list.reset(appended);
   }
   return list;
@@ -192,7 +192,7 @@ std::expected<StreamResponse, Error> http_stream_here(const StreamRequest& reque
     // An empty "Expect" stops curl from waiting for "100 Continue" on larger bodies.
     curl_slist* appended = curl.slist_append(headers->get(), "Expect:");
     if (appended == nullptr) return network_error("request: out of memory");
-    headers->release();
+    static_cast<void>(headers->release());  // now part of `appended`
     headers->reset(appended);
   }
 

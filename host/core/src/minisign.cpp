@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ranges>
 #include <vector>
 
 #include "unique_fd.hpp"
@@ -63,9 +64,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 std::string key_id_text(const std::array<std::uint8_t, 8>& id) {
   std::string text;
   constexpr char kHex[] = "0123456789ABCDEF";
-  for (auto it = id.rbegin(); it != id.rend(); ++it) {
-    text.push_back(kHex[*it >> 4]);
-    text.push_back(kHex[*it & 0xF]);
+  for (const std::uint8_t byte : std::views::reverse(id)) {
+    text.push_back(kHex[byte >> 4]);
+    text.push_back(kHex[byte & 0xF]);
   }
   return text;
 }

@@ -190,7 +190,7 @@ std::expected<Json, Error> Updater::check(const UpdateCheckOptions& options,
 
   const bool offered = options.allow_downgrades
                            ? manifest->version != *current_semver_
-                           : compare_precedence(manifest->version, *current_semver_) > 0;
+                           : std::is_gt(compare_precedence(manifest->version, *current_semver_));
   if (!offered) return Json(nullptr);
 
   if (manifest->platforms) log("checking if the target `" + platform_key + "` is in the platforms");

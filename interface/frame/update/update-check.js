@@ -111,13 +111,13 @@ function onBannerClick(event) {
 }
 
 /** Asks the host to stop the installation under way; it then fails as cancelled. */
-export function cancelUpdate() {
+function cancelUpdate() {
   if (getRuntime() !== RUNTIME_NATIVE) return;
   invokeHost('plugin:updater|cancel').catch((error) => console.error('[updater] cancel failed:', error));
 }
 
 /** Shows the banner for `version` in place of any earlier one. */
-export function showUpdateBanner(version) {
+function showUpdateBanner(version) {
   removeUpdateBanner();
   // The page on screen (the deck page whenever it is visible); without one
   // the banner has no place. Being fixed, it shows at the same spot anyway.

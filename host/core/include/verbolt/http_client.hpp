@@ -16,7 +16,7 @@
 
 namespace verbolt {
 
-inline constexpr std::size_t kMaxResponseBody = 10 * 1024 * 1024;
+inline constexpr std::size_t kMaxResponseBody = std::size_t{10} * 1024 * 1024;
 
 // Blocking requests over http_stream (http or https, no proxy, the same time-outs); the answer
 // is the body of whatever response arrived, whatever its status, at most kMaxResponseBody bytes.
