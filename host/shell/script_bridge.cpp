@@ -20,7 +20,7 @@ constexpr const char* kInterfacePages[] = {"verbolt://localhost/*", nullptr};
 // Pieces in which text crosses between JavaScript and the host. Copying one takes well under a
 // millisecond; copying 64 MiB at once held the window for about half a second.
 constexpr std::size_t kPieceLength = std::size_t{64} * 1024;  // UTF-16 code units, page to host
-constexpr std::size_t kPieceBytes = std::size_t{64} * 1024; // UTF-8 bytes, host to page
+constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;   // UTF-8 bytes, host to page
 // How long one turn of the event loop may spend copying, well within a frame.
 constexpr gint64 kSliceMicroseconds = 4000;
 

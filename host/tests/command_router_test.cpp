@@ -186,7 +186,8 @@ TEST_F(CommandRouterTest, BlockingCommandsReplyThroughTheMainThread) {
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->error().message.starts_with("open: refused")) << result->error().message;
 
-  EXPECT_TRUE(call("http_get", {{"url", "not an address"}}).error().message.starts_with("request: "));
+  EXPECT_TRUE(
+      call("http_get", {{"url", "not an address"}}).error().message.starts_with("request: "));
 }
 
 TEST(CommandRouterLifetime, AWorkerFinishingAfterTheRouterIsGonePostsNothing) {
@@ -265,7 +266,8 @@ TEST_F(CommandRouterTest, BacksUpTheDataFilesBeforeAResetOrImportAndRefusesOther
   for (const Json& args : {Json{{"reason", "daily"}}, Json{{"reason", 1}}, Json::object()}) {
     const auto refused = call("backup_data_files", args);
     ASSERT_FALSE(refused.has_value()) << args.dump();
-    EXPECT_TRUE(refused.error().message.starts_with("invalid args \"reason\" for command \"backup_data_files\""))
+    EXPECT_TRUE(refused.error().message.starts_with(
+        "invalid args \"reason\" for command \"backup_data_files\""))
         << refused.error().message;
   }
 }

@@ -233,7 +233,8 @@ TEST(HttpHelper, AMissingHelperIsARequestFailure) {
   const auto got = http_get("http://127.0.0.1:1/");
   use_http_helper(std::nullopt);
   ASSERT_FALSE(got.has_value());
-  EXPECT_TRUE(got.error().message.starts_with("request: cannot start the HTTP helper /nonexistent/verbolt: "))
+  EXPECT_TRUE(got.error().message.starts_with(
+      "request: cannot start the HTTP helper /nonexistent/verbolt: "))
       << got.error().message;
 }
 

@@ -85,7 +85,8 @@ TEST_F(MinisignTest, RefusesASignatureByAnotherKey) {
   const auto sig = signature(testing::minisign_sign(*other_keys_, file));
   const auto verified = verify_minisign_file(file, key(*keys_), sig);
   ASSERT_FALSE(verified.has_value());
-  EXPECT_TRUE(verified.error().message.starts_with("the update package was signed with another key"))
+  EXPECT_TRUE(
+      verified.error().message.starts_with("the update package was signed with another key"))
       << verified.error().message;
 
   // The same signature with the key id forged to match still fails on the key itself.

@@ -92,7 +92,8 @@ TEST_F(TextFileCommandsTest, ACancelledDialogAnswersWithoutTouchingAnyFile) {
 TEST_F(TextFileCommandsTest, ADialogThatCannotOpenIsTheCommandsError) {
   EXPECT_EQ(call("open_text_file", Json::object(),
                  [&] { window_.answer(std::unexpected(std::string("no main window"))); })
-                .error().message,
+                .error()
+                .message,
             "no main window");
 }
 

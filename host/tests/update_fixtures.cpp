@@ -5,10 +5,10 @@
 #include <fcntl.h>
 #include <sodium.h>
 #include <spawn.h>
-#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>

@@ -214,16 +214,19 @@ TEST_F(UpdateInstallTest, ARefusedPackageLeavesTheOldProgramRunnableAndNothingBe
       {"wrong machine", package({{"verbolt", TarEntry::Kind::file, other_machine}}),
        "another kind of machine", options()},
       {"not answering", package({{"verbolt", TarEntry::Kind::file, testing::fake_program(true)}}),
-       "did not answer", with([](InstallOptions& o) { o.start_timeout = std::chrono::milliseconds(300); })},
+       "did not answer",
+       with([](InstallOptions& o) { o.start_timeout = std::chrono::milliseconds(300); })},
       {"another version", package({{"verbolt", TarEntry::Kind::file, program}}),
        "instead of version 10.0.0", with([](InstallOptions& o) { o.version = "10.0.0"; })},
-      {"bomb", package({{"verbolt", TarEntry::Kind::file, program},
-                        {"filler", TarEntry::Kind::file, std::string(2 << 20, '\0')}}),
+      {"bomb",
+       package({{"verbolt", TarEntry::Kind::file, program},
+                {"filler", TarEntry::Kind::file, std::string(2 << 20, '\0')}}),
        "unpacks to more than", with([](InstallOptions& o) { o.max_unpacked = 1 << 20; })},
       {"no program", package({{"README", TarEntry::Kind::file, "no program here"}}),
        "holds no program", options(), ErrorKind::failed},
-      {"climbing out", package({{"verbolt", TarEntry::Kind::file, program},
-                                {"../evil", TarEntry::Kind::file, "x"}}),
+      {"climbing out",
+       package(
+           {{"verbolt", TarEntry::Kind::file, program}, {"../evil", TarEntry::Kind::file, "x"}}),
        "climbs out", options()},
       {"a link", package({{"verbolt", TarEntry::Kind::symlink, "", 0777, "/bin/sh"}}),
        "symbolic link", options()},
@@ -243,7 +246,8 @@ TEST_F(UpdateInstallTest, ARefusedPackageLeavesTheOldProgramRunnableAndNothingBe
     const fs::path executable = installed_program();
     const auto installed = install_update_package(c.package, executable, c.options);
     ASSERT_FALSE(installed.has_value());
-    EXPECT_NE(installed.error().message.find(c.error), std::string::npos) << installed.error().message;
+    EXPECT_NE(installed.error().message.find(c.error), std::string::npos)
+        << installed.error().message;
     EXPECT_EQ(installed.error().kind, c.kind);
     EXPECT_EQ(testing::read_file(executable), old_program());
     EXPECT_TRUE(program_version_answer(executable, std::chrono::seconds(5)).has_value());

@@ -135,13 +135,15 @@ TEST_F(UpdaterTest, NoContentMeansNoUpdate) {
 TEST_F(UpdaterTest, AnUnsuccessfulStatusIsNoManifest) {
   routes_["/check"] = {500, "", "{\"version\":\"9.0.0\"}"};
   Updater updater(settings(), "1.0.6");
-  EXPECT_EQ(updater.check({}).error().message, "Could not fetch a valid release JSON from the remote");
+  EXPECT_EQ(updater.check({}).error().message,
+            "Could not fetch a valid release JSON from the remote");
 }
 
 TEST_F(UpdaterTest, NoEndpointsAndUnreachableEndpoints) {
   auto none = settings();
   none.endpoints.clear();
-  EXPECT_EQ(Updater(none, "1.0.6").check({}).error().message, "Updater does not have any endpoints set.");
+  EXPECT_EQ(Updater(none, "1.0.6").check({}).error().message,
+            "Updater does not have any endpoints set.");
 
   auto closed = settings();
   closed.endpoints = {"http://127.0.0.1:1/check"};
@@ -153,10 +155,10 @@ TEST_F(UpdaterTest, NoEndpointsAndUnreachableEndpoints) {
   plain.allow_insecure_transport = false;
   EXPECT_TRUE(Updater(plain, "1.0.6")
                   .check({})
-                  .error().message
-                  .ends_with("is not an https address; "
-                             "updates are only fetched over "
-                             "https"));
+                  .error()
+                  .message.ends_with("is not an https address; "
+                                     "updates are only fetched over "
+                                     "https"));
 }
 
 TEST_F(UpdaterTest, TheSameOrAnOlderVersionIsNoUpdate) {
@@ -244,9 +246,11 @@ TEST_F(UpdaterTest, UnreadableManifestsFailTheCheck) {
   EXPECT_EQ(updater.check({}).error().message,
             "error decoding response body: nested deeper than 64 levels");
   routes_["/check"] = {200, "", R"({"version":"1.2.0","signature":"s"})"};
-  EXPECT_EQ(updater.check({}).error().message, "the `url` field was not set on the updater response");
+  EXPECT_EQ(updater.check({}).error().message,
+            "the `url` field was not set on the updater response");
   routes_["/check"] = {200, "", R"({"version":"1.2.0","url":"u"})"};
-  EXPECT_EQ(updater.check({}).error().message, "the `signature` field was not set on the updater response");
+  EXPECT_EQ(updater.check({}).error().message,
+            "the `signature` field was not set on the updater response");
   routes_["/check"] = {200, "", R"({"version":"1.2.0","url":"u","signature":"s","pub_date":"x"})"};
   EXPECT_TRUE(updater.check({}).error().message.starts_with("invalid value for `pub_date`: "));
 }
@@ -307,7 +311,9 @@ TEST_F(UpdaterTest, ABadStatusFailsTheDownloadWithoutProgress) {
   Updater updater(settings(), "1.0.6");
   const auto rid = offered_rid(updater);
   int events = 0;
-  EXPECT_EQ(updater.download_and_install(rid, {}, [&](const nlohmann::json&) { ++events; }).error().message,
+  EXPECT_EQ(updater.download_and_install(rid, {}, [&](const nlohmann::json&) { ++events; })
+                .error()
+                .message,
             "Download request failed with status: 404");
   EXPECT_EQ(events, 0);
   EXPECT_EQ(testing::read_file(executable_), "old program");
@@ -336,8 +342,8 @@ TEST_F(UpdaterTest, APackageSignedWithAnotherKeyIsNotInstalled) {
   Updater updater(with_other_key, "1.0.6");
   const auto rid = offered_rid(updater);
   EXPECT_TRUE(updater.download_and_install(rid, {}, {})
-                  .error().message
-                  .starts_with("the update package was signed with another key"));
+                  .error()
+                  .message.starts_with("the update package was signed with another key"));
   EXPECT_EQ(testing::read_file(executable_), "old program");
 }
 
@@ -358,8 +364,9 @@ TEST_F(UpdaterTest, WithoutAKeyOrWithAnUnreadableSignatureNothingIsDownloaded) {
   Updater updater(settings(), "1.0.6");
   rid = offered_rid(updater);
   const int before_signature = requests_;
-  EXPECT_TRUE(
-      updater.download_and_install(rid, {}, {}).error().message.starts_with("invalid update signature: "));
+  EXPECT_TRUE(updater.download_and_install(rid, {}, {})
+                  .error()
+                  .message.starts_with("invalid update signature: "));
   EXPECT_EQ(requests_, before_signature);
 }
 
@@ -387,10 +394,10 @@ TEST_F(UpdaterTest, ASystemInstalledCopyIsRefusedBeforeDownloading) {
   Updater updater(system_copy, "1.0.6");
   const auto rid = offered_rid(updater);
   const int before = requests_;
-  EXPECT_TRUE(
-      updater.download_and_install(rid, {}, {})
-          .error().message
-          .starts_with("this copy of Verbolt was installed by the system's package manager"));
+  EXPECT_TRUE(updater.download_and_install(rid, {}, {})
+                  .error()
+                  .message.starts_with(
+                      "this copy of Verbolt was installed by the system's package manager"));
   EXPECT_EQ(requests_, before);
 }
 
@@ -398,7 +405,8 @@ TEST_F(UpdaterTest, AnUnknownRidIsRefused) {
   Updater updater(settings(), "1.0.6");
   EXPECT_EQ(updater.download_and_install(42, {}, {}).error().message,
             "no pending update with rid 42; check for updates first");
-  EXPECT_EQ(updater.install(42).error().message, "no pending update with rid 42; check for updates first");
+  EXPECT_EQ(updater.install(42).error().message,
+            "no pending update with rid 42; check for updates first");
 }
 
 TEST_F(UpdaterTest, AStalledCancelledOrClosedDownloadInstallsNothingAndLeavesNothing) {

@@ -143,7 +143,7 @@ int stream_progress(void* user_data, curl_off_t, curl_off_t received, curl_off_t
 }
 
 std::expected<CurlSlist, Error> header_list(const CurlLibrary& curl,
-                                             const std::vector<HttpHeader>& headers) {
+                                            const std::vector<HttpHeader>& headers) {
   CurlSlist list;
   for (const auto& header : headers) {
     const auto forbidden = [](const std::string& text) {
@@ -252,8 +252,10 @@ std::expected<StreamResponse, Error> http_stream_here(const StreamRequest& reque
   }
 
   const CURLcode code = curl.easy_perform(handle);
-  if (state.cancelled) return std::unexpected(Error(ErrorKind::closing, std::string(kTransferCancelled)));
-  if (state.stalled) return std::unexpected(Error(ErrorKind::stalled, std::string(kTransferStalled)));
+  if (state.cancelled)
+    return std::unexpected(Error(ErrorKind::closing, std::string(kTransferCancelled)));
+  if (state.stalled)
+    return std::unexpected(Error(ErrorKind::stalled, std::string(kTransferStalled)));
   if (state.error) return std::unexpected(std::move(*state.error));
   if (code != CURLE_OK) {
     const std::string description =
@@ -316,8 +318,7 @@ std::expected<std::string, Error> fetch(const std::string& url,
 
 }  // namespace
 
-std::expected<std::string, Error> http_get(const std::string& url,
-                                           const std::atomic<bool>* stop) {
+std::expected<std::string, Error> http_get(const std::string& url, const std::atomic<bool>* stop) {
   return fetch(url, std::nullopt, stop);
 }
 

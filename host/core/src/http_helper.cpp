@@ -67,9 +67,10 @@ int run_http_helper() {
   }
   const auto request = http_wire::decode_request(input);
   if (!request) {
-    write_all(STDOUT_FILENO, http_wire::end_frame(std::unexpected(Error(
-                                 ErrorKind::network,
-                                 "request: the HTTP helper could not read it: " + request.error()))));
+    write_all(STDOUT_FILENO,
+              http_wire::end_frame(std::unexpected(
+                  Error(ErrorKind::network,
+                        "request: the HTTP helper could not read it: " + request.error()))));
     return 1;
   }
   const auto relay = [](const std::string& frame) -> std::expected<void, Error> {
@@ -85,9 +86,9 @@ int run_http_helper() {
       .on_body = [&](std::span<const char> piece) { return relay(http_wire::body_frame(piece)); },
   };
   const auto outcome = http_stream_here(*request, receiver);
-  const auto told = write_all(STDOUT_FILENO, http_wire::end_frame(
-                                                 outcome ? std::expected<void, Error>{}
-                                                         : std::unexpected(outcome.error())));
+  const auto told =
+      write_all(STDOUT_FILENO, http_wire::end_frame(outcome ? std::expected<void, Error>{}
+                                                            : std::unexpected(outcome.error())));
   return told ? 0 : 1;
 }
 
@@ -95,9 +96,9 @@ std::expected<StreamResponse, Error> http_stream_in_helper(const fs::path& helpe
                                                            const StreamRequest& request,
                                                            const StreamReceiver& receiver) {
   const auto failed_to_start = [&](int error) {
-    return std::unexpected(Error(ErrorKind::network, "request: cannot start the HTTP helper " +
-                                                         helper.string() + ": " +
-                                                         os_error_text(error)));
+    return std::unexpected(Error(
+        ErrorKind::network,
+        "request: cannot start the HTTP helper " + helper.string() + ": " + os_error_text(error)));
   };
   int ends[2] = {-1, -1};
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return failed_to_start(errno);

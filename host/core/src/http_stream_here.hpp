@@ -14,9 +14,9 @@ std::expected<StreamResponse, Error> http_stream_here(const StreamRequest& reque
                                                       const StreamReceiver& receiver);
 
 // http_stream in the helper process named by use_http_helper.
-std::expected<StreamResponse, Error> http_stream_in_helper(
-    const std::filesystem::path& helper, const StreamRequest& request,
-    const StreamReceiver& receiver);
+std::expected<StreamResponse, Error> http_stream_in_helper(const std::filesystem::path& helper,
+                                                           const StreamRequest& request,
+                                                           const StreamReceiver& receiver);
 
 // A receiver's call, whose exception ends the transfer as an error, wherever the transfer runs.
 template <typename Call>

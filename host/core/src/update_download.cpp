@@ -30,9 +30,8 @@ std::expected<void, Error> download_to_file(const StreamRequest& request,
   const StreamReceiver receiver{
       .on_response = [&](const StreamResponse& response) -> std::expected<void, Error> {
         if (response.status < 200 || response.status > 299) {
-          return std::unexpected(
-              Error(ErrorKind::network,
-                    "Download request failed with status: " + std::to_string(response.status)));
+          return std::unexpected(Error(ErrorKind::network, "Download request failed with status: " +
+                                                               std::to_string(response.status)));
         }
         if (response.content_length && *response.content_length > max_bytes) {
           return std::unexpected(too_big(max_bytes));

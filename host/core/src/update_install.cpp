@@ -3,12 +3,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -37,7 +37,9 @@ Error refused(std::string_view path, std::string_view why) {
           "the update package was refused: \"" + std::string(path) + "\" " + std::string(why)};
 }
 
-Error closing() { return {ErrorKind::closing, "cancelled: the program is closing"}; }
+Error closing() {
+  return {ErrorKind::closing, "cancelled: the program is closing"};
+}
 
 // The entry's path relative to the destination, or an error for one that could leave it.
 std::expected<fs::path, Error> safe_relative_path(const char* raw) {
@@ -85,7 +87,8 @@ Error too_big(std::uint64_t max_unpacked) {
 // trailing hole has no data block, and without this the file would end short.
 std::expected<std::uint64_t, Error> extract_file(archive* reader, archive_entry* entry,
                                                  const fs::path& target, mode_t mode,
-                                                 std::uint64_t room, const std::atomic<bool>* stop) {
+                                                 std::uint64_t room,
+                                                 const std::atomic<bool>* stop) {
   const bool size_declared = archive_entry_size_is_set(entry) != 0;
   const la_int64_t declared = archive_entry_size(entry);
   if (size_declared && declared < 0) {

@@ -118,7 +118,7 @@ std::expected<Json, Error> Updater::check(const UpdateCheckOptions& options) {
 }
 
 std::expected<Json, Error> Updater::check(const UpdateCheckOptions& options,
-                                                const std::atomic<bool>* stop) {
+                                          const std::atomic<bool>* stop) {
   if (settings_.endpoints.empty()) return std::unexpected(std::string(kNoEndpoints));
   if (auto endpoints = check_update_endpoints(settings_); !endpoints) {
     return std::unexpected(endpoints.error());
@@ -246,16 +246,16 @@ std::expected<std::filesystem::path, std::string> Updater::install_target() cons
 }
 
 std::expected<void, Error> Updater::download(std::uint32_t rid,
-                                                   const UpdateDownloadOptions& options,
-                                                   const UpdateEventSink& events) {
+                                             const UpdateDownloadOptions& options,
+                                             const UpdateEventSink& events) {
   const Operation operation(*this);
   return operation.finish(download(rid, options, events, operation.stop()));
 }
 
 std::expected<void, Error> Updater::download(std::uint32_t rid,
-                                                   const UpdateDownloadOptions& options,
-                                                   const UpdateEventSink& events,
-                                                   const std::atomic<bool>* stop) {
+                                             const UpdateDownloadOptions& options,
+                                             const UpdateEventSink& events,
+                                             const std::atomic<bool>* stop) {
   if (!settings_.self_update) return std::unexpected(std::string(kSelfUpdateDisabled));
   auto pending = find(rid);
   if (!pending) return std::unexpected(pending.error());
@@ -267,8 +267,8 @@ std::expected<void, Error> Updater::download(std::uint32_t rid,
   auto signature = decode_minisign_signature(update.signature);
   if (!signature) return std::unexpected(Error(ErrorKind::refused, std::move(signature.error())));
   if (!settings_.allow_insecure_transport && !is_https(update.url)) {
-    return std::unexpected(Error(ErrorKind::refused, "the update package address \"" +
-                                                         update.url + "\" is not an https address"));
+    return std::unexpected(Error(ErrorKind::refused, "the update package address \"" + update.url +
+                                                         "\" is not an https address"));
   }
 
   auto directory = TempDir::create(std::filesystem::temp_directory_path() / kDownloadFolderPrefix);
@@ -323,8 +323,7 @@ std::expected<void, Error> Updater::install(std::uint32_t rid) {
   return operation.finish(install(rid, operation.stop()));
 }
 
-std::expected<void, Error> Updater::install(std::uint32_t rid,
-                                                  const std::atomic<bool>* stop) {
+std::expected<void, Error> Updater::install(std::uint32_t rid, const std::atomic<bool>* stop) {
   if (!settings_.self_update) return std::unexpected(std::string(kSelfUpdateDisabled));
   auto pending = find(rid);
   if (!pending) return std::unexpected(pending.error());
@@ -355,8 +354,8 @@ std::expected<void, Error> Updater::install(std::uint32_t rid,
 }
 
 std::expected<void, Error> Updater::download_and_install(std::uint32_t rid,
-                                                               const UpdateDownloadOptions& options,
-                                                               const UpdateEventSink& events) {
+                                                         const UpdateDownloadOptions& options,
+                                                         const UpdateEventSink& events) {
   if (!settings_.self_update) return std::unexpected(std::string(kSelfUpdateDisabled));
   if (auto pending = find(rid); !pending) return std::unexpected(pending.error());
   // Nothing is downloaded for a copy that cannot be replaced in place.

@@ -66,13 +66,13 @@ class Updater {
   // progress, and verifies its signature against the configured key. The key and the signature
   // are read before anything is downloaded.
   std::expected<void, Error> download(std::uint32_t rid, const UpdateDownloadOptions& options,
-                                            const UpdateEventSink& events);
+                                      const UpdateEventSink& events);
   // Installs a package that download() fetched and verified.
   std::expected<void, Error> install(std::uint32_t rid);
   // Both, refusing an install location that cannot work before anything is downloaded.
   std::expected<void, Error> download_and_install(std::uint32_t rid,
-                                                        const UpdateDownloadOptions& options,
-                                                        const UpdateEventSink& events);
+                                                  const UpdateDownloadOptions& options,
+                                                  const UpdateEventSink& events);
 
   // Ends the checks, downloads and unpacking running now, each failing with kUpdateCancelled
   // (nothing is installed, nothing is left on disk); later operations run as usual. A rename
@@ -93,10 +93,9 @@ class Updater {
   class Operation;
 
   std::expected<nlohmann::json, Error> check(const UpdateCheckOptions& options,
-                                         const std::atomic<bool>* stop);
+                                             const std::atomic<bool>* stop);
   std::expected<void, Error> download(std::uint32_t rid, const UpdateDownloadOptions& options,
-                                            const UpdateEventSink& events,
-                                            const std::atomic<bool>* stop);
+                                      const UpdateEventSink& events, const std::atomic<bool>* stop);
   std::expected<void, Error> install(std::uint32_t rid, const std::atomic<bool>* stop);
   std::expected<std::shared_ptr<Pending>, Error> find(std::uint32_t rid);
   std::expected<std::filesystem::path, std::string> install_target() const;
