@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# shellcheck over every shell script of the repository (the .sh files and the CI entry point).
+# Runs shellcheck over every shell script of the repository (the .sh files and the CI entry
+# point).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
