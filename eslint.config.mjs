@@ -8,6 +8,8 @@ export default [
   { ignores: ['build/', 'node_modules/'] },
   js.configs.recommended,
   { files: ['interface/**/*.js'], languageOptions: { globals: globals.browser } },
+  // The command bridge's scripts, which the host injects into its pages.
+  { files: ['host/shell/bridge/*.js'], languageOptions: { globals: globals.browser } },
   {
     files: ['tests/**/*.mjs', 'tools/**/*.mjs'],
     languageOptions: {

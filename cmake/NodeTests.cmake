@@ -19,7 +19,18 @@ endfunction()
 verbolt_add_node_suite(interface-unit tests/unit)
 verbolt_add_node_suite(content tests/content)
 
-# The recommended ESLint rules (eslint.config.mjs) over the interface, its tests and the tools.
+# The recommended ESLint rules (eslint.config.mjs) over the interface, its tests, the tools and
+# the command bridge's page scripts.
 add_test(NAME lint
-  COMMAND ${NODE_EXECUTABLE} node_modules/eslint/bin/eslint.js interface tests tools
+  COMMAND ${NODE_EXECUTABLE} node_modules/eslint/bin/eslint.js interface tests tools host/shell/bridge
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+
+# stylelint (stylelint.config.mjs) over the interface's Sass.
+add_test(NAME stylelint
+  COMMAND ${NODE_EXECUTABLE} node_modules/stylelint/bin/stylelint.mjs "interface/scss/**/*.scss"
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+
+# shellcheck over every shell script.
+add_test(NAME shellcheck
+  COMMAND bash tools/check-scripts.sh
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})

@@ -65,12 +65,14 @@ fi
 [ -n "$version" ] || die "--version is required"
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$ ]] ||
   die "--version must be a semantic version such as 1.0.7"
-[ -n "$executable" ] && [ -f "$executable" ] && [ -x "$executable" ] ||
+if [ -z "$executable" ] || [ ! -f "$executable" ] || [ ! -x "$executable" ]; then
   die "--executable must name the built program (build/release/host/verbolt)"
+fi
 if [ "$unsigned" -eq 1 ]; then
   # Asked for explicitly, so a release whose key went missing fails instead of going out unsigned.
-  [ "$secret_key_given" -eq 0 ] && [ -z "$base_url$public_key" ] ||
+  if [ "$secret_key_given" -ne 0 ] || [ -n "$base_url$public_key" ]; then
     die "--unsigned takes no key and no base address (they are for a signed release)"
+  fi
 else
   command -v minisign >/dev/null || die "minisign is not installed (Debian package minisign)"
   command -v node >/dev/null || die "node is needed to write the manifest"

@@ -38,6 +38,8 @@ PACKAGES=(
   dpkg-dev file appstream
   # fuzz targets (libFuzzer); clang 16, as Debian 12's clang 14 cannot compile std::expected
   clang-16 libclang-rt-16-dev
+  # code checks: C++ layout, clang-tidy (16, which reads std::expected), shell scripts
+  clang-format clang-tidy-16 shellcheck
 )
 
 run_as_root() {

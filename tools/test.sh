@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds a test build (with WebDriver automation compiled in) and runs every suite;
-# then, each in a build of its own:
+# Sets up, builds a test build (with WebDriver automation compiled in) and runs every suite
+# (ESLint, stylelint and shellcheck among them); checks every C++ file's layout against
+# .clang-format, the host's sources with clang-tidy (.clang-tidy) and the interface for exports
+# nothing uses (tools/unused-exports.mjs); then, each in a build of its own:
 # - the host's unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan);
 # - each fuzz target for VERBOLT_FUZZ_SECONDS (default 15) from its seeds (build/fuzz, clang);
 # - the Debian package of a release build without self-update: installed with dpkg, started
@@ -37,6 +39,18 @@ sanitized_unit_tests() {
     ctest --test-dir build/asan -R '^verbolt_core\.' -j2 --output-on-failure
 }
 
+cxx_format() {
+  bash tools/format.sh --check
+}
+
+cxx_tidy() {
+  bash tools/tidy.sh build/test
+}
+
+unused_exports() {
+  node tools/unused-exports.mjs
+}
+
 fuzz_briefly() {
   bash tools/fuzz.sh "${VERBOLT_FUZZ_SECONDS:-15}"
 }
@@ -52,6 +66,9 @@ package_install() {
 }
 
 step "every suite (build/test)" main_suite
+step "C++ layout (clang-format)" cxx_format
+step "clang-tidy (build/test)" cxx_tidy
+step "unused exports (interface)" unused_exports
 step "unit tests under ASan and UBSan (build/asan)" sanitized_unit_tests
 step "fuzz targets, ${VERBOLT_FUZZ_SECONDS:-15} s each (build/fuzz)" fuzz_briefly
 step "Debian package install (build/package)" package_install

@@ -29,7 +29,9 @@ std::string describe(const verbolt::http_wire::Frame& frame) {
     case Kind::body:
       return "B" + frame.body;
     case Kind::end:
-      return frame.error ? "E" + *frame.error : "E";
+      return frame.error ? "E" + std::to_string(static_cast<int>(frame.error->kind)) + ":" +
+                               frame.error->message
+                         : "E";
   }
   return {};
 }

@@ -19,8 +19,8 @@ constexpr const char* kInterfacePages[] = {"verbolt://localhost/*", nullptr};
 
 // Pieces in which text crosses between JavaScript and the host. Copying one takes well under a
 // millisecond; copying 64 MiB at once held the window for about half a second.
-constexpr std::size_t kPieceLength = 64 * 1024;  // UTF-16 code units, page to host
-constexpr std::size_t kPieceBytes = 64 * 1024;   // UTF-8 bytes, host to page
+constexpr std::size_t kPieceLength = std::size_t{64} * 1024;  // UTF-16 code units, page to host
+constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;   // UTF-8 bytes, host to page
 // How long one turn of the event loop may spend copying, well within a frame.
 constexpr gint64 kSliceMicroseconds = 4000;
 
@@ -86,14 +86,17 @@ class ScriptBridge::PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() {
     // A promise that is never settled would hang its caller for good.
-    fail("the host dropped the command");
+    fail(Error("the host dropped the command"));
   }
 
   JSCContext* context() const { return context_.get(); }
 
-  void fail(const std::string& message) {
+  // The error's kind travels beside its message, as the JSON text the bridge's world reads.
+  void fail(const Error& error) {
     if (std::exchange(answered_, true)) return;
-    webkit_script_message_reply_return_error_message(reply_.get(), message.c_str());
+    const std::string text =
+        to_json_text(Json{{"kind", error_kind_name(error.kind)}, {"message", error.message}});
+    webkit_script_message_reply_return_error_message(reply_.get(), text.c_str());
   }
   void succeed(JSCValue* value) {
     if (std::exchange(answered_, true)) return;
@@ -285,7 +288,7 @@ bool ScriptBridge::step_incoming() {
       item.size += size;
       if (item.size > kMaxMessageBytes) {
         problem = "invalid host message: larger than the limit of " +
-                  std::to_string(kMaxMessageBytes / (1024 * 1024)) + " MiB";
+                  std::to_string(kMaxMessageBytes / (std::size_t{1024} * 1024)) + " MiB";
       }
     }
     if (problem.empty()) return true;
@@ -306,14 +309,14 @@ bool ScriptBridge::step_incoming() {
     post([this, alive, link = std::move(link), generation, reply = std::move(reply),
           message = std::move(message)]() mutable {
       if (alive.expired()) return;
-      run_decoded(std::move(link), generation, std::move(reply), std::move(message));
+      run_decoded(link, generation, std::move(reply), std::move(message));
     });
   });
   incoming_.pop_front();
   return !incoming_.empty();
 }
 
-void ScriptBridge::run_decoded(std::weak_ptr<ViewLink> link, std::uint64_t generation,
+void ScriptBridge::run_decoded(const std::weak_ptr<ViewLink>& link, std::uint64_t generation,
                                std::shared_ptr<PendingReply> reply,
                                std::expected<HostMessage, std::string> message) {
   if (!message) {
@@ -355,23 +358,23 @@ void ScriptBridge::answer(std::shared_ptr<PendingReply> reply, CommandResult res
   if (!reply) return;
   run_off_main_thread([this, alive = std::weak_ptr<bool>(alive_), reply = std::move(reply),
                        result = std::move(result)]() mutable {
-    std::string error;
+    std::optional<Error> error;
     std::string text;
     if (!result) {
       error = std::move(result.error());
     } else {
       text = to_json_text(*result);
       if (text.size() > kMaxMessageBytes) {
-        error = "the host's answer is larger than the limit of " +
-                std::to_string(kMaxMessageBytes / (1024 * 1024)) + " MiB";
+        error = Error("the host's answer is larger than the limit of " +
+                      std::to_string(kMaxMessageBytes / (std::size_t{1024} * 1024)) + " MiB");
       }
     }
     result = CommandResult();
     post([this, alive, reply = std::move(reply), error = std::move(error),
           text = std::move(text)]() mutable {
       if (alive.expired()) return;
-      if (!error.empty()) {
-        reply->fail(error);
+      if (error) {
+        reply->fail(*error);
         return;
       }
       auto item = std::make_unique<Outgoing>();
@@ -425,7 +428,8 @@ void ScriptBridge::deliver_event(const std::weak_ptr<ViewLink>& link, std::uint6
 }
 
 void ScriptBridge::run_off_main_thread(SerialWorker::Job job) {
-  if (!worker_.push(std::move(job))) job();  // a job the worker could not take is still here
+  // push takes the job only when it succeeds; one the worker could not take is still here.
+  if (!worker_.push(std::move(job))) job();  // NOLINT(bugprone-use-after-move)
 }
 
 void ScriptBridge::post(std::function<void()> task) {

@@ -16,7 +16,7 @@
 namespace verbolt::shell {
 
 // The command bridge between interface pages and the host. Each attached view gets
-// window.verboltHost in the top frame of its interface pages (see bridge_script.hpp); messages
+// window.verboltHost in the top frame of its interface pages (see bridge/page-script.js); messages
 // from any other frame cannot reach the host at all.
 //
 // A message takes this way, and nothing on it holds the window's thread for long:
@@ -29,7 +29,7 @@ namespace verbolt::shell {
 class ScriptBridge {
  public:
   // `handler_stand_in`: test builds keep an object where the raw handler used to be in the page,
-  // so end-to-end tests can count and script host messages (see bridge_script.hpp).
+  // so end-to-end tests can count and script host messages (see bridge/page-script.js).
   ScriptBridge(CommandRouter& router, MainThread& main_thread, bool handler_stand_in);
   ScriptBridge(const ScriptBridge&) = delete;
   ScriptBridge& operator=(const ScriptBridge&) = delete;
@@ -57,7 +57,7 @@ class ScriptBridge {
   static gboolean on_idle(gpointer self) noexcept;
 
   void receive(ViewLink& link, JSCValue* message, WebKitScriptMessageReply* reply);
-  void run_decoded(std::weak_ptr<ViewLink> link, std::uint64_t generation,
+  void run_decoded(const std::weak_ptr<ViewLink>& link, std::uint64_t generation,
                    std::shared_ptr<PendingReply> reply,
                    std::expected<HostMessage, std::string> message);
   void answer(std::shared_ptr<PendingReply> reply, CommandResult result);

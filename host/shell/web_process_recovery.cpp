@@ -6,7 +6,7 @@ namespace verbolt::shell {
 namespace {
 
 // A second end within this time of the first shows the message instead of another reload.
-constexpr gint64 kRepeatWindowMicroseconds = 10 * G_USEC_PER_SEC;
+constexpr gint64 kRepeatWindowMicroseconds = gint64{10} * G_USEC_PER_SEC;
 constexpr int kMessageMargin = 24;
 
 const char* describe(WebKitWebProcessTerminationReason reason) {

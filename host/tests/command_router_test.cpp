@@ -64,7 +64,7 @@ TEST_F(CommandRouterTest, PassesTheSizeToTheWindowUnchanged) {
   EXPECT_EQ(window_.resizes, (decltype(window_.resizes){{1200, 900}, {0, 4294967295u}}));
 
   window_.resize_answer = std::unexpected("no main window");
-  EXPECT_EQ(call("resize_window", {{"width", 1}, {"height", 1}}).error(), "no main window");
+  EXPECT_EQ(call("resize_window", {{"width", 1}, {"height", 1}}).error().message, "no main window");
 }
 
 TEST_F(CommandRouterTest, RefusesUnknownCommandsAndBadArgumentsWithoutRunningAHandler) {
@@ -117,7 +117,7 @@ TEST_F(CommandRouterTest, RefusesUnknownCommandsAndBadArgumentsWithoutRunningAHa
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " " + c.args.dump());
-    EXPECT_EQ(call(c.command, c.args).error(), c.error);
+    EXPECT_EQ(call(c.command, c.args).error().message, c.error);
   }
   EXPECT_TRUE(window_.resizes.empty());
   EXPECT_EQ(main_thread_.pending(), 0u);
@@ -184,9 +184,10 @@ TEST_F(CommandRouterTest, BlockingCommandsReplyThroughTheMainThread) {
   EXPECT_FALSE(result.has_value());
   main_thread_.run_next();  // the worker's reply arrives only as a posted task
   ASSERT_TRUE(result.has_value());
-  EXPECT_TRUE(result->error().starts_with("open: refused")) << result->error();
+  EXPECT_TRUE(result->error().message.starts_with("open: refused")) << result->error().message;
 
-  EXPECT_TRUE(call("http_get", {{"url", "not an address"}}).error().starts_with("request: "));
+  EXPECT_TRUE(
+      call("http_get", {{"url", "not an address"}}).error().message.starts_with("request: "));
 }
 
 TEST(CommandRouterLifetime, AWorkerFinishingAfterTheRouterIsGonePostsNothing) {
@@ -256,7 +257,7 @@ TEST_F(CommandRouterTest, BacksUpTheDataFilesBeforeAResetOrImportAndRefusesOther
   ::testing::internal::GetCapturedStderr();
   for (const std::string reason : {"reset", "import"}) {
     const auto answer = call("backup_data_files", {{"reason", reason}});
-    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_TRUE(answer.has_value()) << answer.error().message;
     const std::string folder = answer->at("folder").get<std::string>();
     EXPECT_NE(folder.find("-before-" + reason + "-"), std::string::npos) << folder;
     const auto copy = data_home_.directory() / "backups" / folder / "app_data.json";
@@ -265,8 +266,9 @@ TEST_F(CommandRouterTest, BacksUpTheDataFilesBeforeAResetOrImportAndRefusesOther
   for (const Json& args : {Json{{"reason", "daily"}}, Json{{"reason", 1}}, Json::object()}) {
     const auto refused = call("backup_data_files", args);
     ASSERT_FALSE(refused.has_value()) << args.dump();
-    EXPECT_TRUE(refused.error().starts_with("invalid args \"reason\" for command \"backup_data_files\""))
-        << refused.error();
+    EXPECT_TRUE(refused.error().message.starts_with(
+        "invalid args \"reason\" for command \"backup_data_files\""))
+        << refused.error().message;
   }
 }
 

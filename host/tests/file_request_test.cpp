@@ -157,7 +157,7 @@ TEST(ContentType, SniffsBinarySignaturesButLeavesTextToTheExtension) {
       {"/no-extension", "text", "text/html"},
   };
   for (const auto& [path, bytes, type] : cases) {
-    SCOPED_TRACE(path + " " + bytes);
+    SCOPED_TRACE(std::string(path).append(" ").append(bytes));
     EXPECT_EQ(content_type_for(path, bytes), type);
   }
 }

@@ -121,9 +121,9 @@ TEST_P(HttpClientTest, BodyCapIsTenMebibytesForEitherPrefix) {
   const auto over = std::to_string(kMaxResponseBody + 1);
   EXPECT_EQ(http_get(server_.url("/size/" + limit + "/200")).value().size(), kMaxResponseBody);
   EXPECT_EQ(http_get(server_.url("/size/" + limit + "/404")).value().size(), kMaxResponseBody);
-  EXPECT_EQ(http_get(server_.url("/size/" + over + "/200")).error(),
+  EXPECT_EQ(http_get(server_.url("/size/" + over + "/200")).error().message,
             "read: response too big (more than 10485760 bytes)");
-  EXPECT_EQ(http_get(server_.url("/size/" + over + "/404")).error(),
+  EXPECT_EQ(http_get(server_.url("/size/" + over + "/404")).error().message,
             "read body: response too big (more than 10485760 bytes)");
 }
 
@@ -132,8 +132,8 @@ TEST_P(HttpClientTest, ABodyCutShortIsAReadFailureNamedByTheStatus) {
   const auto from_400 = http_get(server_.url("/cut-short/404"));
   ASSERT_FALSE(below_400.has_value());
   ASSERT_FALSE(from_400.has_value());
-  EXPECT_TRUE(below_400.error().starts_with("read: ")) << below_400.error();
-  EXPECT_TRUE(from_400.error().starts_with("read body: ")) << from_400.error();
+  EXPECT_TRUE(below_400.error().message.starts_with("read: ")) << below_400.error().message;
+  EXPECT_TRUE(from_400.error().message.starts_with("read body: ")) << from_400.error().message;
 }
 
 TEST_P(HttpClientTest, InvalidUtf8BecomesReplacementCharacters) {
@@ -144,7 +144,8 @@ TEST_P(HttpClientTest, FollowsFiveRedirectsButNotSix) {
   EXPECT_EQ(http_get(server_.url("/redirect/5")).value(), "arrived");
   const auto six = http_get(server_.url("/redirect/6"));
   ASSERT_FALSE(six.has_value());
-  EXPECT_TRUE(six.error().starts_with("request: ")) << six.error();
+  EXPECT_TRUE(six.error().message.starts_with("request: ")) << six.error().message;
+  EXPECT_EQ(six.error().kind, ErrorKind::network);
 }
 
 TEST_P(HttpClientTest, PostSendsTheBodyVerbatimAsJson) {
@@ -178,8 +179,8 @@ TEST_P(HttpClientTest, RequestFailuresCarryTheRequestPrefix) {
     SCOPED_TRACE(url);
     const auto got = http_get(url);
     ASSERT_FALSE(got.has_value());
-    EXPECT_TRUE(got.error().starts_with("request: ")) << got.error();
-    EXPECT_GT(got.error().size(), std::string("request: ").size());
+    EXPECT_TRUE(got.error().message.starts_with("request: ")) << got.error().message;
+    EXPECT_GT(got.error().message.size(), std::string("request: ").size());
   }
 }
 
@@ -196,7 +197,8 @@ TEST_P(HttpClientTest, TheStopFlagEndsAWaitingRequestAndLeavesNoProcessBehind) {
   const auto got = http_stream(request, kIgnoring);
   stopper.join();
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error(), kTransferCancelled);
+  EXPECT_EQ(got.error().message, kTransferCancelled);
+  EXPECT_EQ(got.error().kind, ErrorKind::closing);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   EXPECT_FALSE(has_children());
 }
@@ -207,7 +209,8 @@ TEST_P(HttpClientTest, ASilentServerIsAStall) {
   request.stall_timeout = std::chrono::milliseconds(300);
   const auto got = http_stream(request, kIgnoring);
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error(), kTransferStalled);
+  EXPECT_EQ(got.error().message, kTransferStalled);
+  EXPECT_EQ(got.error().kind, ErrorKind::stalled);
   EXPECT_FALSE(has_children());
 }
 
@@ -221,7 +224,7 @@ TEST_P(HttpClientTest, AReceiverErrorEndsTheTransferAsItsResult) {
   };
   const auto got = http_stream(plain_request(server_.url("/size/300000/200")), refusing);
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error(), "refused by the receiver");
+  EXPECT_EQ(got.error().message, "refused by the receiver");
   EXPECT_FALSE(has_children());
 }
 
@@ -230,8 +233,9 @@ TEST(HttpHelper, AMissingHelperIsARequestFailure) {
   const auto got = http_get("http://127.0.0.1:1/");
   use_http_helper(std::nullopt);
   ASSERT_FALSE(got.has_value());
-  EXPECT_TRUE(got.error().starts_with("request: cannot start the HTTP helper /nonexistent/verbolt: "))
-      << got.error();
+  EXPECT_TRUE(got.error().message.starts_with(
+      "request: cannot start the HTTP helper /nonexistent/verbolt: "))
+      << got.error().message;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ StreamRequest full_request() {
       .https_only = false,
       .connect_timeout = std::chrono::milliseconds(1500),
       .stall_timeout = std::chrono::milliseconds(2500),
-      .post_body = std::string("{\"a\":\"\\u0000\"}\0tail", 20),
+      .post_body = std::string("{\"a\":\"\\u0000\"}\0tail", 19),
   };
 }
 
@@ -61,7 +61,7 @@ TEST(HttpWire, FramesComeOutWholeHoweverTheBytesArrive) {
   const std::string body(70000, 'b');
   const std::string stream = response_frame({.status = 206, .content_length = 70000}) +
                              body_frame(body) + body_frame({}) +
-                             end_frame(std::unexpected(std::string("read: cut off")));
+                             end_frame(std::unexpected(Error(ErrorKind::network, "read: cut off")));
   for (const std::size_t step : {std::size_t{1}, std::size_t{7}, stream.size()}) {
     SCOPED_TRACE(step);
     FrameReader reader;
@@ -84,7 +84,9 @@ TEST(HttpWire, FramesComeOutWholeHoweverTheBytesArrive) {
     EXPECT_EQ(frames[2].kind, Frame::Kind::body);
     EXPECT_EQ(frames[2].body, "");
     EXPECT_EQ(frames[3].kind, Frame::Kind::end);
-    EXPECT_EQ(frames[3].error, "read: cut off");
+    ASSERT_TRUE(frames[3].error);
+    EXPECT_EQ(frames[3].error->message, "read: cut off");
+    EXPECT_EQ(frames[3].error->kind, ErrorKind::network);
   }
 }
 

@@ -32,7 +32,7 @@ class MinisignTest : public ::testing::Test {
   }
 
   std::filesystem::path package(const std::string& contents) {
-    const auto file = directory_->path() / ("package-" + std::to_string(++count_) + ".tar.gz");
+    auto file = directory_->path() / ("package-" + std::to_string(++count_) + ".tar.gz");
     testing::write_file(file, contents);
     return file;
   }
@@ -75,7 +75,7 @@ TEST_F(MinisignTest, RefusesATamperedPackage) {
     testing::write_file(file, "the new program!");
     const auto verified = verify_minisign_file(file, key(*keys_), sig);
     ASSERT_FALSE(verified.has_value());
-    EXPECT_EQ(verified.error(),
+    EXPECT_EQ(verified.error().message,
               "signature verification failed: the update package does not match its signature");
   }
 }
@@ -85,8 +85,9 @@ TEST_F(MinisignTest, RefusesASignatureByAnotherKey) {
   const auto sig = signature(testing::minisign_sign(*other_keys_, file));
   const auto verified = verify_minisign_file(file, key(*keys_), sig);
   ASSERT_FALSE(verified.has_value());
-  EXPECT_TRUE(verified.error().starts_with("the update package was signed with another key"))
-      << verified.error();
+  EXPECT_TRUE(
+      verified.error().message.starts_with("the update package was signed with another key"))
+      << verified.error().message;
 
   // The same signature with the key id forged to match still fails on the key itself.
   auto forged = sig;
@@ -100,7 +101,7 @@ TEST_F(MinisignTest, RefusesAChangedTrustedComment) {
   text.replace(text.find("verbolt 1.0.7"), 13, "verbolt 9.9.9");
   const auto verified = verify_minisign_file(file, key(*keys_), signature(text));
   ASSERT_FALSE(verified.has_value());
-  EXPECT_EQ(verified.error(),
+  EXPECT_EQ(verified.error().message,
             "signature verification failed: the trusted comment does not match its signature");
 }
 

@@ -74,7 +74,7 @@ TEST(ReleaseTool, PackagesSignsAndDescribesWhatTheUpdaterInstalls) {
   InstallOptions options;
   options.version = version;
   const auto done = install_update_package(package, installed, options);
-  ASSERT_TRUE(done.has_value()) << done.error();
+  ASSERT_TRUE(done.has_value()) << done.error().message;
   EXPECT_EQ(testing::read_file(installed), program);
 }
 

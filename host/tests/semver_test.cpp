@@ -49,8 +49,8 @@ TEST(SemVer, PrecedenceFollowsTheSemanticVersioningExample) {
 }
 
 TEST(SemVer, BuildMetadataIsNoPartOfPrecedenceButOfIdentity) {
-  EXPECT_TRUE(compare_precedence(version("1.0.6+a"), version("1.0.6+b")) == 0);
-  EXPECT_TRUE(compare_precedence(version("1.0.6+a"), version("1.0.6")) == 0);
+  EXPECT_TRUE(std::is_eq(compare_precedence(version("1.0.6+a"), version("1.0.6+b"))));
+  EXPECT_TRUE(std::is_eq(compare_precedence(version("1.0.6+a"), version("1.0.6"))));
   EXPECT_NE(version("1.0.6+a"), version("1.0.6"));
   EXPECT_EQ(version("1.0.6"), version("1.0.6"));
 }

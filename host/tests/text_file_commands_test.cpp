@@ -93,7 +93,8 @@ TEST_F(TextFileCommandsTest, ACancelledDialogAnswersWithoutTouchingAnyFile) {
 TEST_F(TextFileCommandsTest, ADialogThatCannotOpenIsTheCommandsError) {
   EXPECT_EQ(call("open_text_file", Json::object(),
                  [&] { window_.answer(std::unexpected(std::string("no main window"))); })
-                .error(),
+                .error()
+                .message,
             "no main window");
 }
 
@@ -113,7 +114,7 @@ TEST_F(TextFileCommandsTest, RefusesBadArgumentsBeforeAnyDialog) {
   for (const Json& args : cases) {
     const auto result = call("save_text_file", args);
     ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().starts_with("invalid args \"")) << result.error();
+    EXPECT_TRUE(result.error().message.starts_with("invalid args \"")) << result.error().message;
     EXPECT_FALSE(window_.open) << "a dialog opened";
   }
 }
@@ -138,7 +139,7 @@ TEST_F(TextFileCommandsTest, RefusesFilesThatAreNotSmallUtf8Text) {
     const fs::path file = directory_ / c.name;
     std::ofstream(file, std::ios::binary) << c.bytes;
     EXPECT_EQ(read_text_file(file).error(), c.error) << c.name;
-    EXPECT_EQ(call("open_text_file", Json::object(), [&] { window_.answer(file); }).error(),
+    EXPECT_EQ(call("open_text_file", Json::object(), [&] { window_.answer(file); }).error().message,
               c.error);
   }
   // Within the size limit but not text: refused as such, not for a size it does not have.
@@ -151,7 +152,7 @@ TEST_F(TextFileCommandsTest, RefusesFilesThatAreNotSmallUtf8Text) {
   for (const Case& c : not_text) {
     const fs::path file = directory_ / c.name;
     std::ofstream(file, std::ios::binary) << c.bytes;
-    EXPECT_EQ(call("open_text_file", Json::object(), [&] { window_.answer(file); }).error(),
+    EXPECT_EQ(call("open_text_file", Json::object(), [&] { window_.answer(file); }).error().message,
               c.error)
         << c.name;
   }
@@ -167,7 +168,7 @@ TEST_F(TextFileCommandsTest, RefusesFilesThatAreNotSmallUtf8Text) {
   std::ofstream(quotes, std::ios::binary)
       << std::string(kMaxTextFileBytes / 2, '"') << std::string(kMaxTextFileBytes / 2, '\n');
   const auto opened = call("open_text_file", Json::object(), [&] { window_.answer(quotes); });
-  ASSERT_TRUE(opened.has_value()) << opened.error();
+  ASSERT_TRUE(opened.has_value()) << opened.error().message;
   EXPECT_LE(opened->dump().size(), kMaxMessageBytes);
   EXPECT_EQ(read_text_file(directory_).error(), "read: not a regular file");
   const fs::path pipe = directory_ / "pipe";

@@ -5,10 +5,10 @@
 #include <fcntl.h>
 #include <sodium.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -24,6 +24,7 @@ namespace verbolt::testing {
 
 void run_command(const std::vector<std::string>& command) {
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (const auto& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -103,7 +104,7 @@ std::string minisign_sign(const MinisignKeys& keys, const std::filesystem::path&
                           std::string_view trusted_comment) {
   const std::string signature_file = file.string() + ".minisig";
   std::vector<std::string> command{VERBOLT_TEST_MINISIGN, "-S"};
-  if (legacy) command.push_back("-l");
+  if (legacy) command.emplace_back("-l");
   command.insert(command.end(),
                  {"-s", keys.secret_key_file.string(), "-x", signature_file, "-m", file.string()});
   if (!trusted_comment.empty()) command.insert(command.end(), {"-t", std::string(trusted_comment)});
@@ -115,7 +116,7 @@ std::string make_tar(const std::vector<TarEntry>& entries, bool gzip) {
   std::unique_ptr<archive, ArchiveWriteDeleter> writer(archive_write_new());
   archive_write_set_format_pax_restricted(writer.get());
   if (gzip) archive_write_add_filter_gzip(writer.get());
-  std::string output(16 * 1024 * 1024, '\0');
+  std::string output(std::size_t{16} * 1024 * 1024, '\0');
   std::size_t used = 0;
   archive_write_set_bytes_in_last_block(writer.get(), 1);
   if (archive_write_open_memory(writer.get(), output.data(), output.size(), &used) != ARCHIVE_OK) {

@@ -19,7 +19,7 @@ using testing::TarEntry;
 class UpdateInstallTest : public ::testing::Test {
  protected:
   fs::path package(const std::vector<TarEntry>& entries, bool gzip = true) {
-    const fs::path file = directory_.path() / ("package-" + std::to_string(++count_) + ".tar.gz");
+    fs::path file = directory_.path() / ("package-" + std::to_string(++count_) + ".tar.gz");
     testing::write_file(file, testing::make_tar(entries, gzip));
     return file;
   }
@@ -32,7 +32,7 @@ class UpdateInstallTest : public ::testing::Test {
     const fs::path bin = directory_.path() / "app";
     fs::remove_all(bin);
     fs::create_directories(bin);
-    const fs::path executable = bin / "verbolt";
+    fs::path executable = bin / "verbolt";
     testing::write_file(executable, old_program());
     ::chmod(executable.c_str(), 0750);
     return executable;
@@ -45,7 +45,7 @@ class UpdateInstallTest : public ::testing::Test {
     fs::create_directories(source);
     testing::write_file(source / "verbolt", contents);
     fs::resize_file(source / "verbolt", size);
-    const fs::path file = directory_.path() / ("package-" + std::to_string(++count_) + ".tar.gz");
+    fs::path file = directory_.path() / ("package-" + std::to_string(++count_) + ".tar.gz");
     testing::run_command({"/usr/bin/tar", "--sparse", "-czf", file.string(), "-C", source.string(),
                           "verbolt"});
     return file;
@@ -79,7 +79,7 @@ TEST_F(UpdateInstallTest, UnpacksRegularFilesAndDirectories) {
                {"verbolt-1.0.7/verbolt", TarEntry::Kind::file, "new program", 04755},
                {"verbolt-1.0.7/share/README", TarEntry::Kind::file, "read me", 0666}}),
       out);
-  ASSERT_TRUE(extracted.has_value()) << extracted.error();
+  ASSERT_TRUE(extracted.has_value()) << extracted.error().message;
   EXPECT_EQ(testing::read_file(out / "verbolt-1.0.7/verbolt"), "new program");
   EXPECT_EQ(testing::read_file(out / "verbolt-1.0.7/share/README"), "read me");
   struct stat info {};
@@ -117,7 +117,7 @@ TEST_F(UpdateInstallTest, RefusesEntriesThatClimbOutOrLink) {
     const auto extracted =
         extract_update_package(package({{"README", TarEntry::Kind::file, "r"}, c.entry}), out);
     ASSERT_FALSE(extracted.has_value());
-    EXPECT_EQ(extracted.error(), c.error);
+    EXPECT_EQ(extracted.error().message, c.error);
   }
   EXPECT_FALSE(fs::exists(directory_.path() / "verbolt"));
 }
@@ -128,13 +128,13 @@ TEST_F(UpdateInstallTest, RefusesWhatIsNotAGzipTarArchive) {
   const auto plain_tar =
       extract_update_package(package({{"verbolt", TarEntry::Kind::file, "x"}}, false), out);
   ASSERT_FALSE(plain_tar.has_value());
-  EXPECT_EQ(plain_tar.error(), "the update package is not a gzip-compressed tar archive");
+  EXPECT_EQ(plain_tar.error().message, "the update package is not a gzip-compressed tar archive");
 
   const fs::path junk = directory_.path() / "junk.tar.gz";
   testing::write_file(junk, "this is no archive");
   const auto unreadable = extract_update_package(junk, out);
   ASSERT_FALSE(unreadable.has_value());
-  EXPECT_TRUE(unreadable.error().starts_with("unpack: ")) << unreadable.error();
+  EXPECT_TRUE(unreadable.error().message.starts_with("unpack: ")) << unreadable.error().message;
   EXPECT_TRUE(fs::is_empty(out));
 }
 
@@ -165,7 +165,7 @@ TEST_F(UpdateInstallTest, InstallsACheckedProgramKeepingThePermissions) {
       package({{"verbolt-9/verbolt", TarEntry::Kind::file, program, 0700},
                {"verbolt-9/LICENSE", TarEntry::Kind::file, "license"}}),
       executable, options());
-  ASSERT_TRUE(installed.has_value()) << installed.error();
+  ASSERT_TRUE(installed.has_value()) << installed.error().message;
   EXPECT_EQ(testing::read_file(executable), program);
   struct stat info {};
   ASSERT_EQ(::stat(executable.c_str(), &info), 0);
@@ -182,7 +182,7 @@ TEST_F(UpdateInstallTest, WritesExactlyTheDeclaredBytesOfASparseProgram) {
   const fs::path package_file = sparse_package(program, program.size() + hole);
   program.resize(program.size() + hole, '\0');
   const auto installed = install_update_package(package_file, executable, options());
-  ASSERT_TRUE(installed.has_value()) << installed.error();
+  ASSERT_TRUE(installed.has_value()) << installed.error().message;
   EXPECT_EQ(fs::file_size(executable), program.size());
   EXPECT_EQ(testing::read_file(executable), program);
 }
@@ -196,6 +196,7 @@ TEST_F(UpdateInstallTest, ARefusedPackageLeavesTheOldProgramRunnableAndNothingBe
     fs::path package;
     std::string error;  // a part of the refusal
     InstallOptions options;
+    ErrorKind kind = ErrorKind::refused;
   };
   auto with = [&](auto change) {
     InstallOptions changed = options();
@@ -213,35 +214,41 @@ TEST_F(UpdateInstallTest, ARefusedPackageLeavesTheOldProgramRunnableAndNothingBe
       {"wrong machine", package({{"verbolt", TarEntry::Kind::file, other_machine}}),
        "another kind of machine", options()},
       {"not answering", package({{"verbolt", TarEntry::Kind::file, testing::fake_program(true)}}),
-       "did not answer", with([](InstallOptions& o) { o.start_timeout = std::chrono::milliseconds(300); })},
+       "did not answer",
+       with([](InstallOptions& o) { o.start_timeout = std::chrono::milliseconds(300); })},
       {"another version", package({{"verbolt", TarEntry::Kind::file, program}}),
        "instead of version 10.0.0", with([](InstallOptions& o) { o.version = "10.0.0"; })},
-      {"bomb", package({{"verbolt", TarEntry::Kind::file, program},
-                        {"filler", TarEntry::Kind::file, std::string(2 << 20, '\0')}}),
+      {"bomb",
+       package({{"verbolt", TarEntry::Kind::file, program},
+                {"filler", TarEntry::Kind::file, std::string(2 << 20, '\0')}}),
        "unpacks to more than", with([](InstallOptions& o) { o.max_unpacked = 1 << 20; })},
       {"no program", package({{"README", TarEntry::Kind::file, "no program here"}}),
-       "holds no program", options()},
-      {"climbing out", package({{"verbolt", TarEntry::Kind::file, program},
-                                {"../evil", TarEntry::Kind::file, "x"}}),
+       "holds no program", options(), ErrorKind::failed},
+      {"climbing out",
+       package(
+           {{"verbolt", TarEntry::Kind::file, program}, {"../evil", TarEntry::Kind::file, "x"}}),
        "climbs out", options()},
       {"a link", package({{"verbolt", TarEntry::Kind::symlink, "", 0777, "/bin/sh"}}),
        "symbolic link", options()},
       {"stopped before the swap", package({{"verbolt", TarEntry::Kind::file, program}}),
-       "cancelled", with([&](InstallOptions& o) { o.stop = &stopped; })},
+       "cancelled", with([&](InstallOptions& o) { o.stop = &stopped; }), ErrorKind::closing},
       {"rename fails", package({{"verbolt", TarEntry::Kind::file, program}}),
        "Failed to move the new app into place", with([](InstallOptions& o) {
          o.rename = [](const char*, const char*) {
            errno = EXDEV;
            return -1;
          };
-       })},
+       }),
+       ErrorKind::failed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path executable = installed_program();
     const auto installed = install_update_package(c.package, executable, c.options);
     ASSERT_FALSE(installed.has_value());
-    EXPECT_NE(installed.error().find(c.error), std::string::npos) << installed.error();
+    EXPECT_NE(installed.error().message.find(c.error), std::string::npos)
+        << installed.error().message;
+    EXPECT_EQ(installed.error().kind, c.kind);
     EXPECT_EQ(testing::read_file(executable), old_program());
     EXPECT_TRUE(program_version_answer(executable, std::chrono::seconds(5)).has_value());
     EXPECT_EQ(names_in(executable.parent_path()), std::vector<std::string>{"verbolt"});

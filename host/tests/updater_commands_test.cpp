@@ -168,24 +168,24 @@ TEST_F(UpdaterCommandsTest, ChecksArgumentsBeforeAnythingRuns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " " + c.args.dump());
-    EXPECT_EQ(call(c.command, c.args, c.with_channel).error(), c.error);
+    EXPECT_EQ(call(c.command, c.args, c.with_channel).error().message, c.error);
   }
   EXPECT_EQ(main_thread_.pending(), 0u);
   EXPECT_EQ(server_.last_request().target, "");  // nothing was asked of the network
   // A channel named among the arguments counts as well.
-  EXPECT_EQ(call(dai, {{"rid", 9}, {"onEvent", "channel-1"}}, false).error(),
+  EXPECT_EQ(call(dai, {{"rid", 9}, {"onEvent", "channel-1"}}, false).error().message,
             "no pending update with rid 9; check for updates first");
 }
 
 TEST_F(UpdaterCommandsTest, StreamsEventsOnTheMainThreadInOrderBeforeTheReply) {
   offer(server_.url("/package.tar.gz"));
   const auto answer = call("plugin:updater|check", Json::object(), false);
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().message;
   ASSERT_TRUE(answer->is_object()) << answer->dump();
   EXPECT_EQ(answer->at("currentVersion"), "1.0.6");
 
   const auto installed = call("plugin:updater|download_and_install", {{"rid", answer->at("rid")}});
-  ASSERT_TRUE(installed.has_value()) << installed.error();
+  ASSERT_TRUE(installed.has_value()) << installed.error().message;
   EXPECT_EQ(*installed, Json(nullptr));
   ASSERT_GE(events_.size(), 4u);
   EXPECT_EQ(events_.front(),
@@ -204,9 +204,9 @@ TEST_F(UpdaterCommandsTest, StreamsEventsOnTheMainThreadInOrderBeforeTheReply) {
 TEST_F(UpdaterCommandsTest, DownloadThenInstallAsTwoCommands) {
   offer(server_.url("/package.tar.gz"));
   const auto answer = call("plugin:updater|check", {{"allowDowngrades", false}}, false);
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().message;
   const Json rid = {{"rid", answer->at("rid")}};
-  EXPECT_EQ(call("plugin:updater|install", rid).error(),
+  EXPECT_EQ(call("plugin:updater|install", rid).error().message,
             "the update 1.2.0 has not been downloaded yet; download it first");
   ASSERT_TRUE(call("plugin:updater|download", rid).has_value());
   EXPECT_EQ(testing::read_file(executable_), "old program");
@@ -234,7 +234,7 @@ TEST_F(UpdaterCommandsTest, ClosingTheProgramEndsARunningDownload) {
 
   offer(stalled.url("/package.tar.gz"));
   const auto answer = call("plugin:updater|check", Json::object(), false);
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().message;
 
   auto reply_alive = std::make_shared<int>(0);
   std::weak_ptr<int> reply_watch = reply_alive;

@@ -88,7 +88,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   // A manifest offering `version` with the package for this platform.
-  void offer(const std::string& version, nlohmann::json extra = nlohmann::json::object()) {
+  void offer(const std::string& version, const nlohmann::json& extra = nlohmann::json::object()) {
     nlohmann::json manifest = {
         {"version", version},
         {"platforms",
@@ -108,7 +108,7 @@ class UpdaterTest : public ::testing::Test {
 
   std::uint32_t offered_rid(Updater& updater) {
     const auto answer = updater.check({});
-    EXPECT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_TRUE(answer.has_value()) << answer.error().message;
     EXPECT_TRUE(answer->is_object()) << answer->dump();
     return answer->value("rid", 0u);
   }
@@ -135,28 +135,30 @@ TEST_F(UpdaterTest, NoContentMeansNoUpdate) {
 TEST_F(UpdaterTest, AnUnsuccessfulStatusIsNoManifest) {
   routes_["/check"] = {500, "", "{\"version\":\"9.0.0\"}"};
   Updater updater(settings(), "1.0.6");
-  EXPECT_EQ(updater.check({}).error(), "Could not fetch a valid release JSON from the remote");
+  EXPECT_EQ(updater.check({}).error().message,
+            "Could not fetch a valid release JSON from the remote");
 }
 
 TEST_F(UpdaterTest, NoEndpointsAndUnreachableEndpoints) {
   auto none = settings();
   none.endpoints.clear();
-  EXPECT_EQ(Updater(none, "1.0.6").check({}).error(), "Updater does not have any endpoints set.");
+  EXPECT_EQ(Updater(none, "1.0.6").check({}).error().message,
+            "Updater does not have any endpoints set.");
 
   auto closed = settings();
   closed.endpoints = {"http://127.0.0.1:1/check"};
   const auto answer = Updater(closed, "1.0.6").check({});
   ASSERT_FALSE(answer.has_value());
-  EXPECT_TRUE(answer.error().starts_with("request: ")) << answer.error();
+  EXPECT_TRUE(answer.error().message.starts_with("request: ")) << answer.error().message;
 
   auto plain = settings();
   plain.allow_insecure_transport = false;
   EXPECT_TRUE(Updater(plain, "1.0.6")
                   .check({})
                   .error()
-                  .ends_with("is not an https address; "
-                             "updates are only fetched over "
-                             "https"));
+                  .message.ends_with("is not an https address; "
+                                     "updates are only fetched over "
+                                     "https"));
 }
 
 TEST_F(UpdaterTest, TheSameOrAnOlderVersionIsNoUpdate) {
@@ -173,7 +175,7 @@ TEST_F(UpdaterTest, AllowingDowngradesOffersAnyOtherVersion) {
   Updater updater(settings(), "1.0.6");
   offer("1.0.5");
   const auto answer = updater.check(allowing_downgrades());
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().message;
   EXPECT_EQ(answer->at("version"), "1.0.5");
   offer("v1.0.6");
   EXPECT_EQ(updater.check(allowing_downgrades()).value(), nlohmann::json(nullptr));
@@ -183,7 +185,7 @@ TEST_F(UpdaterTest, AnswersExactlySixMembers) {
   offer("v1.2.0", {{"notes", "New decks"}, {"pub_date", "2024-05-01T12:30:00.500+00:00"}});
   Updater updater(settings(), "1.0.6");
   const auto answer = updater.check({});
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().message;
   ASSERT_TRUE(answer->is_object());
   EXPECT_EQ(answer->size(), 6u) << answer->dump();
   EXPECT_TRUE(answer->at("rid").is_number_unsigned());
@@ -213,7 +215,7 @@ TEST_F(UpdaterTest, ATopLevelPackageIsUsedWithoutPlatforms) {
   Updater updater(settings(), "1.0.6");
   const auto rid = offered_rid(updater);
   const auto installed = updater.download_and_install(rid, {}, {});
-  ASSERT_TRUE(installed.has_value()) << installed.error();
+  ASSERT_TRUE(installed.has_value()) << installed.error().message;
   EXPECT_TRUE(testing::read_file(executable_).starts_with(testing::fake_program()));
 }
 
@@ -224,31 +226,33 @@ TEST_F(UpdaterTest, APlatformsObjectWithoutThisPlatformFails) {
                      {"platforms", {{"linux-riscv64", {{"url", "u"}, {"signature", "s"}}}}}}
           .dump()};
   Updater updater(settings(), "1.0.6");
-  EXPECT_EQ(updater.check({}).error(),
+  EXPECT_EQ(updater.check({}).error().message,
             "None of the fallback platforms `[\"" + std::string(kUpdateTarget) + "-" +
                 std::string(kUpdateArch) + "\"]` were found in the response `platforms` object");
   // A target given by the caller is the key looked up and the {{target}} sent.
   const auto answer = updater.check(for_target("linux-riscv64"));
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().message;
   EXPECT_NE(server_.last_request().target.find("&target=linux-riscv64&"), std::string::npos);
 }
 
 TEST_F(UpdaterTest, UnreadableManifestsFailTheCheck) {
   Updater updater(settings(), "1.0.6");
   routes_["/check"] = {200, "", "<html>not json</html>"};
-  EXPECT_TRUE(updater.check({}).error().starts_with("error decoding response body: "));
+  EXPECT_TRUE(updater.check({}).error().message.starts_with("error decoding response body: "));
   // Nesting this deep once overflowed the stack while the manifest was copied.
   routes_["/check"] = {
       200, "",
       R"({"version":"1.2.0","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"};
-  EXPECT_EQ(updater.check({}).error(),
+  EXPECT_EQ(updater.check({}).error().message,
             "error decoding response body: nested deeper than 64 levels");
   routes_["/check"] = {200, "", R"({"version":"1.2.0","signature":"s"})"};
-  EXPECT_EQ(updater.check({}).error(), "the `url` field was not set on the updater response");
+  EXPECT_EQ(updater.check({}).error().message,
+            "the `url` field was not set on the updater response");
   routes_["/check"] = {200, "", R"({"version":"1.2.0","url":"u"})"};
-  EXPECT_EQ(updater.check({}).error(), "the `signature` field was not set on the updater response");
+  EXPECT_EQ(updater.check({}).error().message,
+            "the `signature` field was not set on the updater response");
   routes_["/check"] = {200, "", R"({"version":"1.2.0","url":"u","signature":"s","pub_date":"x"})"};
-  EXPECT_TRUE(updater.check({}).error().starts_with("invalid value for `pub_date`: "));
+  EXPECT_TRUE(updater.check({}).error().message.starts_with("invalid value for `pub_date`: "));
 }
 
 TEST_F(UpdaterTest, SendsTheQueryAndHeaders) {
@@ -276,7 +280,7 @@ TEST_F(UpdaterTest, DownloadsWithProgressInOrderThenInstalls) {
   std::vector<nlohmann::json> events;
   const auto downloaded =
       updater.download(rid, {}, [&](const nlohmann::json& event) { events.push_back(event); });
-  ASSERT_TRUE(downloaded.has_value()) << downloaded.error();
+  ASSERT_TRUE(downloaded.has_value()) << downloaded.error().message;
   EXPECT_NE(server_.last_request().head.find("\r\nAccept: application/octet-stream\r\n"),
             std::string::npos);
 
@@ -294,7 +298,7 @@ TEST_F(UpdaterTest, DownloadsWithProgressInOrderThenInstalls) {
   EXPECT_EQ(testing::read_file(executable_), "old program");  // downloading installs nothing
 
   const auto installed = updater.install(rid);
-  ASSERT_TRUE(installed.has_value()) << installed.error();
+  ASSERT_TRUE(installed.has_value()) << installed.error().message;
   EXPECT_TRUE(testing::read_file(executable_).starts_with(testing::fake_program()));
   struct stat info {};
   ASSERT_EQ(::stat(executable_.c_str(), &info), 0);
@@ -307,7 +311,9 @@ TEST_F(UpdaterTest, ABadStatusFailsTheDownloadWithoutProgress) {
   Updater updater(settings(), "1.0.6");
   const auto rid = offered_rid(updater);
   int events = 0;
-  EXPECT_EQ(updater.download_and_install(rid, {}, [&](const nlohmann::json&) { ++events; }).error(),
+  EXPECT_EQ(updater.download_and_install(rid, {}, [&](const nlohmann::json&) { ++events; })
+                .error()
+                .message,
             "Download request failed with status: 404");
   EXPECT_EQ(events, 0);
   EXPECT_EQ(testing::read_file(executable_), "old program");
@@ -320,10 +326,10 @@ TEST_F(UpdaterTest, APackageThatDoesNotMatchItsSignatureIsNotInstalled) {
   routes_["/package.tar.gz"] = {200, "", tampered};
   Updater updater(settings(), "1.0.6");
   const auto rid = offered_rid(updater);
-  EXPECT_EQ(updater.download_and_install(rid, {}, {}).error(),
+  EXPECT_EQ(updater.download_and_install(rid, {}, {}).error().message,
             "signature verification failed: the update package does not match its signature");
   EXPECT_EQ(testing::read_file(executable_), "old program");
-  EXPECT_EQ(updater.install(rid).error(),
+  EXPECT_EQ(updater.install(rid).error().message,
             "the update 1.2.0 has not been downloaded yet; download it first");
 }
 
@@ -337,7 +343,7 @@ TEST_F(UpdaterTest, APackageSignedWithAnotherKeyIsNotInstalled) {
   const auto rid = offered_rid(updater);
   EXPECT_TRUE(updater.download_and_install(rid, {}, {})
                   .error()
-                  .starts_with("the update package was signed with another key"));
+                  .message.starts_with("the update package was signed with another key"));
   EXPECT_EQ(testing::read_file(executable_), "old program");
 }
 
@@ -348,7 +354,7 @@ TEST_F(UpdaterTest, WithoutAKeyOrWithAnUnreadableSignatureNothingIsDownloaded) {
   Updater without_key(keyless, "1.0.6");
   auto rid = offered_rid(without_key);
   const int before = requests_;
-  EXPECT_EQ(without_key.download_and_install(rid, {}, {}).error(),
+  EXPECT_EQ(without_key.download_and_install(rid, {}, {}).error().message,
             "no update-signing public key is set in this build, so no update can be verified");
   EXPECT_EQ(requests_, before);
 
@@ -358,8 +364,9 @@ TEST_F(UpdaterTest, WithoutAKeyOrWithAnUnreadableSignatureNothingIsDownloaded) {
   Updater updater(settings(), "1.0.6");
   rid = offered_rid(updater);
   const int before_signature = requests_;
-  EXPECT_TRUE(
-      updater.download_and_install(rid, {}, {}).error().starts_with("invalid update signature: "));
+  EXPECT_TRUE(updater.download_and_install(rid, {}, {})
+                  .error()
+                  .message.starts_with("invalid update signature: "));
   EXPECT_EQ(requests_, before_signature);
 }
 
@@ -371,9 +378,9 @@ TEST_F(UpdaterTest, SelfUpdateOffStillChecksButRefusesToInstall) {
   const auto rid = offered_rid(updater);
   const int before = requests_;
   const std::string refused(kSelfUpdateDisabled);
-  EXPECT_EQ(updater.download_and_install(rid, {}, {}).error(), refused);
-  EXPECT_EQ(updater.download(rid, {}, {}).error(), refused);
-  EXPECT_EQ(updater.install(rid).error(), refused);
+  EXPECT_EQ(updater.download_and_install(rid, {}, {}).error().message, refused);
+  EXPECT_EQ(updater.download(rid, {}, {}).error().message, refused);
+  EXPECT_EQ(updater.install(rid).error().message, refused);
   EXPECT_EQ(requests_, before);
   EXPECT_EQ(refused,
             "self-update is disabled in this build; download the new version from the "
@@ -387,18 +394,19 @@ TEST_F(UpdaterTest, ASystemInstalledCopyIsRefusedBeforeDownloading) {
   Updater updater(system_copy, "1.0.6");
   const auto rid = offered_rid(updater);
   const int before = requests_;
-  EXPECT_TRUE(
-      updater.download_and_install(rid, {}, {})
-          .error()
-          .starts_with("this copy of Verbolt was installed by the system's package manager"));
+  EXPECT_TRUE(updater.download_and_install(rid, {}, {})
+                  .error()
+                  .message.starts_with(
+                      "this copy of Verbolt was installed by the system's package manager"));
   EXPECT_EQ(requests_, before);
 }
 
 TEST_F(UpdaterTest, AnUnknownRidIsRefused) {
   Updater updater(settings(), "1.0.6");
-  EXPECT_EQ(updater.download_and_install(42, {}, {}).error(),
+  EXPECT_EQ(updater.download_and_install(42, {}, {}).error().message,
             "no pending update with rid 42; check for updates first");
-  EXPECT_EQ(updater.install(42).error(), "no pending update with rid 42; check for updates first");
+  EXPECT_EQ(updater.install(42).error().message,
+            "no pending update with rid 42; check for updates first");
 }
 
 TEST_F(UpdaterTest, AStalledCancelledOrClosedDownloadInstallsNothingAndLeavesNothing) {
@@ -409,11 +417,14 @@ TEST_F(UpdaterTest, AStalledCancelledOrClosedDownloadInstallsNothingAndLeavesNot
     std::string name;
     std::function<void(Updater&)> interrupt;  // once the package request arrived
     std::string error;
+    ErrorKind kind;
   };
   const std::vector<Case> cases{
-      {"stalled", [](Updater&) {}, std::string(kTransferStalled)},
-      {"cancelled", [](Updater& updater) { updater.cancel(); }, std::string(kUpdateCancelled)},
-      {"closing", [](Updater& updater) { updater.shutdown(); }, std::string(kTransferCancelled)},
+      {"stalled", [](Updater&) {}, std::string(kTransferStalled), ErrorKind::stalled},
+      {"cancelled", [](Updater& updater) { updater.cancel(); }, std::string(kUpdateCancelled),
+       ErrorKind::stopped},
+      {"closing", [](Updater& updater) { updater.shutdown(); }, std::string(kTransferCancelled),
+       ErrorKind::closing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -446,7 +457,10 @@ TEST_F(UpdaterTest, AStalledCancelledOrClosedDownloadInstallsNothingAndLeavesNot
     arrived.get_future().wait();
     c.interrupt(updater);
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(result.get().error(), c.error);
+    const auto failed = result.get();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().message, c.error);
+    EXPECT_EQ(failed.error().kind, c.kind);
     EXPECT_EQ(testing::read_file(executable_), "old program");
     EXPECT_TRUE(fs::is_empty(temporary));
     EXPECT_EQ(std::distance(fs::directory_iterator(executable_.parent_path()),
@@ -461,7 +475,7 @@ TEST_F(UpdaterTest, ACancelledUpdateCanBeTriedAgain) {
   const auto rid = offered_rid(updater);
   updater.cancel();  // with nothing running, it stops nothing later
   const auto installed = updater.download_and_install(rid, {}, {});
-  ASSERT_TRUE(installed.has_value()) << installed.error();
+  ASSERT_TRUE(installed.has_value()) << installed.error().message;
   EXPECT_TRUE(testing::read_file(executable_).starts_with(testing::fake_program()));
 }
 
@@ -469,7 +483,7 @@ TEST_F(UpdaterTest, AClosedUpdaterRefusesNewWork) {
   Updater updater(settings(), "1.0.6");
   offer("1.2.0");
   updater.shutdown();
-  EXPECT_EQ(updater.check({}).error(), "cancelled: the program is closing");
+  EXPECT_EQ(updater.check({}).error().message, "cancelled: the program is closing");
 }
 
 TEST_F(UpdaterTest, DownloadsAreCappedInSize) {
@@ -485,7 +499,8 @@ TEST_F(UpdaterTest, DownloadsAreCappedInSize) {
                               .stall_timeout = kStallTimeout,
                               .post_body = std::nullopt};
   const auto capped = download_to_file(request, target, {}, 1000);
-  EXPECT_EQ(capped.error(), "the update package is larger than the limit of 1000 bytes");
+  EXPECT_EQ(capped.error().message, "the update package is larger than the limit of 1000 bytes");
+  EXPECT_EQ(capped.error().kind, ErrorKind::refused);
   EXPECT_EQ(fs::file_size(target), 0u);  // the announced length refused it before any byte
   EXPECT_EQ(kMaxUpdatePackageBytes, 512ull * 1024 * 1024);
 }

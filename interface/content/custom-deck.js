@@ -4,7 +4,7 @@
 
 import { CATALOGUE_PATH, DeckMissingError, deckIdFromFile, fetchDeck } from './decks.js';
 
-export const CUSTOM_DECK_ID = 'user_custom';
+const CUSTOM_DECK_ID = 'user_custom';
 
 export function isCustomDeck(deckId) {
   return deckId === CUSTOM_DECK_ID;

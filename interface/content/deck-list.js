@@ -1,5 +1,6 @@
 // The deck list: the start screen. One card per deck with its mastery ring,
-// order arrows, description and statistics buttons.
+// order arrows, description and statistics buttons, its due figures, and on
+// My Words the button to the list of saved phrases.
 
 import { spokenText } from '../frame/ui/accessible-names.js';
 import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
@@ -12,7 +13,7 @@ import {
 } from './decks.js';
 import { isCustomDeck } from './custom-deck.js';
 import { masteryPercent, orderSummaries, ringDashArray } from './deck-summary.js';
-import { decorateDeckList } from './deck-list-additions.js';
+import { showDueFigures } from './due-badges.js';
 
 // Each drawing takes a number; a drawing that is no longer the latest stops
 // before it appends anything, so a language change during the first drawing
@@ -114,7 +115,8 @@ export async function renderDecksFromIndex(catalogue, drawId = ++_drawId) {
   for (const summary of orderSummaries(summaries, order)) appendDeckCard(summary);
   updateArrowStates();
   const read = summaries.filter((summary) => summary.contents);
-  decorateDeckList(list, new Map(read.map((summary) => [summary.deckId, summary.contents])));
+  showDueFigures(list, new Map(read.map((summary) => [summary.deckId, summary.contents])))
+    .catch((error) => console.error('[decks] due figures:', error));
 }
 
 function ringMarkup(percent) {
@@ -140,11 +142,13 @@ export function appendDeckCard({ deckId, title, percent, custom, info }) {
   card.className = custom ? 'deck-card deck-card-custom' : 'deck-card';
   card.dataset.deckId = deckId;
   const infoButton = hasInfo(info) ? '<button type="button" class="icon-btn info-btn">\u2139\uFE0F</button>' : '';
+  const wordsButton = isCustomDeck(deckId) ? '<button type="button" class="icon-btn words-btn">\u{1F4DD}</button>' : '';
   card.innerHTML = `<div class="deck-card-inner">
     ${custom ? '' : SORT_BUTTONS}
     ${ringMarkup(percent)}
     <div class="deck-title" tabindex="0"></div>
     ${infoButton}
+    ${wordsButton}
     <button type="button" class="icon-btn stats-btn">\u{1F4CA}</button>
   </div>`;
   // Set as text: deck titles are data, never markup.
@@ -153,6 +157,11 @@ export function appendDeckCard({ deckId, title, percent, custom, info }) {
   const infoBtn = card.querySelector('.info-btn');
   if (infoBtn) infoBtn.title = __('page.decks.info_btn');
   card.querySelector('.stats-btn').title = __('page.decks.stats_btn');
+  const wordsBtn = card.querySelector('.words-btn');
+  if (wordsBtn) {
+    wordsBtn.title = __('tools.words.open');
+    wordsBtn.setAttribute('aria-label', wordsBtn.title);
+  }
   nameDeckButtons(card, title);
   if (hasInfo(info)) _infoByDeck.set(deckId, info);
   list.append(card);
@@ -247,6 +256,7 @@ function onListClick(event) {
     ['.sort-down', () => moveDeck(deckId, 1)],
     ['.info-btn', () => showDeckInfoPopup(_infoByDeck.get(deckId) ?? '')],
     ['.stats-btn', () => navigate(`stats?deck=${query}`)],
+    ['.words-btn', () => navigate('words')],
   ].find(([selector]) => event.target.closest(selector));
   if (!action) return;
   // The card's buttons keep their clicks to themselves.

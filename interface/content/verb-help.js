@@ -95,7 +95,7 @@ function onPopupKeyDown(event) {
 }
 
 /** Closes the window on a click on its backdrop or close button; other clicks pass. */
-export function closeVerbPopup(event) {
+function closeVerbPopup(event) {
   const overlay = document.querySelector(`.${OVERLAY_CLASS}`);
   if (!overlay) return;
   const closeButton = event.target.closest?.('.vp-close');

@@ -1,6 +1,6 @@
 // Daily streak: the run of consecutive UTC days with at least one graded
 // answer (its record is store/streak-record.js), shown as the header badge.
-import { escapeText } from '../frame/ui/escape.js';
+import { escapeHtml } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { countOf, loadStreak, saveStreak } from '../store/streak-record.js';
 
@@ -75,7 +75,7 @@ export function renderStreak(record) {
   const { icon, className } = streakTier(count);
   const markup =
     `<span class="streak-icon ${className}">${icon}</span>` +
-    `<span class="streak-num">${escapeText(count)}</span>`;
+    `<span class="streak-num">${escapeHtml(count)}</span>`;
   // Redrawn only when it changes: a redraw restarts the tier's animation,
   // and its repaints would slow every answer.
   if (badge.innerHTML !== markup) badge.innerHTML = markup;

@@ -26,15 +26,12 @@ function capacitorFilesystem() {
   return filesystem;
 }
 
-// The host's answer for a file that does not exist ends in the system's
-// error number for it (ENOENT: 2 on Linux and macOS).
-const NATIVE_NOT_FOUND = /\(os error 2\)$/;
-
 // The host's data files under the page's own origin; see data_file_request.hpp.
 const DATA_FILE_PATH = '/data-files/';
 const VERSION_HEADER = 'X-Verbolt-Version';
 const EDITS_HEADER = 'X-Verbolt-Edits';
 const UNCHANGED = 204;
+const NOT_FOUND = 404;
 const CHANGED = 412;
 
 /** A write that named the version it was made over found the file changed on disk since. */
@@ -49,13 +46,16 @@ class RefusedRequest extends Error {}
 
 const BAD_REQUEST = 400;
 
-// The host's answer to a data-file request, or its error text as an Error.
+// The host's answer to a data-file request, or its error text as an Error
+// with the answer's `status`.
 async function schemeRequest(filename, init) {
   const response = await fetch(dataFileAddress(filename), { cache: 'no-store', ...init });
   if (response.ok) return response;
   const text = await response.text();
   if (response.status === CHANGED) throw new FileChangedOnDisk(`${filename}: ${text}`);
-  throw response.status === BAD_REQUEST ? new RefusedRequest(text) : new Error(text);
+  const failure = response.status === BAD_REQUEST ? new RefusedRequest(text) : new Error(text);
+  failure.status = response.status;
+  throw failure;
 }
 
 // Per file, the object this page last wrote through the scheme, member by
@@ -118,7 +118,7 @@ export async function readFileIfChanged(filename, knownVersion) {
     if (response.status === UNCHANGED) return { unchanged: true, version };
     return { text: await response.text(), version };
   } catch (error) {
-    return NATIVE_NOT_FOUND.test(String(error?.message ?? error))
+    return error?.status === NOT_FOUND
       ? { text: null, version: null }
       : { text: null, error, version: null };
   }

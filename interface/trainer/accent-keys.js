@@ -6,7 +6,7 @@ import { escapeAttribute } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { fillIn } from '../frame/ui/learner-tool-texts.js';
 
-export const ACCENT_LETTERS = Object.freeze(['á', 'à', 'â', 'ã', 'ç', 'é', 'ê', 'í', 'ó', 'ô', 'õ', 'ú']);
+const ACCENT_LETTERS = Object.freeze(['á', 'à', 'â', 'ã', 'ç', 'é', 'ê', 'í', 'ó', 'ô', 'õ', 'ú']);
 
 export function accentKeysMarkup() {
   const keys = ACCENT_LETTERS.map((letter) => {

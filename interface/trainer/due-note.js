@@ -1,7 +1,7 @@
 // On the card-count screen: a deck with nothing due in the chosen mode (by the model's rule,
 // new phrases included) says so, since a session now only repeats phrases ahead of time.
 
-import { escapeText } from '../frame/ui/escape.js';
+import { escapeHtml } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { deckFigures } from './due-figures.js';
 import { loadDeckData } from './deck-loader.js';
@@ -14,7 +14,7 @@ export async function showDueNote(box, deckId, mode) {
     const phrases = Object.keys(items);
     if (phrases.length === 0 || deckFigures(phrases, items, {}).dueByModel > 0 || !box.isConnected) return;
     // Below the buttons, so nothing moves under the pointer when it comes.
-    box.insertAdjacentHTML('beforeend', `<p class="due-note" role="status">${escapeText(__('tools.due.nothing'))}</p>`);
+    box.insertAdjacentHTML('beforeend', `<p class="due-note" role="status">${escapeHtml(__('tools.due.nothing'))}</p>`);
   } catch (error) {
     console.error('[trainer] due note:', error);
   }

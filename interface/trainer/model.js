@@ -13,7 +13,7 @@ export function nowSeconds(nowMs = Date.now()) {
   return Math.floor(nowMs / 1000);
 }
 
-export function intervalForLevel(level) {
+function intervalForLevel(level) {
   return INTERVALS[Math.min(Math.max(level, 0), INTERVALS.length - 1)];
 }
 
@@ -22,13 +22,13 @@ function numberOrZero(value) {
 }
 
 /** The record after a right answer: one level up, due after the new level's interval. */
-export function gradeRight(record, now = nowSeconds()) {
+function gradeRight(record, now = nowSeconds()) {
   const lvl = numberOrZero(record?.lvl) + 1;
   return { lvl, next: now + intervalForLevel(lvl) };
 }
 
 /** The record after a wrong answer: back to level 0, due at once. */
-export function gradeWrong(now = nowSeconds()) {
+function gradeWrong(now = nowSeconds()) {
   return { lvl: 0, next: now + INTERVALS[0] };
 }
 

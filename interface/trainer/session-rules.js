@@ -6,7 +6,7 @@ import { normalizeMode } from '../store/study-mode.js';
 import { takeComeBack } from './undo-rules.js';
 
 /** How many recent wrong answers flip mode holds back. */
-export const IGNORE_SIZE = 3;
+const IGNORE_SIZE = 3;
 
 /** `deck`, `limit` and `mode` of the trainer's address query. */
 export function trainerParams(params) {
@@ -39,7 +39,7 @@ export function sessionRecord({ sessionCards, history, ignore }) {
   return { cardIds: [...sessionCards], history: [...history], ignore: [...ignore] };
 }
 
-export function remainingCards({ sessionCards, history }) {
+function remainingCards({ sessionCards, history }) {
   const done = new Set(history);
   return sessionCards.filter((key) => !done.has(key));
 }

@@ -30,7 +30,7 @@ function wordsPage() {
   return page;
 }
 
-export async function showWordList() {
+async function showWordList() {
   const page = wordsPage();
   showPage(PAGE_ID);
   const drawId = ++_drawId;

@@ -19,14 +19,14 @@ const run = promisify(execFile);
 
 // Calls window.verboltHost.invoke in the page with arguments the page builds itself from
 // `makeArgs` (values WebDriver cannot carry: functions, typed arrays, deep nesting), and answers
-// { ok, value } or { ok: false, message, name }, with the time the call took.
+// { ok, value } or { ok: false, message, name, kind }, with the time the call took.
 async function invokeWith(app, command, makeArgs) {
   return app.browser.executeAsync((name, source, done) => {
     const args = new Function(`return (${source})();`)();
     const started = performance.now();
     window.verboltHost.invoke(name, args).then(
       (value) => done({ ok: true, value: value ?? null, ms: performance.now() - started }),
-      (error) => done({ ok: false, message: String(error?.message ?? error), name: error?.name, ms: performance.now() - started }),
+      (error) => done({ ok: false, message: String(error?.message ?? error), name: error?.name, kind: error?.kind, ms: performance.now() - started }),
     );
   }, command, makeArgs.toString());
 }
@@ -65,6 +65,17 @@ describe('the command bridge', () => {
       assert.deepEqual(await dataFiles(app), []);
     });
   }
+
+  it("hands the host's error over as its message with its kind beside it", async () => {
+    const unreachable = await invokeWith(app, 'http_get', () => ({ url: 'not an address' }));
+    assert.equal(unreachable.ok, false);
+    assert.match(unreachable.message, /^request: /);
+    assert.equal(unreachable.kind, 'network');
+    const unknown = await invokeWith(app, 'plugin:updater|install', () => ({ rid: 42 }));
+    assert.equal(unknown.message, 'no pending update with rid 42; check for updates first');
+    assert.equal(unknown.kind, 'failed');
+    await stillAnswers(app);
+  });
 
   it('takes arguments nested 500 levels deep', async () => {
     const answer = await invokeWith(app, 'get_app_version', () => {

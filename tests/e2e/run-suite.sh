@@ -11,6 +11,8 @@ log=$(mktemp)
 session_file=$(mktemp)
 trap 'rm -f "$log" "$session_file"' EXIT
 
+# The inner shell writes its own process id ($$), so the expression stays unexpanded here.
+# shellcheck disable=SC2016
 setsid --wait bash -c 'echo $$ > "$1"; shift; exec "$@"' run-suite "$session_file" \
   timeout --kill-after=30 2700 \
   xvfb-run -a dbus-run-session -- \

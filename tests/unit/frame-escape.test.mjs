@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { escapeAttribute, escapeText } from '../../interface/frame/ui/escape.js';
+import { escapeAttribute, escapeHtml } from '../../interface/frame/ui/escape.js';
 
-test('escapeText replaces exactly the four text-node characters', () => {
+test('escapeHtml replaces exactly the four text-node characters', () => {
   const cases = [
     ['a < b & c > d', 'a &lt; b &amp; c &gt; d'],
     ['no\u00a0break', 'no&nbsp;break'],
@@ -13,21 +13,21 @@ test('escapeText replaces exactly the four text-node characters', () => {
     ['', ''],
   ];
   for (const [input, expected] of cases) {
-    assert.equal(escapeText(input), expected, `input ${JSON.stringify(input)}`);
+    assert.equal(escapeHtml(input), expected, `input ${JSON.stringify(input)}`);
   }
 });
 
-test('escapeText gives the empty text for a missing value', () => {
-  assert.equal(escapeText(null), '');
-  assert.equal(escapeText(undefined), '');
+test('escapeHtml gives the empty text for a missing value', () => {
+  assert.equal(escapeHtml(null), '');
+  assert.equal(escapeHtml(undefined), '');
 });
 
-test('escapeText writes other values in their ordinary text form', () => {
-  assert.equal(escapeText(42), '42');
-  assert.equal(escapeText(0), '0');
-  assert.equal(escapeText(-1.5), '-1.5');
-  assert.equal(escapeText(false), 'false');
-  assert.equal(escapeText(['<a>', 'b']), '&lt;a&gt;,b');
+test('escapeHtml writes other values in their ordinary text form', () => {
+  assert.equal(escapeHtml(42), '42');
+  assert.equal(escapeHtml(0), '0');
+  assert.equal(escapeHtml(-1.5), '-1.5');
+  assert.equal(escapeHtml(false), 'false');
+  assert.equal(escapeHtml(['<a>', 'b']), '&lt;a&gt;,b');
 });
 
 // The entities a parser resolves inside an attribute value.

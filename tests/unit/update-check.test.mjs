@@ -281,13 +281,17 @@ test('a second start while one installation runs does nothing', async () => {
 
 // A service record (no rid) whose installation fails (with `hostError`, if
 // given); `openUrl` scripts open_url.
+// hostError: the host's [message, kind], as the bridge rejects with them.
 async function failedInstall(url, openUrl = null, hostError = null) {
   const page = installPage();
   const script = {
     get_app_version: '1.0.6',
     'plugin:updater|check': () => { throw new Error('no updater'); },
     http_get: JSON.stringify({ version: '1.2.0', ...(url === undefined ? {} : { url }) }),
-    'plugin:updater|download_and_install': (args) => { throw new Error(hostError ?? `missing rid: ${JSON.stringify(args)}`); },
+    'plugin:updater|download_and_install': (args) => {
+      const [message, kind] = hostError ?? [`missing rid: ${JSON.stringify(args)}`, 'failed'];
+      throw Object.assign(new Error(message), { kind });
+    },
     open_url: openUrl,
   };
   const host = installHost(script);
@@ -320,9 +324,9 @@ test('open_url fails: the address opens in a new browser window', async () => {
 
 test('the learner reads why the installation failed before the browser opens', async () => {
   for (const [hostError, key] of [
-    ['stalled: the server stopped sending', 'update.failed_stalled'],
-    ['the new program was refused: it is built for another kind of machine', 'update.failed_refused'],
-    ['request: Could not resolve host: verbolt.app', 'update.failed_network'],
+    [['stalled: the server stopped sending', 'stalled'], 'update.failed_stalled'],
+    [['the new program was refused: it is built for another kind of machine', 'refused'], 'update.failed_refused'],
+    [['request: Could not resolve host: verbolt.app', 'network'], 'update.failed_network'],
   ]) {
     let shownWhenOpening = null;
     const { opened } = await failedInstall('/dl', () => { shownWhenOpening = document.querySelector('#update-banner .update-text')?.textContent; }, hostError);
@@ -333,7 +337,7 @@ test('the learner reads why the installation failed before the browser opens', a
 });
 
 test('a cancelled installation opens nothing, says so and gives the button back', async () => {
-  const { page, opened } = await failedInstall('/dl', null, 'cancelled: the update was stopped');
+  const { page, opened } = await failedInstall('/dl', null, ['cancelled: the update was stopped', 'stopped']);
   assert.deepEqual(opened, []);
   assert.deepEqual(page.opened, []);
   assert.equal(page.banner.text.textContent, TRANSLATIONS.de['update.failed_cancelled']);

@@ -173,21 +173,22 @@ test('the update service: newer in the first three parts is an update; errors th
   }
 });
 
-test('installFailureKey: the host error becomes a reason the learner understands', () => {
-  for (const [message, key] of [
-    ['stalled: the server stopped sending', 'update.failed_stalled'],
-    ['cancelled: the update was stopped', 'update.failed_cancelled'],
-    ['invalid update signature: mismatch', 'update.failed_refused'],
-    ['the new program was refused: it is not an ELF program', 'update.failed_refused'],
-    ['the update package unpacks to more than 268435456 bytes', 'update.failed_refused'],
-    ['the update package address "http://x/p" is not an https address', 'update.failed_refused'],
-    ['request: Could not resolve host: verbolt.app', 'update.failed_network'],
-    ['Download request failed with status: 503', 'update.failed_network'],
-    ['cancelled: the program is closing', 'update.failed'],
-    ['no pending update with rid 3; check for updates first', 'update.failed'],
+test('installFailureKey: the kind of the host error becomes a reason the learner understands', () => {
+  const hostError = (kind, message) => Object.assign(new Error(message), { kind });
+  for (const [error, key] of [
+    [hostError('stalled', 'stalled: the server stopped sending'), 'update.failed_stalled'],
+    [hostError('stopped', 'cancelled: the update was stopped'), 'update.failed_cancelled'],
+    [hostError('refused', 'invalid update signature: mismatch'), 'update.failed_refused'],
+    [hostError('network', 'request: Could not resolve host: verbolt.app'), 'update.failed_network'],
+    [hostError('closing', 'cancelled: the program is closing'), 'update.failed'],
+    [hostError('failed', 'no pending update with rid 3; check for updates first'), 'update.failed'],
+    // The kind decides, never the wording.
+    [hostError('failed', 'invalid update signature: mismatch'), 'update.failed'],
+    [hostError('toString', 'a kind that is no kind of ours'), 'update.failed'],
+    [new Error('not in the host'), 'update.failed'],
     [undefined, 'update.failed'],
   ]) {
-    assert.equal(installFailureKey(message), key, String(message));
+    assert.equal(installFailureKey(error), key, String(error?.message));
     for (const lang of Object.keys(TRANSLATIONS)) assert.ok(TRANSLATIONS[lang][key], `${lang} ${key}`);
   }
 });

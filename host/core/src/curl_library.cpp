@@ -59,7 +59,7 @@ std::expected<CurlLibrary, std::string> load() {
   }
   // Never closed: libcurl's resolver threads can outlive a cancelled transfer and still return
   // into its code, even while the process ends.
-  handle.release();
+  static_cast<void>(handle.release());
   return library;
 }
 

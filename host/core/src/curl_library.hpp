@@ -29,6 +29,8 @@ namespace verbolt {
   X(url_cleanup)
 
 struct CurlLibrary {
+// The argument names a member here, where parentheses cannot go.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define VERBOLT_CURL_POINTER(name) decltype(&::curl_##name) name = nullptr;
   VERBOLT_CURL_FUNCTIONS(VERBOLT_CURL_POINTER)
 #undef VERBOLT_CURL_POINTER

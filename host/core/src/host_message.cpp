@@ -12,7 +12,7 @@ std::unexpected<std::string> invalid(std::string_view problem) {
 }
 
 std::string megabytes(std::size_t bytes) {
-  return std::to_string(bytes / (1024 * 1024)) + " MiB";
+  return std::to_string(bytes / (std::size_t{1024} * 1024)) + " MiB";
 }
 
 }  // namespace

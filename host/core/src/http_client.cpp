@@ -18,6 +18,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A request that got no answer, or one whose answer broke off.
+std::unexpected<Error> network_error(std::string text) {
+  return std::unexpected(Error(ErrorKind::network, std::move(text)));
+}
+
 // The roots every request trusts: the compiled-in bundle, nothing from the machine.
 std::span<const std::uint8_t> trusted_roots() {
 #ifdef VERBOLT_AUTOMATION
@@ -41,9 +46,9 @@ std::span<const std::uint8_t> trusted_roots() {
 }
 
 // The library, or why there is none, as a request's error.
-std::expected<const CurlLibrary*, std::string> loaded_curl() {
+std::expected<const CurlLibrary*, Error> loaded_curl() {
   const auto& library = curl_library();
-  if (!library) return std::unexpected("request: " + library.error());
+  if (!library) return network_error("request: " + library.error());
   return &*library;
 }
 
@@ -84,7 +89,7 @@ struct StreamState {
   bool announced = false;
   bool cancelled = false;
   bool stalled = false;
-  std::optional<std::string> error;
+  std::optional<Error> error;
 
   bool stopping() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
@@ -137,8 +142,8 @@ int stream_progress(void* user_data, curl_off_t, curl_off_t received, curl_off_t
   return 1;
 }
 
-std::expected<CurlSlist, std::string> header_list(const CurlLibrary& curl,
-                                                  const std::vector<HttpHeader>& headers) {
+std::expected<CurlSlist, Error> header_list(const CurlLibrary& curl,
+                                            const std::vector<HttpHeader>& headers) {
   CurlSlist list;
   for (const auto& header : headers) {
     const auto forbidden = [](const std::string& text) {
@@ -146,14 +151,14 @@ std::expected<CurlSlist, std::string> header_list(const CurlLibrary& curl,
     };
     if (header.name.empty() || forbidden(header.name) || forbidden(header.value) ||
         header.name.find(':') != std::string::npos) {
-      return std::unexpected("request: invalid header \"" + header.name + "\"");
+      return network_error("request: invalid header \"" + header.name + "\"");
     }
     // "Name:" alone would remove the header; "Name;" sends it empty.
     const std::string line =
         header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
     curl_slist* appended = curl.slist_append(list.get(), line.c_str());
-    if (appended == nullptr) return std::unexpected("request: out of memory");
-    list.release();
+    if (appended == nullptr) return network_error("request: out of memory");
+    static_cast<void>(list.release());  // now part of `appended`
     list.reset(appended);
   }
   return list;
@@ -161,33 +166,33 @@ std::expected<CurlSlist, std::string> header_list(const CurlLibrary& curl,
 
 }  // namespace
 
-std::expected<StreamResponse, std::string> http_stream(const StreamRequest& request,
-                                                       const StreamReceiver& receiver) {
+std::expected<StreamResponse, Error> http_stream(const StreamRequest& request,
+                                                 const StreamReceiver& receiver) {
   if (const auto& helper = http_helper_program()) {
     return http_stream_in_helper(*helper, request, receiver);
   }
   return http_stream_here(request, receiver);
 }
 
-std::expected<StreamResponse, std::string> http_stream_here(const StreamRequest& request,
-                                                            const StreamReceiver& receiver) {
+std::expected<StreamResponse, Error> http_stream_here(const StreamRequest& request,
+                                                      const StreamReceiver& receiver) {
   const auto loaded = loaded_curl();
   if (!loaded) return std::unexpected(loaded.error());
   const CurlLibrary& curl = **loaded;
 
   CurlUrl url(curl.url());
-  if (!url) return std::unexpected("request: out of memory");
+  if (!url) return network_error("request: out of memory");
   if (const auto rc = curl.url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0);
       rc != CURLUE_OK) {
-    return std::unexpected(std::string("request: ") + curl.url_strerror(rc));
+    return network_error(std::string("request: ") + curl.url_strerror(rc));
   }
   auto headers = header_list(curl, request.headers);
   if (!headers) return std::unexpected(headers.error());
   if (request.post_body) {
     // An empty "Expect" stops curl from waiting for "100 Continue" on larger bodies.
     curl_slist* appended = curl.slist_append(headers->get(), "Expect:");
-    if (appended == nullptr) return std::unexpected("request: out of memory");
-    headers->release();
+    if (appended == nullptr) return network_error("request: out of memory");
+    static_cast<void>(headers->release());  // now part of `appended`
     headers->reset(appended);
   }
 
@@ -201,7 +206,7 @@ std::expected<StreamResponse, std::string> http_stream_here(const StreamRequest&
   const std::string agent = request.user_agent.empty() ? user_agent(curl) : request.user_agent;
 
   CurlEasy easy(curl.easy_init());
-  if (!easy) return std::unexpected("request: out of memory");
+  if (!easy) return network_error("request: out of memory");
   CURL* handle = easy.get();
   StreamState state(receiver, curl, handle, request);
 
@@ -243,17 +248,19 @@ std::expected<StreamResponse, std::string> http_stream_here(const StreamRequest&
   }
 
   if (setup != CURLE_OK) {
-    return std::unexpected(std::string("request: ") + curl.easy_strerror(setup));
+    return network_error(std::string("request: ") + curl.easy_strerror(setup));
   }
 
   const CURLcode code = curl.easy_perform(handle);
-  if (state.cancelled) return std::unexpected(std::string(kTransferCancelled));
-  if (state.stalled) return std::unexpected(std::string(kTransferStalled));
+  if (state.cancelled)
+    return std::unexpected(Error(ErrorKind::closing, std::string(kTransferCancelled)));
+  if (state.stalled)
+    return std::unexpected(Error(ErrorKind::stalled, std::string(kTransferStalled)));
   if (state.error) return std::unexpected(std::move(*state.error));
   if (code != CURLE_OK) {
     const std::string description =
         error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl.easy_strerror(code));
-    return std::unexpected((state.announced ? "read: " : "request: ") + description);
+    return network_error((state.announced ? "read: " : "request: ") + description);
   }
   // A response without a body never reached the write callback.
   if (!state.announced && !state.announce()) return std::unexpected(std::move(*state.error));
@@ -264,10 +271,11 @@ std::expected<StreamResponse, std::string> http_stream_here(const StreamRequest&
 namespace {
 
 constexpr std::string_view kTooBig = "response too big (more than 10485760 bytes)";
+constexpr std::string_view kRead = "read: ";
 
-std::expected<std::string, std::string> fetch(const std::string& url,
-                                              std::optional<std::string> post_body,
-                                              const std::atomic<bool>* stop) {
+std::expected<std::string, Error> fetch(const std::string& url,
+                                        std::optional<std::string> post_body,
+                                        const std::atomic<bool>* stop) {
   std::vector<HttpHeader> headers;
   if (post_body) headers.push_back({"Content-Type", "application/json"});
   const StreamRequest request{
@@ -285,13 +293,13 @@ std::expected<std::string, std::string> fetch(const std::string& url,
   std::string body;
   long status = 0;
   const StreamReceiver receiver{
-      .on_response = [&](const StreamResponse& response) -> std::expected<void, std::string> {
+      .on_response = [&](const StreamResponse& response) -> std::expected<void, Error> {
         status = response.status;
         return {};
       },
-      .on_body = [&](std::span<const char> piece) -> std::expected<void, std::string> {
+      .on_body = [&](std::span<const char> piece) -> std::expected<void, Error> {
         if (piece.size() > kMaxResponseBody - body.size()) {
-          return std::unexpected("read: " + std::string(kTooBig));
+          return network_error(std::string(kRead) + std::string(kTooBig));
         }
         body.append(piece.data(), piece.size());
         return {};
@@ -299,21 +307,23 @@ std::expected<std::string, std::string> fetch(const std::string& url,
   };
   auto response = http_stream(request, receiver);
   if (response) return utf8_lossy(body);
-  // A failure while the body of an error response was read is named after it.
-  std::string error = std::move(response.error());
-  if (status >= 400 && error.starts_with("read: ")) error.replace(0, 6, "read body: ");
+  // A failure while the body of an error response was read is named after it: once a response
+  // has begun, every network error is a "read: " one.
+  Error error = std::move(response.error());
+  if (status >= 400 && error.kind == ErrorKind::network) {
+    error.message.replace(0, kRead.size(), "read body: ");
+  }
   return std::unexpected(std::move(error));
 }
 
 }  // namespace
 
-std::expected<std::string, std::string> http_get(const std::string& url,
-                                                 const std::atomic<bool>* stop) {
+std::expected<std::string, Error> http_get(const std::string& url, const std::atomic<bool>* stop) {
   return fetch(url, std::nullopt, stop);
 }
 
-std::expected<std::string, std::string> http_post(const std::string& url, const std::string& body,
-                                                  const std::atomic<bool>* stop) {
+std::expected<std::string, Error> http_post(const std::string& url, const std::string& body,
+                                            const std::atomic<bool>* stop) {
   return fetch(url, body, stop);
 }
 

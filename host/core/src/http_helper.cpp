@@ -67,11 +67,13 @@ int run_http_helper() {
   }
   const auto request = http_wire::decode_request(input);
   if (!request) {
-    write_all(STDOUT_FILENO, http_wire::end_frame(std::unexpected(
-                                 "request: the HTTP helper could not read it: " + request.error())));
+    write_all(STDOUT_FILENO,
+              http_wire::end_frame(std::unexpected(
+                  Error(ErrorKind::network,
+                        "request: the HTTP helper could not read it: " + request.error()))));
     return 1;
   }
-  const auto relay = [](const std::string& frame) -> std::expected<void, std::string> {
+  const auto relay = [](const std::string& frame) -> std::expected<void, Error> {
     if (auto written = write_all(STDOUT_FILENO, frame); !written) {
       return std::unexpected("the program no longer listens: " + written.error());
     }
@@ -84,18 +86,19 @@ int run_http_helper() {
       .on_body = [&](std::span<const char> piece) { return relay(http_wire::body_frame(piece)); },
   };
   const auto outcome = http_stream_here(*request, receiver);
-  const auto told = write_all(STDOUT_FILENO, http_wire::end_frame(
-                                                 outcome ? std::expected<void, std::string>{}
-                                                         : std::unexpected(outcome.error())));
+  const auto told =
+      write_all(STDOUT_FILENO, http_wire::end_frame(outcome ? std::expected<void, Error>{}
+                                                            : std::unexpected(outcome.error())));
   return told ? 0 : 1;
 }
 
-std::expected<StreamResponse, std::string> http_stream_in_helper(const fs::path& helper,
-                                                                 const StreamRequest& request,
-                                                                 const StreamReceiver& receiver) {
+std::expected<StreamResponse, Error> http_stream_in_helper(const fs::path& helper,
+                                                           const StreamRequest& request,
+                                                           const StreamReceiver& receiver) {
   const auto failed_to_start = [&](int error) {
-    return std::unexpected("request: cannot start the HTTP helper " + helper.string() + ": " +
-                           os_error_text(error));
+    return std::unexpected(Error(
+        ErrorKind::network,
+        "request: cannot start the HTTP helper " + helper.string() + ": " + os_error_text(error)));
   };
   int ends[2] = {-1, -1};
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return failed_to_start(errno);
@@ -132,22 +135,24 @@ std::expected<StreamResponse, std::string> http_stream_in_helper(const fs::path&
   const auto quiet_limit = request.connect_timeout + request.stall_timeout + kHelperGrace;
   auto last_heard = Clock::now();
   // Once a response has begun, a failure is one of reading its body.
-  const auto prefix = [&] { return std::string(response ? "read: " : "request: "); };
+  const auto failure = [&](const std::string& text) {
+    return std::unexpected(Error(ErrorKind::network, (response ? "read: " : "request: ") + text));
+  };
   for (;;) {
     if (request.stop != nullptr && request.stop->load(std::memory_order_relaxed)) {
       child.kill_and_wait();
-      return std::unexpected(std::string(kTransferCancelled));
+      return std::unexpected(Error(ErrorKind::closing, std::string(kTransferCancelled)));
     }
     pollfd waiting{ours.get(), POLLIN, 0};
     const int ready = ::poll(&waiting, 1, kStopPollMs);
     if (ready < 0 && errno != EINTR) {
       child.kill_and_wait();
-      return std::unexpected(prefix() + "waiting for the HTTP helper: " + os_error_text(errno));
+      return failure("waiting for the HTTP helper: " + os_error_text(errno));
     }
     if (ready <= 0) {
       if (Clock::now() - last_heard <= quiet_limit) continue;
       child.kill_and_wait();
-      return std::unexpected(std::string(kTransferStalled));
+      return std::unexpected(Error(ErrorKind::stalled, std::string(kTransferStalled)));
     }
     char buffer[64 * 1024];
     const ssize_t got = ::recv(ours.get(), buffer, sizeof buffer, 0);
@@ -155,7 +160,7 @@ std::expected<StreamResponse, std::string> http_stream_in_helper(const fs::path&
     if (got <= 0) {
       // Closed without an end frame: it has ended, or is about to.
       const int status = child.kill_and_wait();
-      return std::unexpected(prefix() + "the HTTP helper ended without an answer: " + ending(status));
+      return failure("the HTTP helper ended without an answer: " + ending(status));
     }
     last_heard = Clock::now();
     reader.append(std::string_view(buffer, static_cast<std::size_t>(got)));
@@ -163,10 +168,10 @@ std::expected<StreamResponse, std::string> http_stream_in_helper(const fs::path&
       auto frame = reader.next();
       if (!frame) {
         child.kill_and_wait();
-        return std::unexpected(prefix() + "the HTTP helper answered " + frame.error());
+        return failure("the HTTP helper answered " + frame.error());
       }
       if (!*frame) break;
-      std::expected<void, std::string> taken;
+      std::expected<void, Error> taken;
       switch ((*frame)->kind) {
         case http_wire::Frame::Kind::response:
           response = (*frame)->response;
@@ -180,7 +185,7 @@ std::expected<StreamResponse, std::string> http_stream_in_helper(const fs::path&
           // not waited for.
           child.kill_and_wait();
           if ((*frame)->error) return std::unexpected(std::move(*(*frame)->error));
-          if (!response) return std::unexpected(prefix() + "the HTTP helper answered no response");
+          if (!response) return failure("the HTTP helper answered no response");
           return *response;
       }
       if (!taken) {

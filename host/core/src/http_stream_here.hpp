@@ -10,17 +10,17 @@ namespace verbolt {
 
 // http_stream within this process, over libcurl (loaded at the first call). A request without a
 // user agent is sent as "libcurl/<version>".
-std::expected<StreamResponse, std::string> http_stream_here(const StreamRequest& request,
-                                                            const StreamReceiver& receiver);
+std::expected<StreamResponse, Error> http_stream_here(const StreamRequest& request,
+                                                      const StreamReceiver& receiver);
 
 // http_stream in the helper process named by use_http_helper.
-std::expected<StreamResponse, std::string> http_stream_in_helper(
-    const std::filesystem::path& helper, const StreamRequest& request,
-    const StreamReceiver& receiver);
+std::expected<StreamResponse, Error> http_stream_in_helper(const std::filesystem::path& helper,
+                                                           const StreamRequest& request,
+                                                           const StreamReceiver& receiver);
 
 // A receiver's call, whose exception ends the transfer as an error, wherever the transfer runs.
 template <typename Call>
-std::expected<void, std::string> guarded_receiver_call(const Call& call) noexcept {
+std::expected<void, Error> guarded_receiver_call(const Call& call) noexcept {
   try {
     return call();
   } catch (const std::exception& exception) {

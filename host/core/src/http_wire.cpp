@@ -10,7 +10,8 @@ constexpr char kResponse = 'R';
 constexpr char kBody = 'B';
 constexpr char kEnd = 'E';
 // A body piece is at most one libcurl buffer; anything far larger is not a frame.
-constexpr std::uint64_t kMaxPiece = 16 * 1024 * 1024;
+constexpr std::uint64_t kMaxPiece = std::uint64_t{16} * 1024 * 1024;
+constexpr auto kLastKind = static_cast<std::uint8_t>(ErrorKind::refused);
 
 template <typename Integer>
 void put(std::string& out, Integer value) {
@@ -137,9 +138,13 @@ std::string body_frame(std::span<const char> piece) {
   return out;
 }
 
-std::string end_frame(const std::expected<void, std::string>& outcome) {
+std::string end_frame(const std::expected<void, Error>& outcome) {
   std::string out(1, kEnd);
-  put_optional_text(out, outcome ? std::nullopt : std::optional<std::string>(outcome.error()));
+  put<std::uint8_t>(out, outcome ? 0 : 1);
+  if (!outcome) {
+    put<std::uint8_t>(out, static_cast<std::uint8_t>(outcome.error().kind));
+    put_text(out, outcome.error().message);
+  }
   return out;
 }
 
@@ -172,7 +177,13 @@ std::expected<std::optional<Frame>, std::string> FrameReader::next() {
       frame.kind = Frame::Kind::end;
       const auto present = whole.size() > 1 ? static_cast<std::uint8_t>(whole[1]) : 0;
       if (whole.size() > 1 && present > 1) return std::unexpected("a malformed end frame");
-      frame.error = reader.take_optional_text();
+      if (whole.size() > 2 && present == 1 && static_cast<std::uint8_t>(whole[2]) > kLastKind) {
+        return std::unexpected("a malformed end frame");
+      }
+      if (reader.take<std::uint8_t>() == 1) {
+        const auto kind = static_cast<ErrorKind>(reader.take<std::uint8_t>());
+        frame.error = Error(kind, reader.take_text());
+      }
       break;
     }
     default:

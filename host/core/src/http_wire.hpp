@@ -22,14 +22,14 @@ std::expected<StreamRequest, std::string> decode_request(std::string_view bytes)
 
 std::string response_frame(const StreamResponse& response);
 std::string body_frame(std::span<const char> piece);
-// ok: the transfer succeeded; else `error` is its result.
-std::string end_frame(const std::expected<void, std::string>& outcome);
+// ok: the transfer succeeded; else `error` (its kind and message) is its result.
+std::string end_frame(const std::expected<void, Error>& outcome);
 
 struct Frame {
   enum class Kind { response, body, end } kind;
   StreamResponse response;              // kind response
   std::string body;                     // kind body
-  std::optional<std::string> error;     // kind end: none when the transfer succeeded
+  std::optional<Error> error;           // kind end: none when the transfer succeeded
 };
 
 // Takes whole frames off the front of what has arrived so far; what is left is the start of a

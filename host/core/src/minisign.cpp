@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ranges>
 #include <vector>
 
 #include "unique_fd.hpp"
@@ -63,9 +64,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 std::string key_id_text(const std::array<std::uint8_t, 8>& id) {
   std::string text;
   constexpr char kHex[] = "0123456789ABCDEF";
-  for (auto it = id.rbegin(); it != id.rend(); ++it) {
-    text.push_back(kHex[*it >> 4]);
-    text.push_back(kHex[*it & 0xF]);
+  for (const std::uint8_t byte : std::views::reverse(id)) {
+    text.push_back(kHex[byte >> 4]);
+    text.push_back(kHex[byte & 0xF]);
   }
   return text;
 }
@@ -196,10 +197,19 @@ std::expected<void, std::string> verify_minisign(std::span<const unsigned char> 
   return verify_signed_message(hash, key, signature);
 }
 
-std::expected<void, std::string> verify_minisign_file(const std::filesystem::path& file,
-                                                      const MinisignPublicKey& key,
-                                                      const MinisignSignature& signature) {
-  if (auto ready = check_key(key, signature); !ready) return ready;
+namespace {
+
+std::expected<void, Error> refused_unless_verified(std::expected<void, std::string> verified) {
+  if (verified) return {};
+  return std::unexpected(Error(ErrorKind::refused, std::move(verified.error())));
+}
+
+}  // namespace
+
+std::expected<void, Error> verify_minisign_file(const std::filesystem::path& file,
+                                                const MinisignPublicKey& key,
+                                                const MinisignSignature& signature) {
+  if (auto ready = check_key(key, signature); !ready) return refused_unless_verified(ready);
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!fd)
     return std::unexpected("verify: cannot open the update package: " + os_error_text(errno));
@@ -211,13 +221,14 @@ std::expected<void, std::string> verify_minisign_file(const std::filesystem::pat
       return std::unexpected("verify: cannot read the update package: " + os_error_text(errno));
     }
     const auto size = static_cast<std::size_t>(info.st_size);
-    if (size == 0) return verify_signed_message({}, key, signature);
+    if (size == 0) return refused_unless_verified(verify_signed_message({}, key, signature));
     void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (address == MAP_FAILED) {
       return std::unexpected("verify: cannot read the update package: " + os_error_text(errno));
     }
     const MappedFile mapped(address, size);
-    return verify_signed_message({mapped.data(), mapped.size()}, key, signature);
+    return refused_unless_verified(
+        verify_signed_message({mapped.data(), mapped.size()}, key, signature));
   }
 
   crypto_generichash_state state;
@@ -234,7 +245,7 @@ std::expected<void, std::string> verify_minisign_file(const std::filesystem::pat
   }
   std::array<unsigned char, kHashBytes> hash{};
   crypto_generichash_final(&state, hash.data(), hash.size());
-  return verify_signed_message(hash, key, signature);
+  return refused_unless_verified(verify_signed_message(hash, key, signature));
 }
 
 }  // namespace verbolt

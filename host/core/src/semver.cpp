@@ -120,16 +120,17 @@ std::expected<SemVer, std::string> parse_semver(std::string_view text) {
 }
 
 std::strong_ordering compare_precedence(const SemVer& a, const SemVer& b) {
-  if (auto order = a.major <=> b.major; order != 0) return order;
-  if (auto order = a.minor <=> b.minor; order != 0) return order;
-  if (auto order = a.patch <=> b.patch; order != 0) return order;
+  if (auto order = a.major <=> b.major; std::is_neq(order)) return order;
+  if (auto order = a.minor <=> b.minor; std::is_neq(order)) return order;
+  if (auto order = a.patch <=> b.patch; std::is_neq(order)) return order;
   // A release ranks above any of its pre-releases.
   if (a.pre_release.empty() != b.pre_release.empty()) {
     return a.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   }
   const std::size_t common = std::min(a.pre_release.size(), b.pre_release.size());
   for (std::size_t index = 0; index < common; ++index) {
-    if (auto order = compare_identifier(a.pre_release[index], b.pre_release[index]); order != 0) {
+    if (auto order = compare_identifier(a.pre_release[index], b.pre_release[index]);
+        std::is_neq(order)) {
       return order;
     }
   }

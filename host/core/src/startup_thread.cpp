@@ -10,7 +10,7 @@
 namespace verbolt {
 namespace {
 
-constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
+constexpr std::size_t kStartupStackBytes = std::size_t{8} * 1024 * 1024;
 
 struct StartupJob {
   const ContextBuilder* build;

@@ -12,25 +12,26 @@
 namespace verbolt {
 namespace {
 
-std::string too_big(std::uint64_t max_bytes) {
-  return "the update package is larger than the limit of " + std::to_string(max_bytes) + " bytes";
+Error too_big(std::uint64_t max_bytes) {
+  return {ErrorKind::refused,
+          "the update package is larger than the limit of " + std::to_string(max_bytes) + " bytes"};
 }
 
 }  // namespace
 
-std::expected<void, std::string> download_to_file(const StreamRequest& request,
-                                                  const std::filesystem::path& file,
-                                                  const DownloadProgress& progress,
-                                                  std::uint64_t max_bytes) {
+std::expected<void, Error> download_to_file(const StreamRequest& request,
+                                            const std::filesystem::path& file,
+                                            const DownloadProgress& progress,
+                                            std::uint64_t max_bytes) {
   UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return std::unexpected("create: " + os_error_text(errno));
 
   std::uint64_t received = 0;
   const StreamReceiver receiver{
-      .on_response = [&](const StreamResponse& response) -> std::expected<void, std::string> {
+      .on_response = [&](const StreamResponse& response) -> std::expected<void, Error> {
         if (response.status < 200 || response.status > 299) {
-          return std::unexpected("Download request failed with status: " +
-                                 std::to_string(response.status));
+          return std::unexpected(Error(ErrorKind::network, "Download request failed with status: " +
+                                                               std::to_string(response.status)));
         }
         if (response.content_length && *response.content_length > max_bytes) {
           return std::unexpected(too_big(max_bytes));
@@ -38,7 +39,7 @@ std::expected<void, std::string> download_to_file(const StreamRequest& request,
         if (progress.started) progress.started(response.content_length);
         return {};
       },
-      .on_body = [&](std::span<const char> piece) -> std::expected<void, std::string> {
+      .on_body = [&](std::span<const char> piece) -> std::expected<void, Error> {
         if (piece.size() > max_bytes - received) return std::unexpected(too_big(max_bytes));
         if (auto written = write_all(fd.get(), std::string_view(piece.data(), piece.size()));
             !written) {

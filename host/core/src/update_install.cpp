@@ -3,12 +3,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -32,12 +32,17 @@ std::string archive_error(archive* reader) {
   return text != nullptr ? std::string(text) : std::string("unknown archive error");
 }
 
-std::string refused(std::string_view path, std::string_view why) {
-  return "the update package was refused: \"" + std::string(path) + "\" " + std::string(why);
+Error refused(std::string_view path, std::string_view why) {
+  return {ErrorKind::refused,
+          "the update package was refused: \"" + std::string(path) + "\" " + std::string(why)};
+}
+
+Error closing() {
+  return {ErrorKind::closing, "cancelled: the program is closing"};
 }
 
 // The entry's path relative to the destination, or an error for one that could leave it.
-std::expected<fs::path, std::string> safe_relative_path(const char* raw) {
+std::expected<fs::path, Error> safe_relative_path(const char* raw) {
   if (raw == nullptr || *raw == '\0') return std::unexpected(refused("", "has no usable name"));
   const std::string_view name(raw);
   if (name.front() == '/') return std::unexpected(refused(name, "is an absolute path"));
@@ -73,16 +78,17 @@ bool stopping(const std::atomic<bool>* stop) {
   return stop != nullptr && stop->load(std::memory_order_relaxed);
 }
 
-std::string too_big(std::uint64_t max_unpacked) {
-  return "the update package unpacks to more than " + std::to_string(max_unpacked) + " bytes";
+Error too_big(std::uint64_t max_unpacked) {
+  return {ErrorKind::refused,
+          "the update package unpacks to more than " + std::to_string(max_unpacked) + " bytes"};
 }
 
 // Writes one entry's data, then sets the file to the size the entry declares: a sparse entry's
 // trailing hole has no data block, and without this the file would end short.
-std::expected<std::uint64_t, std::string> extract_file(archive* reader, archive_entry* entry,
-                                                       const fs::path& target, mode_t mode,
-                                                       std::uint64_t room,
-                                                       const std::atomic<bool>* stop) {
+std::expected<std::uint64_t, Error> extract_file(archive* reader, archive_entry* entry,
+                                                 const fs::path& target, mode_t mode,
+                                                 std::uint64_t room,
+                                                 const std::atomic<bool>* stop) {
   const bool size_declared = archive_entry_size_is_set(entry) != 0;
   const la_int64_t declared = archive_entry_size(entry);
   if (size_declared && declared < 0) {
@@ -94,7 +100,7 @@ std::expected<std::uint64_t, std::string> extract_file(archive* reader, archive_
     return std::unexpected("unpack: create " + target.string() + ": " + os_error_text(errno));
   std::uint64_t size = 0;
   for (;;) {
-    if (stopping(stop)) return std::unexpected(std::string("cancelled: the program is closing"));
+    if (stopping(stop)) return std::unexpected(closing());
     const void* block = nullptr;
     std::size_t length = 0;
     la_int64_t offset = 0;
@@ -174,10 +180,10 @@ std::expected<void, std::string> check_install_location(const fs::path& executab
   return {};
 }
 
-std::expected<UnpackedSizes, std::string> extract_update_package(const fs::path& package,
-                                                                 const fs::path& destination,
-                                                                 const std::atomic<bool>* stop,
-                                                                 std::uint64_t max_unpacked) {
+std::expected<UnpackedSizes, Error> extract_update_package(const fs::path& package,
+                                                           const fs::path& destination,
+                                                           const std::atomic<bool>* stop,
+                                                           std::uint64_t max_unpacked) {
   ArchiveReader reader(archive_read_new());
   if (!reader) return std::unexpected(std::string("unpack: out of memory"));
   archive_read_support_filter_gzip(reader.get());
@@ -203,7 +209,7 @@ std::expected<UnpackedSizes, std::string> extract_update_package(const fs::path&
       return std::unexpected("the update package holds more than " +
                              std::to_string(kMaxPackageEntries) + " entries");
     }
-    if (stopping(stop)) return std::unexpected(std::string("cancelled: the program is closing"));
+    if (stopping(stop)) return std::unexpected(closing());
 
     const char* name = archive_entry_pathname(entry);
     auto relative = safe_relative_path(name);
@@ -267,10 +273,12 @@ std::string staging_prefix(const fs::path& executable) {
 
 }  // namespace
 
-std::expected<void, std::string> install_update_package(const fs::path& package,
-                                                        const fs::path& executable,
-                                                        const InstallOptions& options) {
-  if (auto allowed = check_install_location(executable); !allowed) return allowed;
+std::expected<void, Error> install_update_package(const fs::path& package,
+                                                  const fs::path& executable,
+                                                  const InstallOptions& options) {
+  if (auto allowed = check_install_location(executable); !allowed) {
+    return std::unexpected(std::move(allowed.error()));
+  }
   const fs::path directory = executable.parent_path();
   // Beside the executable, so the new one is renamed into place on the same file system.
   auto staging = TempDir::create(directory / staging_prefix(executable));
@@ -298,8 +306,10 @@ std::expected<void, std::string> install_update_package(const fs::path& package,
   expectation.declared_size = declared != sizes->end() ? declared->second : 0;
   expectation.expected_version = options.version;
   expectation.start_timeout = options.start_timeout;
-  if (auto sound = check_new_program(*fresh, expectation); !sound) return sound;
-  if (stopping(options.stop)) return std::unexpected(std::string("cancelled: the program is closing"));
+  if (auto sound = check_new_program(*fresh, expectation); !sound) {
+    return std::unexpected(Error(ErrorKind::refused, std::move(sound.error())));
+  }
+  if (stopping(options.stop)) return std::unexpected(closing());
 
   // The new file's data and mode are on disk (extract_file synced it) before the one rename
   // that replaces the old program; the directory is synced so the rename is, too.

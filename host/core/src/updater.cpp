@@ -62,9 +62,9 @@ class Updater::Operation {
 
   // A stop the learner asked for is told apart from the program closing.
   template <typename Value>
-  std::expected<Value, std::string> finish(std::expected<Value, std::string> result) const {
-    if (!result && stop_ && !updater_.stop_ && result.error().starts_with("cancelled")) {
-      return std::unexpected(std::string(kUpdateCancelled));
+  std::expected<Value, Error> finish(std::expected<Value, Error> result) const {
+    if (!result && stop_ && !updater_.stop_ && result.error().kind == ErrorKind::closing) {
+      return std::unexpected(Error(ErrorKind::stopped, std::string(kUpdateCancelled)));
     }
     return result;
   }
@@ -112,13 +112,13 @@ void Updater::shutdown() {
   std::lock_guard wait_for_swap(swap_mutex_);
 }
 
-std::expected<Json, std::string> Updater::check(const UpdateCheckOptions& options) {
+std::expected<Json, Error> Updater::check(const UpdateCheckOptions& options) {
   const Operation operation(*this);
   return operation.finish(check(options, operation.stop()));
 }
 
-std::expected<Json, std::string> Updater::check(const UpdateCheckOptions& options,
-                                                const std::atomic<bool>* stop) {
+std::expected<Json, Error> Updater::check(const UpdateCheckOptions& options,
+                                          const std::atomic<bool>* stop) {
   if (settings_.endpoints.empty()) return std::unexpected(std::string(kNoEndpoints));
   if (auto endpoints = check_update_endpoints(settings_); !endpoints) {
     return std::unexpected(endpoints.error());
@@ -146,17 +146,17 @@ std::expected<Json, std::string> Updater::check(const UpdateCheckOptions& option
   };
 
   std::optional<UpdateManifest> manifest;
-  std::optional<std::string> last_error;
+  std::optional<Error> last_error;
   for (const auto& endpoint : settings_.endpoints) {
     request.url = fill_endpoint_template(endpoint, current_version_, target, kUpdateArch);
     log("checking for updates " + request.url);
     std::string body;
     const StreamReceiver receiver{
-        .on_response = [](const StreamResponse&) -> std::expected<void, std::string> { return {}; },
-        .on_body = [&](std::span<const char> piece) -> std::expected<void, std::string> {
+        .on_response = [](const StreamResponse&) -> std::expected<void, Error> { return {}; },
+        .on_body = [&](std::span<const char> piece) -> std::expected<void, Error> {
           if (piece.size() > kMaxResponseBody - body.size()) {
             return std::unexpected(
-                std::string("read: response too big (more than 10485760 bytes)"));
+                Error(ErrorKind::network, "read: response too big (more than 10485760 bytes)"));
           }
           body.append(piece.data(), piece.size());
           return {};
@@ -186,11 +186,11 @@ std::expected<Json, std::string> Updater::check(const UpdateCheckOptions& option
     manifest = std::move(*parsed);
     break;
   }
-  if (!manifest) return std::unexpected(last_error.value_or(std::string(kNoValidRelease)));
+  if (!manifest) return std::unexpected(last_error.value_or(Error(std::string(kNoValidRelease))));
 
   const bool offered = options.allow_downgrades
                            ? manifest->version != *current_semver_
-                           : compare_precedence(manifest->version, *current_semver_) > 0;
+                           : std::is_gt(compare_precedence(manifest->version, *current_semver_));
   if (!offered) return Json(nullptr);
 
   if (manifest->platforms) log("checking if the target `" + platform_key + "` is in the platforms");
@@ -220,7 +220,7 @@ std::expected<Json, std::string> Updater::check(const UpdateCheckOptions& option
   };
 }
 
-std::expected<std::shared_ptr<Updater::Pending>, std::string> Updater::find(std::uint32_t rid) {
+std::expected<std::shared_ptr<Updater::Pending>, Error> Updater::find(std::uint32_t rid) {
   std::lock_guard lock(pending_mutex_);
   const auto it = pending_.find(rid);
   if (it == pending_.end()) {
@@ -245,17 +245,17 @@ std::expected<std::filesystem::path, std::string> Updater::install_target() cons
   return running_executable();
 }
 
-std::expected<void, std::string> Updater::download(std::uint32_t rid,
-                                                   const UpdateDownloadOptions& options,
-                                                   const UpdateEventSink& events) {
+std::expected<void, Error> Updater::download(std::uint32_t rid,
+                                             const UpdateDownloadOptions& options,
+                                             const UpdateEventSink& events) {
   const Operation operation(*this);
   return operation.finish(download(rid, options, events, operation.stop()));
 }
 
-std::expected<void, std::string> Updater::download(std::uint32_t rid,
-                                                   const UpdateDownloadOptions& options,
-                                                   const UpdateEventSink& events,
-                                                   const std::atomic<bool>* stop) {
+std::expected<void, Error> Updater::download(std::uint32_t rid,
+                                             const UpdateDownloadOptions& options,
+                                             const UpdateEventSink& events,
+                                             const std::atomic<bool>* stop) {
   if (!settings_.self_update) return std::unexpected(std::string(kSelfUpdateDisabled));
   auto pending = find(rid);
   if (!pending) return std::unexpected(pending.error());
@@ -265,10 +265,10 @@ std::expected<void, std::string> Updater::download(std::uint32_t rid,
   auto key = decode_minisign_public_key(settings_.public_key);
   if (!key) return std::unexpected(key.error());
   auto signature = decode_minisign_signature(update.signature);
-  if (!signature) return std::unexpected(signature.error());
+  if (!signature) return std::unexpected(Error(ErrorKind::refused, std::move(signature.error())));
   if (!settings_.allow_insecure_transport && !is_https(update.url)) {
-    return std::unexpected("the update package address \"" + update.url +
-                           "\" is not an https address");
+    return std::unexpected(Error(ErrorKind::refused, "the update package address \"" + update.url +
+                                                         "\" is not an https address"));
   }
 
   auto directory = TempDir::create(std::filesystem::temp_directory_path() / kDownloadFolderPrefix);
@@ -289,7 +289,7 @@ std::expected<void, std::string> Updater::download(std::uint32_t rid,
       .stall_timeout = options.stall_timeout,
       .post_body = std::nullopt,
   };
-  const auto emit = [&](Json event) {
+  const auto emit = [&](const Json& event) {
     if (events) events(event);
   };
   const DownloadProgress progress{
@@ -318,13 +318,12 @@ std::expected<void, std::string> Updater::download(std::uint32_t rid,
   return {};
 }
 
-std::expected<void, std::string> Updater::install(std::uint32_t rid) {
+std::expected<void, Error> Updater::install(std::uint32_t rid) {
   const Operation operation(*this);
   return operation.finish(install(rid, operation.stop()));
 }
 
-std::expected<void, std::string> Updater::install(std::uint32_t rid,
-                                                  const std::atomic<bool>* stop) {
+std::expected<void, Error> Updater::install(std::uint32_t rid, const std::atomic<bool>* stop) {
   if (!settings_.self_update) return std::unexpected(std::string(kSelfUpdateDisabled));
   auto pending = find(rid);
   if (!pending) return std::unexpected(pending.error());
@@ -341,7 +340,7 @@ std::expected<void, std::string> Updater::install(std::uint32_t rid,
   if (!target) return std::unexpected(target.error());
 
   std::lock_guard swapping(swap_mutex_);
-  if (*stop) return std::unexpected(std::string(kTransferCancelled));
+  if (*stop) return std::unexpected(Error(ErrorKind::closing, std::string(kTransferCancelled)));
   InstallOptions install_options;
   install_options.version = (*pending)->version;
   install_options.stop = stop;
@@ -354,15 +353,17 @@ std::expected<void, std::string> Updater::install(std::uint32_t rid,
   return {};
 }
 
-std::expected<void, std::string> Updater::download_and_install(std::uint32_t rid,
-                                                               const UpdateDownloadOptions& options,
-                                                               const UpdateEventSink& events) {
+std::expected<void, Error> Updater::download_and_install(std::uint32_t rid,
+                                                         const UpdateDownloadOptions& options,
+                                                         const UpdateEventSink& events) {
   if (!settings_.self_update) return std::unexpected(std::string(kSelfUpdateDisabled));
   if (auto pending = find(rid); !pending) return std::unexpected(pending.error());
   // Nothing is downloaded for a copy that cannot be replaced in place.
   auto target = install_target();
   if (!target) return std::unexpected(target.error());
-  if (auto allowed = check_install_location(*target); !allowed) return allowed;
+  if (auto allowed = check_install_location(*target); !allowed) {
+    return std::unexpected(std::move(allowed.error()));
+  }
   const Operation operation(*this);
   if (auto downloaded = download(rid, options, events, operation.stop()); !downloaded) {
     return operation.finish(std::move(downloaded));

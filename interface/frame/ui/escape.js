@@ -1,6 +1,6 @@
 // Makes values safe to place in markup, one function per place.
 
-// escapeText mirrors what the browser does when it serialises a text node,
+// escapeHtml mirrors what the browser does when it serialises a text node,
 // so only these four characters change; quotes pass unchanged, which is why
 // the result is not for attribute values.
 const TEXT_NODE_ENTITIES = {
@@ -24,9 +24,12 @@ function textOf(value) {
 }
 
 /** `value` as element content; null and undefined give the empty text. */
-export function escapeText(value) {
+export function escapeHtml(value) {
   return textOf(value).replace(/[&<>\u00a0]/g, (ch) => TEXT_NODE_ENTITIES[ch]);
 }
+
+// The name the screens still import; one function under both until they move to escapeHtml.
+export const escapeText = escapeHtml;
 
 /** `value` as a quoted attribute value (title=, placeholder=, aria-label=). */
 export function escapeAttribute(value) {

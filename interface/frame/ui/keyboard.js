@@ -14,7 +14,7 @@ export function isTextField(element) {
   return element?.tagName === 'INPUT' || element?.tagName === 'TEXTAREA' || element?.isContentEditable === true;
 }
 
-export function handleShortcutKey(event) {
+function handleShortcutKey(event) {
   // Typing an answer must never turn or grade the card.
   if (isTextField(document.activeElement)) return;
   // No page scrolls with these keys, whichever page is shown.

@@ -1,7 +1,7 @@
 // Page switching and navigation, shared by the router and every screen.
 // It imports no screen, so screens can use it without an import circle.
 
-export const PAGE_IDS = Object.freeze(['page-decks', 'page-trainer', 'page-stats', 'page-settings', 'page-words']);
+const PAGE_IDS = Object.freeze(['page-decks', 'page-trainer', 'page-stats', 'page-settings', 'page-words']);
 
 /** The route of each page's screen. */
 export const PAGE_ROUTES = Object.freeze({

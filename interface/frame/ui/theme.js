@@ -6,11 +6,11 @@ const DEFAULT_THEME = 'dark';
 const MOON = '\u{1F319}';
 const SUN = '\u2600\uFE0F';
 
-export function getTheme() {
+function getTheme() {
   return readLocal(LOCAL_KEYS.THEME) ?? DEFAULT_THEME;
 }
 
-export function setTheme(theme) {
+function setTheme(theme) {
   document.documentElement.setAttribute('data-theme', theme);
   try {
     writeLocal(LOCAL_KEYS.THEME, theme);
@@ -21,7 +21,7 @@ export function setTheme(theme) {
 }
 
 // The icon names the theme in force, not the one a click would switch to.
-export function updateThemeIcon() {
+function updateThemeIcon() {
   const button = document.getElementById('theme-btn');
   if (!button) return;
   button.textContent = getTheme() === 'dark' ? MOON : SUN;

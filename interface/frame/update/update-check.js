@@ -2,14 +2,14 @@
 // update service over the host's HTTP command when that fails; the banner
 // that offers a newer version, and its installation.
 import { spokenText } from '../ui/accessible-names.js';
-import { escapeAttribute, escapeText } from '../ui/escape.js';
+import { escapeAttribute, escapeHtml } from '../ui/escape.js';
 import { __ } from '../ui/i18n.js';
 import { visiblePageId } from '../ui/pages.js';
 import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
 import {
-  FALLBACK_VERSION, NOT_IN_HOST_MESSAGE, UPDATE_CANCELLED_MESSAGE,
+  FALLBACK_VERSION, NOT_IN_HOST_MESSAGE,
   bothFailedRecord, browserDownloadAddress, errorMessage, failureRecord, installFailureKey,
-  recordFromHostCheck, recordFromService, updateUrlFor,
+  recordFromHostCheck, recordFromService, stoppedByLearner, updateUrlFor,
 } from './update-rules.js';
 
 const BANNER_ID = 'update-banner';
@@ -111,13 +111,13 @@ function onBannerClick(event) {
 }
 
 /** Asks the host to stop the installation under way; it then fails as cancelled. */
-export function cancelUpdate() {
+function cancelUpdate() {
   if (getRuntime() !== RUNTIME_NATIVE) return;
   invokeHost('plugin:updater|cancel').catch((error) => console.error('[updater] cancel failed:', error));
 }
 
 /** Shows the banner for `version` in place of any earlier one. */
-export function showUpdateBanner(version) {
+function showUpdateBanner(version) {
   removeUpdateBanner();
   // The page on screen (the deck page whenever it is visible); without one
   // the banner has no place. Being fixed, it shows at the same spot anyway.
@@ -131,8 +131,8 @@ export function showUpdateBanner(version) {
   banner.innerHTML =
     '<div class="update-banner-inner">' +
     '<span class="update-icon" aria-hidden="true">\u{1F504}</span> ' +
-    `<span class="update-text">${escapeText(text)}</span> ` +
-    `<button type="button" class="update-btn">${escapeText(__('update.download_btn'))}</button> ` +
+    `<span class="update-text">${escapeHtml(text)}</span> ` +
+    `<button type="button" class="update-btn">${escapeHtml(__('update.download_btn'))}</button> ` +
     `<button type="button" class="update-close" aria-label="${escapeAttribute(spokenText('close'))}">\u00D7</button>` +
     '</div>';
   banner.addEventListener('click', onBannerClick);
@@ -168,12 +168,11 @@ function showBannerMessage(text) {
 // Tells the learner why the installation failed and then, for an https
 // address only, opens the download page in the browser.
 async function reportFailure(error, record, button) {
-  const message = errorMessage(error);
-  const address = message === UPDATE_CANCELLED_MESSAGE ? null : browserDownloadAddress(record?.url);
+  const address = stoppedByLearner(error) ? null : browserDownloadAddress(record?.url);
   if (address === null && record?.url !== undefined) {
     console.error('[updater] no browser download for the address:', record.url);
   }
-  const reason = __(installFailureKey(message));
+  const reason = __(installFailureKey(error));
   showBannerMessage(address === null ? reason : `${reason} \u2014 ${__('update.opening_browser')}`);
   if (address === null) return;
   setButton(button, `\u{1F310} ${__('update.download_btn')}`, true);

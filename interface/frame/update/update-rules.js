@@ -139,23 +139,27 @@ export function resolveUrl(url) {
   return url.startsWith('/') ? `${VENDOR_SITE}${url}` : `${VENDOR_SITE}/${url}`;
 }
 
+// What the learner is told for each kind of the host's errors (the bridge's
+// `kind`); any other kind, or none, is a failure with nothing more to say.
+const INSTALL_FAILURE_KEYS = {
+  stalled: 'update.failed_stalled',
+  stopped: 'update.failed_cancelled',
+  refused: 'update.failed_refused',
+  network: 'update.failed_network',
+};
+
 /**
  * The translation key of what the learner is told when the host could not
- * install the update, from the host's error text.
+ * install the update, from the kind of the host's error.
  */
-export function installFailureKey(message) {
-  const text = String(message ?? '');
-  if (text.startsWith('stalled')) return 'update.failed_stalled';
-  if (text === UPDATE_CANCELLED_MESSAGE) return 'update.failed_cancelled';
-  if (/signature|refused|unpacks to more than|not an https address|larger than the limit/.test(text)) {
-    return 'update.failed_refused';
-  }
-  if (/^(request|read|read body): |^Download request failed/.test(text)) return 'update.failed_network';
-  return 'update.failed';
+export function installFailureKey(error) {
+  return Object.hasOwn(INSTALL_FAILURE_KEYS, error?.kind ?? '') ? INSTALL_FAILURE_KEYS[error.kind] : 'update.failed';
 }
 
-/** The host's answer when the learner stopped the installation. */
-export const UPDATE_CANCELLED_MESSAGE = 'cancelled: the update was stopped';
+/** Whether the learner stopped the installation themselves. */
+export function stoppedByLearner(error) {
+  return error?.kind === 'stopped';
+}
 
 /**
  * The address the browser may open after a failed installation: the record's

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "verbolt/app_context.hpp"
+#include "verbolt/error_kind.hpp"
 #include "verbolt/main_thread.hpp"
 #include "verbolt/window_control.hpp"
 
@@ -19,8 +20,8 @@ class Updater;
 class WorkerThreads;
 
 using Json = nlohmann::json;
-using CommandResult = std::expected<Json, std::string>;  // success value or the error text
-using Reply = std::function<void(CommandResult)>;        // called exactly once, on the main thread
+using CommandResult = std::expected<Json, Error>;  // success value or the error
+using Reply = std::function<void(CommandResult)>;  // called exactly once, on the main thread
 // The caller's channel for progress events of a streaming command; called on the main thread,
 // in order, and always before the command's reply. Empty when the caller gave no channel.
 using EventSink = std::function<void(const Json& event)>;
@@ -29,7 +30,11 @@ using DebugLog = std::function<void(std::string_view line)>;
 namespace commands {  // the command table (src/commands/command_table.hpp)
 struct CommandSpec;
 struct CommandServices;
-using Task = std::function<CommandResult(const std::function<void(const Json& event)>& emit)>;
+// Hands a progress event of the running command to the caller's channel, in order.
+using Emit = std::function<void(const Json& event)>;
+// A command with its checked arguments bound in. A task that runs off the main thread owns
+// copies of what it uses, except the router's stop flag (the router joins its workers first).
+using Task = std::function<CommandResult(const Emit& emit)>;
 }  // namespace commands
 
 // Routes host commands by name through a table (one source file per group under
@@ -49,11 +54,13 @@ class CommandRouter {
 
   // Call on the main thread. Checks name and arguments, runs the handler and calls reply exactly
   // once, on the main thread:
-  // - get_app_version, resize_window: right here, before dispatch returns;
-  // - read_data_file, write_data_file: on the router's one data-file thread, one after another
-  //   in dispatch order, replying through MainThread::post in that same order;
-  // - http_get, http_post, open_url and the plugin:updater| commands: each on a worker thread of
-  //   its own, posting events and reply through MainThread::post in whatever order they finish;
+  // - get_app_version, resize_window, plugin:updater|cancel: right here, before dispatch
+  //   returns;
+  // - read_data_file, write_data_file, backup_data_files: on the router's one data-file thread,
+  //   one after another in dispatch order, replying through MainThread::post in that same order;
+  // - http_get, http_post, open_url and the other plugin:updater| commands: each on a worker
+  //   thread of its own, posting events and reply through MainThread::post in whatever order
+  //   they finish;
   // - save_text_file, open_text_file: a native dialog on the main thread first, then the file on
   //   the data-file thread; a dialog answered after the router is gone answers nothing.
   // A worker thread that cannot be started makes the command's error.

@@ -25,10 +25,7 @@ using DataDirectory = std::expected<std::filesystem::path, std::string>;
 DataDirectory application_data_dir(std::string_view identifier);
 
 // A failure of a data file's read or write: its kind, and the text the commands answer.
-struct DataFileError {
-  ErrorKind kind;
-  std::string message;
-};
+using DataFileError = Error;
 
 // No data file is read or written above this size, the limit of a message to the host: a file
 // the page could not send back whole is no data file of the program's.

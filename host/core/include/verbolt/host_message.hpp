@@ -16,7 +16,7 @@ using Json = nlohmann::json;
 
 // The largest message the bridge takes, in bytes of its UTF-8 JSON text. The largest document
 // the interface writes (the data document with 20,000 progress records) is about 1 MB.
-inline constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxMessageBytes = std::size_t{64} * 1024 * 1024;
 // How deep arrays and objects may nest inside args; args itself is the first level. The
 // interface's documents nest a handful of levels.
 inline constexpr int kMaxArgumentNesting = 512;

@@ -12,18 +12,21 @@
 #include <string_view>
 #include <vector>
 
+#include "verbolt/error_kind.hpp"
+
 namespace verbolt {
 
-inline constexpr std::size_t kMaxResponseBody = 10 * 1024 * 1024;
+inline constexpr std::size_t kMaxResponseBody = std::size_t{10} * 1024 * 1024;
 
 // Blocking requests over http_stream (http or https, no proxy, the same time-outs); the answer
 // is the body of whatever response arrived, whatever its status, at most kMaxResponseBody bytes.
-// Errors start with "request: ", "read: " or "read body: " (status 400 and above), or are
-// kTransferStalled or kTransferCancelled (once `stop` is set).
-std::expected<std::string, std::string> http_get(const std::string& url,
-                                                 const std::atomic<bool>* stop = nullptr);
-std::expected<std::string, std::string> http_post(const std::string& url, const std::string& body,
-                                                  const std::atomic<bool>* stop = nullptr);
+// Errors of kind network start with "request: ", "read: " or "read body: " (status 400 and
+// above); else they are kTransferStalled (stalled) or kTransferCancelled (closing, once `stop`
+// is set).
+std::expected<std::string, Error> http_get(const std::string& url,
+                                           const std::atomic<bool>* stop = nullptr);
+std::expected<std::string, Error> http_post(const std::string& url, const std::string& body,
+                                            const std::atomic<bool>* stop = nullptr);
 
 struct HttpHeader {
   std::string name;
@@ -63,14 +66,14 @@ struct StreamResponse {
 // its result. Exceptions are caught and end the transfer too.
 struct StreamReceiver {
   // Once, for the final response, before any of its body.
-  std::function<std::expected<void, std::string>(const StreamResponse&)> on_response;
+  std::function<std::expected<void, Error>(const StreamResponse&)> on_response;
   // For each piece of the body, in order.
-  std::function<std::expected<void, std::string>(std::span<const char>)> on_body;
+  std::function<std::expected<void, Error>(std::span<const char>)> on_body;
 };
 
-// Errors: "request: " when no response arrived, "read: " when its body broke off, the
-// receiver's own error, kTransferStalled, or kTransferCancelled.
-std::expected<StreamResponse, std::string> http_stream(const StreamRequest& request,
-                                                       const StreamReceiver& receiver);
+// Errors: of kind network, "request: " when no response arrived and "read: " when its body broke
+// off; the receiver's own error; kTransferStalled (stalled); kTransferCancelled (closing).
+std::expected<StreamResponse, Error> http_stream(const StreamRequest& request,
+                                                 const StreamReceiver& receiver);
 
 }  // namespace verbolt

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "verbolt/error_kind.hpp"
+
 namespace verbolt {
 
 // An Ed25519 public key as minisign writes it.
@@ -38,9 +40,10 @@ std::expected<MinisignSignature, std::string> decode_minisign_signature(std::str
 std::expected<void, std::string> verify_minisign(std::span<const unsigned char> data,
                                                  const MinisignPublicKey& key,
                                                  const MinisignSignature& signature);
-// The same over a whole file, read without loading it into memory for the prehashed form.
-std::expected<void, std::string> verify_minisign_file(const std::filesystem::path& file,
-                                                      const MinisignPublicKey& key,
-                                                      const MinisignSignature& signature);
+// The same over a whole file, read without loading it into memory for the prehashed form. A file
+// that does not match the key or the signature is refused; one that cannot be read just fails.
+std::expected<void, Error> verify_minisign_file(const std::filesystem::path& file,
+                                                const MinisignPublicKey& key,
+                                                const MinisignSignature& signature);
 
 }  // namespace verbolt

@@ -25,11 +25,12 @@ struct DownloadProgress {
 };
 
 // Streams the body of a GET into `file`, which must not exist yet (created with mode 0600).
-// A status outside 200 to 299 fails with "Download request failed with status: <status>" before
-// anything is written; a body over max_bytes fails too. The file is left behind on failure.
-std::expected<void, std::string> download_to_file(const StreamRequest& request,
-                                                  const std::filesystem::path& file,
-                                                  const DownloadProgress& progress,
-                                                  std::uint64_t max_bytes = kMaxUpdatePackageBytes);
+// A status outside 200 to 299 fails (network) with "Download request failed with status:
+// <status>" before anything is written; a body over max_bytes is refused. The file is left
+// behind on failure.
+std::expected<void, Error> download_to_file(const StreamRequest& request,
+                                            const std::filesystem::path& file,
+                                            const DownloadProgress& progress,
+                                            std::uint64_t max_bytes = kMaxUpdatePackageBytes);
 
 }  // namespace verbolt

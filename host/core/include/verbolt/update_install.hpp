@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "verbolt/error_kind.hpp"
+
 namespace verbolt {
 
 // The Linux update package: a gzip-compressed tar archive holding the program's executable
@@ -42,8 +44,9 @@ using UnpackedSizes = std::map<std::filesystem::path, std::uint64_t>;
 
 // Unpacks the package into `destination`, an existing empty directory. Every file gets exactly
 // the bytes its entry declares (sparse holes as zeros); nothing is written past `max_unpacked`
-// bytes in all. The stop flag is checked between pieces.
-std::expected<UnpackedSizes, std::string> extract_update_package(
+// bytes in all. The stop flag is checked between pieces. A package that breaks these rules is
+// refused; a stop ends it as closing.
+std::expected<UnpackedSizes, Error> extract_update_package(
     const std::filesystem::path& package, const std::filesystem::path& destination,
     const std::atomic<bool>* stop = nullptr, std::uint64_t max_unpacked = kMaxUnpackedBytes);
 
@@ -65,10 +68,10 @@ struct InstallOptions {
 // program (check_new_program), writes it to disk with the old one's permission bits, renames it
 // over the old one in one step and syncs the directory: at every moment the path holds either
 // the old or the new program. When the rename fails the error is kFailedToMoveIntoPlace. The
-// temporary directory is always removed.
-std::expected<void, std::string> install_update_package(const std::filesystem::path& package,
-                                                        const std::filesystem::path& executable,
-                                                        const InstallOptions& options);
+// temporary directory is always removed. A new program that fails its check is refused.
+std::expected<void, Error> install_update_package(const std::filesystem::path& package,
+                                                  const std::filesystem::path& executable,
+                                                  const InstallOptions& options);
 
 // What updates cut short by a crash or a power cut left behind: staging folders beside the
 // executable and downloads in the temporary folder that no running update holds. Answers how

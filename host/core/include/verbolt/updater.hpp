@@ -60,19 +60,19 @@ class Updater {
 
   // null when no update is offered, otherwise
   // {rid, currentVersion, version, date, body, rawJson}.
-  std::expected<nlohmann::json, std::string> check(const UpdateCheckOptions& options);
+  std::expected<nlohmann::json, Error> check(const UpdateCheckOptions& options);
 
   // Downloads the package of a pending update into a private temporary directory, reporting
   // progress, and verifies its signature against the configured key. The key and the signature
   // are read before anything is downloaded.
-  std::expected<void, std::string> download(std::uint32_t rid, const UpdateDownloadOptions& options,
-                                            const UpdateEventSink& events);
+  std::expected<void, Error> download(std::uint32_t rid, const UpdateDownloadOptions& options,
+                                      const UpdateEventSink& events);
   // Installs a package that download() fetched and verified.
-  std::expected<void, std::string> install(std::uint32_t rid);
+  std::expected<void, Error> install(std::uint32_t rid);
   // Both, refusing an install location that cannot work before anything is downloaded.
-  std::expected<void, std::string> download_and_install(std::uint32_t rid,
-                                                        const UpdateDownloadOptions& options,
-                                                        const UpdateEventSink& events);
+  std::expected<void, Error> download_and_install(std::uint32_t rid,
+                                                  const UpdateDownloadOptions& options,
+                                                  const UpdateEventSink& events);
 
   // Ends the checks, downloads and unpacking running now, each failing with kUpdateCancelled
   // (nothing is installed, nothing is left on disk); later operations run as usual. A rename
@@ -92,13 +92,12 @@ class Updater {
   struct Pending;
   class Operation;
 
-  std::expected<nlohmann::json, std::string> check(const UpdateCheckOptions& options,
-                                         const std::atomic<bool>* stop);
-  std::expected<void, std::string> download(std::uint32_t rid, const UpdateDownloadOptions& options,
-                                            const UpdateEventSink& events,
-                                            const std::atomic<bool>* stop);
-  std::expected<void, std::string> install(std::uint32_t rid, const std::atomic<bool>* stop);
-  std::expected<std::shared_ptr<Pending>, std::string> find(std::uint32_t rid);
+  std::expected<nlohmann::json, Error> check(const UpdateCheckOptions& options,
+                                             const std::atomic<bool>* stop);
+  std::expected<void, Error> download(std::uint32_t rid, const UpdateDownloadOptions& options,
+                                      const UpdateEventSink& events, const std::atomic<bool>* stop);
+  std::expected<void, Error> install(std::uint32_t rid, const std::atomic<bool>* stop);
+  std::expected<std::shared_ptr<Pending>, Error> find(std::uint32_t rid);
   std::expected<std::filesystem::path, std::string> install_target() const;
   void log(std::string_view line) const;
 

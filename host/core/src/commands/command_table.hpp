@@ -25,12 +25,7 @@ enum class RunOn {
   learner_then_data_file_queue,
 };
 
-// Hands a progress event of the running command to the caller's channel, in order.
-using Emit = std::function<void(const Json& event)>;
-
-// A command with its checked arguments bound in. A task that runs off the main thread owns
-// copies of what it uses, except the router's stop flag (the router joins its workers first).
-using Task = std::function<CommandResult(const Emit& emit)>;
+// Emit and Task, a command with its arguments bound in, are declared beside the router.
 
 // The rest of a command once the learner has answered, or the command's error.
 using Continue = std::function<void(std::expected<Task, std::string> rest)>;
@@ -64,13 +59,16 @@ std::span<const CommandSpec> network_commands();
 std::span<const CommandSpec> window_commands();
 std::span<const CommandSpec> updater_commands();
 
-inline CommandResult to_result(std::expected<std::string, std::string> text) {
-  if (!text) return std::unexpected(std::move(text.error()));
+// The error is a message or an Error.
+template <typename Failure>
+CommandResult to_result(std::expected<std::string, Failure> text) {
+  if (!text) return std::unexpected(Error(std::move(text.error())));
   return Json(std::move(*text));
 }
 
-inline CommandResult to_result(std::expected<void, std::string> done) {
-  if (!done) return std::unexpected(std::move(done.error()));
+template <typename Failure>
+CommandResult to_result(std::expected<void, Failure> done) {
+  if (!done) return std::unexpected(Error(std::move(done.error())));
   return Json(nullptr);
 }
 

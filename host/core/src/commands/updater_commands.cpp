@@ -64,9 +64,9 @@ std::expected<Task, std::string> prepare_check(const Arguments& args,
 }
 
 // The updater's two calls that fetch a package, which take the same arguments.
-using DownloadCall = std::expected<void, std::string> (Updater::*)(std::uint32_t,
-                                                                   const UpdateDownloadOptions&,
-                                                                   const UpdateEventSink&);
+using DownloadCall = std::expected<void, Error> (Updater::*)(std::uint32_t,
+                                                             const UpdateDownloadOptions&,
+                                                             const UpdateEventSink&);
 
 template <DownloadCall Call>
 std::expected<Task, std::string> prepare_download(const Arguments& args,

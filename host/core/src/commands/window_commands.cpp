@@ -81,7 +81,8 @@ std::expected<AskTask, std::string> prepare_save_text(const Arguments& args,
   // What cannot be opened again is not saved.
   if (text->size() > kMaxTextFileBytes) {
     return std::unexpected(args.error(
-        "text", "larger than " + std::to_string(kMaxTextFileBytes / (1024 * 1024)) + " MiB"));
+        "text",
+        "larger than " + std::to_string(kMaxTextFileBytes / (std::size_t{1024} * 1024)) + " MiB"));
   }
   // Shared, so the text is never copied on the window's thread.
   auto shared_text = std::make_shared<const std::string>(std::move(*text));

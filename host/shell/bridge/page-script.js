@@ -1,16 +1,13 @@
-#pragma once
-
-namespace verbolt::shell {
-
 // The command bridge in the page is two scripts, both injected at document start into the top
 // frame of interface pages only, each a function of one configuration object.
 //
 // The raw message handler lives in a script world of its own, where no page script and no frame
-// can reach it; kWorldScript runs there and is the only thing that posts to it. kPageScript runs
+// can reach it; world-script.js runs there and is the only thing that posts to it. This script runs
 // in the page's world and defines window.verboltHost:
 //   invoke(command, args = {}, onEvent) -> Promise of the JSON result, rejected with an Error
-//     carrying the host's error text. A call with onEvent gets a channel name, unique per
-//     document, and onEvent receives that channel's events.
+//     carrying the host's error text as its message and the error's kind as `kind` ("failed",
+//     "stopped", "closing", "stalled", "network", "refused"). A call with onEvent gets a
+//     channel name, unique per document, and onEvent receives that channel's events.
 //   metadata: { target, arch } of the build, for the update check.
 // The two worlds share only the DOM: requests, replies and events travel as custom events on the
 // document, the message as the JSON text the page script made itself (so the host only copies
@@ -18,12 +15,14 @@ namespace verbolt::shell {
 //
 // Configuration: { requestEvent, replyEvent, eventEvent, maxMessageBytes, maxNesting, pieceLength,
 // metadata: { target, arch }, handlerStandIn }.
-
+//
 // The page's world. invoke accepts plain JSON data only and refuses anything else at once, with
 // an Error saying where and what: a function or symbol would be dropped by the message channel
 // without an answer, and a typed array or deep nesting would only fail in the host after costly
 // work.
-inline constexpr const char* kPageScript = R"JS((config) => {
+//
+// One function expression, called by the host with the configuration (script_bridge.cpp).
+(config) => {
   'use strict';
   if (window.verboltHost) return;
 
@@ -156,13 +155,19 @@ inline constexpr const char* kPageScript = R"JS((config) => {
     }
   });
 
+  const hostError = (message, kind) => {
+    const error = new Error(message);
+    if (typeof kind === 'string') error.kind = kind;
+    return error;
+  };
+
   document.addEventListener(config.replyEvent, (event) => {
-    const { id, ok, text, message } = event.detail || {};
+    const { id, ok, text, message, kind } = event.detail || {};
     const entry = pending.get(id);
     if (!entry) return;
     pending.delete(id);
     if (ok) entry.resolve(text);
-    else entry.reject(new Error(message));
+    else entry.reject(hostError(message, kind));
   });
 
   document.addEventListener(config.eventEvent, (event) => {
@@ -239,55 +244,4 @@ inline constexpr const char* kPageScript = R"JS((config) => {
   Object.defineProperty(window, 'verboltHost', {
     value: Object.freeze(host), enumerable: false, configurable: false, writable: false,
   });
-})JS";
-
-// The bridge's own world: takes requests from the page script, posts them to the host in pieces
-// and hands back replies and events. The host delivers an event by calling
-// __verboltEvent(channel, jsonText) here.
-inline constexpr const char* kWorldScript = R"JS((config) => {
-  'use strict';
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.verbolt;
-  if (!handler || globalThis.__verboltEvent) return;
-
-  // Pieces of at most pieceLength code units, never cutting a surrogate pair in two.
-  const split = (text) => {
-    const pieces = [];
-    let start = 0;
-    do {
-      let end = Math.min(start + config.pieceLength, text.length);
-      const last = text.charCodeAt(end - 1);
-      if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
-      pieces.push(text.slice(start, end));
-      start = end;
-    } while (start < text.length);
-    return pieces;
-  };
-
-  const answer = (detail) => document.dispatchEvent(new CustomEvent(config.replyEvent, { detail }));
-
-  document.addEventListener(config.requestEvent, (event) => {
-    const detail = event.detail;
-    if (!detail || typeof detail.text !== 'string' || !Number.isSafeInteger(detail.id)) return;
-    event.preventDefault();
-    const { id, text } = detail;
-    let reply;
-    try {
-      reply = handler.postMessage(split(text));
-    } catch (error) {
-      answer({ id, ok: false, message: error instanceof Error ? error.message : String(error) });
-      return;
-    }
-    Promise.resolve(reply).then(
-      (pieces) => answer({ id, ok: true, text: Array.isArray(pieces) ? pieces.join('') : String(pieces) }),
-      (error) => answer({ id, ok: false, message: error instanceof Error ? error.message : String(error) }),
-    );
-  });
-
-  Object.defineProperty(globalThis, '__verboltEvent', {
-    value: (channel, text) => {
-      document.dispatchEvent(new CustomEvent(config.eventEvent, { detail: { channel, text } }));
-    },
-  });
-})JS";
-
-}  // namespace verbolt::shell
+}
