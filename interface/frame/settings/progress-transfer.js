@@ -126,9 +126,9 @@ async function importProgress(redraw) {
       return;
     }
     if (!(await showConfirm(fillIn(__('tools.data.import_confirm'), { name: answer.name })))) return;
-    // Without a copy of the current data nothing is replaced.
-    await backupBeforeReplacing('import');
     try {
+      // Without a copy of the current data nothing is replaced.
+      await backupBeforeReplacing('import');
       await replaceAllData(checked.document, checked.customList);
     } catch (error) {
       console.error('[settings] import failed:', error);
