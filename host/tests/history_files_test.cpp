@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "fake_window.hpp"
 #include "queued_main_thread.hpp"
@@ -145,7 +146,7 @@ TEST_F(HistoryFilesTest, CommandsAppendPublishAndReadThroughTheSyncFolder) {
 
 TEST_F(HistoryFilesTest, ASyncFolderThatIsNotThereIsAnAnswerNotAFailure) {
   const std::string gone = (directory_ / "unmounted").string();
-  for (const char* command : {"publish_history", "read_sync_histories"}) {
+  for (const char* command : {"publish_history", "read_sync_histories", "watch_sync_folder"}) {
     SCOPED_TRACE(command);
     const auto answer = call(command, {{"folder", gone}, {"computer", "aaaa1111"}});
     ASSERT_TRUE(answer.has_value());
@@ -169,6 +170,8 @@ TEST_F(HistoryFilesTest, RefusesArgumentsThatCouldReachElsewhere) {
     EXPECT_FALSE(call("publish_history", args).has_value());
   }
   EXPECT_FALSE(call("append_history", {{"lines", "no newline"}}).has_value());
+  EXPECT_FALSE(call("append_history", {{"lines", "a\n"}, {"file", "app_data.json"}}).has_value());
+  EXPECT_TRUE(call("append_history", {{"lines", "a\n"}, {"file", "history-others.jsonl"}}).has_value());
 }
 
 TEST_F(HistoryFilesTest, TheFolderDialogAnswersTheChosenFolderOrNothing) {
@@ -180,6 +183,42 @@ TEST_F(HistoryFilesTest, TheFolderDialogAnswersTheChosenFolderOrNothing) {
                  [&] { window_.answer(FileChoice(std::nullopt)); })
                 .value(),
             (Json{{"chosen", false}}));
+}
+
+TEST_F(HistoryFilesTest, AWatchTellsEachChangeOfTheOthersFilesUntilStopped) {
+  const std::string sync = (directory_ / "sync").string();
+  std::optional<CommandResult> result;
+  int changes = 0;
+  router_.dispatch(
+      "watch_sync_folder", {{"folder", sync}}, [&](CommandResult r) { result = std::move(r); },
+      [&](const Json& event) {
+        EXPECT_EQ(event, (Json{{"changed", true}}));
+        ++changes;
+      });
+  // Made after the watch began, then a file delivered the way a sync service does: written
+  // under a hidden name, renamed into place.
+  const auto wait_for_change = [&](int count) {
+    for (int turn = 0; turn < 500 && changes < count; ++turn) {
+      if (main_thread_.pending() > 0) {
+        main_thread_.run_next();
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  };
+  fs::create_directories(directory_ / "sync" / "Verbolt");
+  wait_for_change(1);
+  ASSERT_GE(changes, 1);
+  const int before = changes;
+  write(directory_ / "sync" / "Verbolt" / ".syncthing.bbbb2222.jsonl.tmp", "{}\n");
+  fs::rename(directory_ / "sync" / "Verbolt" / ".syncthing.bbbb2222.jsonl.tmp",
+             directory_ / "sync" / "Verbolt" / "bbbb2222.jsonl");
+  wait_for_change(before + 1);
+  EXPECT_GT(changes, before);
+  EXPECT_FALSE(result.has_value());
+  ASSERT_TRUE(call("stop_watching_sync_folder", Json::object()).has_value());
+  while (!result) main_thread_.run_next();
+  EXPECT_EQ(result->value(), (Json{{"ok", true}}));
 }
 
 }  // namespace

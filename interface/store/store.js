@@ -24,6 +24,7 @@ import {
   writeDataDocument,
 } from './files.js';
 import { LOCAL_KEYS, removeLocal } from './local-keys.js';
+import { recordEvent, savedWithEvent } from './history/history-record.js';
 import { isPlainObject } from './json-values.js';
 import { MODE_FLASH, MODE_WRITE, normalizeMode } from './study-mode.js';
 
@@ -234,15 +235,17 @@ export function saveSession(deckId, limit, record, mode) {
  * An answer's two saves in one write: the phrase's progress record, then,
  * unless `session` is null, the session record ({ deckId, limit, record })
  * — the document left is what `saveWordProgress` then `saveSession` leave.
+ * `answered` ({ ok, at }: right or wrong, its time in ms) goes into the history.
  * Resolves to the phrase's record it replaced ({ lvl, next }, or null).
  */
-export function saveAnswer(phraseKey, lvl, next, mode, session) {
-  return changeDocument((document) => {
+export function saveAnswer(phraseKey, lvl, next, mode, session, answered = null) {
+  const event = answered && { e: 'answer', k: phraseKey, m: normalizeMode(mode), ok: answered.ok, lvl, next };
+  return savedWithEvent(event && recordEvent(event, answered.at), changeDocument((document) => {
     const replaced = progressRecord(document, phraseKey, mode);
     setProgress(document, phraseKey, lvl, next, mode);
     setChosenSession(document, session, mode);
     return replaced;
-  });
+  }));
 }
 
 // A function decides in the write's own turn, so a session left while earlier
@@ -258,7 +261,8 @@ function setChosenSession(document, session, mode) {
  * stored as for `saveAnswer`.
  */
 export function restoreAnswer(phraseKey, record, mode, session) {
-  return changeDocument((document) => {
+  const undo = { e: 'undo', k: phraseKey, m: normalizeMode(mode), lvl: record?.lvl ?? -1, next: record?.next ?? 0 };
+  return savedWithEvent(recordEvent(undo), changeDocument((document) => {
     if (record) {
       setProgress(document, phraseKey, record.lvl, record.next, mode);
     } else {
@@ -266,7 +270,7 @@ export function restoreAnswer(phraseKey, record, mode, session) {
       if (isPlainObject(map)) delete map[phraseKey];
     }
     setChosenSession(document, session, mode);
-  });
+  }));
 }
 
 export function loadSession(deckId, limit, mode) {
@@ -287,9 +291,9 @@ export function loadDeckOrder() {
 }
 
 export function saveDeckOrder(order) {
-  return changeDocument((document) => {
+  return savedWithEvent(recordEvent({ e: 'deck-order', order: structuredClone(order) }), changeDocument((document) => {
     document[DOCUMENT_KEYS.DECK_ORDER] = structuredClone(order);
-  });
+  }));
 }
 
 export function loadCustomList() {
@@ -304,35 +308,37 @@ export function saveCustomList(list) {
 
 /** Puts `phrase` on the personal list unless it is there; answers whether it was added. */
 export function addCustomPhrase(phrase) {
-  return changeList((list) => {
+  return savedWithEvent(recordEvent({ e: 'word-add', k: phrase }), changeList((list) => {
     if (list.includes(phrase)) return false;
     list.push(phrase);
     return true;
-  });
+  }));
 }
 
 /** Takes `phrase` off the personal list; answers whether it was there. */
 export function removeCustomPhrase(phrase) {
-  return changeList((list) => {
+  return savedWithEvent(recordEvent({ e: 'word-remove', k: phrase }), changeList((list) => {
     const index = list.indexOf(phrase);
     if (index < 0) return false;
     list.splice(index, 1);
     return true;
-  });
+  }));
 }
 
-export function resetDeckProgress(phraseKeys, mode) {
-  return changeDocument((document) => {
+export function resetDeckProgress(phraseKeys, mode, deckId = '') {
+  const reset = { e: 'reset-deck', deck: deckId, keys: [...phraseKeys], m: normalizeMode(mode) };
+  return savedWithEvent(recordEvent(reset), changeDocument((document) => {
     const map = document[progressMember(mode)];
     if (!isPlainObject(map)) return;
     for (const key of phraseKeys) delete map[key];
-  });
+  }));
 }
 
 // A failing step ends the reset with its error; the steps before it stay done.
 // The learner has confirmed discarding everything, so a document that
 // cannot be read is replaced too rather than blocking the reset.
 export async function resetAllProgress() {
+  await recordEvent({ e: 'reset' });
   await changeDocument(
     (document) => {
       delete document[PROGRESS_MEMBERS[MODE_FLASH]];
@@ -362,6 +368,7 @@ export async function loadAllData() {
  * confirmed, of values already checked). A document that cannot be read is replaced too.
  */
 export async function replaceAllData(document, customList) {
+  await recordEvent({ e: 'import', ...progressStateOf(document, customList) });
   await changeDocument(
     (current) => {
       for (const key of Object.keys(current)) delete current[key];
@@ -370,4 +377,53 @@ export async function replaceAllData(document, customList) {
     { replaceUnreadable: true },
   );
   await saveCustomList(customList);
+}
+
+// The part of the stored state the history replays to: every progress map, My Words and the
+// deck order; sessions stay this computer's own.
+function progressStateOf(document, words) {
+  const progress = {};
+  for (const [member, map] of Object.entries(document)) {
+    if (member.startsWith('word_progress') && isPlainObject(map)) progress[member] = structuredClone(map);
+  }
+  const order = document[DOCUMENT_KEYS.DECK_ORDER];
+  return { progress, words: [...words], order: isPlainObject(order) ? structuredClone(order) : null };
+}
+
+/** The progress maps, My Words and the deck order as stored ({ progress, words, order }). */
+export async function loadProgressState() {
+  const [document, words] = await Promise.all([readDocument((value) => value), loadCustomList()]);
+  return progressStateOf(document, words);
+}
+
+/**
+ * Stores the progress the history replayed to (`state` as loadProgressState answers it) where
+ * the stored one differs, in one write per file; recorded in no history. Answers whether
+ * anything changed.
+ */
+export async function storeReplayedState(state) {
+  const changedDocument = await changeDocument((document) => {
+    let changed = false;
+    const members = new Set([...Object.keys(document).filter((member) => member.startsWith('word_progress')), ...Object.keys(state.progress)]);
+    for (const member of members) {
+      const replayed = state.progress[member];
+      if (JSON.stringify(document[member]) === JSON.stringify(replayed)) continue;
+      changed = true;
+      if (replayed) document[member] = structuredClone(replayed);
+      else delete document[member];
+    }
+    const order = document[DOCUMENT_KEYS.DECK_ORDER] ?? null;
+    if (JSON.stringify(order) !== JSON.stringify(state.order)) {
+      changed = true;
+      if (state.order) document[DOCUMENT_KEYS.DECK_ORDER] = structuredClone(state.order);
+      else delete document[DOCUMENT_KEYS.DECK_ORDER];
+    }
+    return changed;
+  });
+  const changedList = await changeList((list) => {
+    if (JSON.stringify(list) === JSON.stringify(state.words)) return false;
+    list.splice(0, list.length, ...state.words);
+    return true;
+  });
+  return changedDocument || changedList;
 }

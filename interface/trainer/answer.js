@@ -2,7 +2,8 @@
 // changed by the mode's rule, the progress and session records stored, and
 // whoever listens (the streak) told, before the caller draws the next view.
 
-import { gradeAnswer } from './model.js';
+import { historyClock } from '../store/history/history-log.js';
+import { gradeAnswer, nowSeconds } from './model.js';
 import { getTrainerState, saveAnswerState } from './trainer-state.js';
 
 const _answerListeners = new Set();
@@ -22,11 +23,13 @@ export function onAnswerSaved(listener) {
  * the caller may draw the next view.
  */
 export async function answerPhrase(state, phrase, correct) {
-  const record = gradeAnswer(state.items[phrase], correct);
+  // Graded at the time the history records it at, so replaying the history grades the same.
+  const at = historyClock();
+  const record = gradeAnswer(state.items[phrase], correct, nowSeconds(at));
   Object.assign(state.items[phrase], record);
   state.study.recordInSession(state, phrase, correct);
   // Both records in one write; the session record only while the session still runs.
-  const replaced = await saveAnswerState(state, phrase, record);
+  const replaced = await saveAnswerState(state, phrase, record, { ok: correct, at });
   if (getTrainerState() !== state) return false;
   for (const listener of _answerListeners) await listener({ state, phrase, replaced });
   return getTrainerState() === state;

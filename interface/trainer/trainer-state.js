@@ -45,10 +45,10 @@ export function trainerContainer() {
 /**
  * Stores an answer's progress `record` for `phrase` and, while `state` is still the running
  * session when the write happens, its session record, in one write. Resolves to the phrase's
- * progress record it replaced (null if none).
+ * progress record it replaced (null if none). `answered` ({ ok, at }) goes into the history.
  */
-export async function saveAnswerState(state, phrase, record) {
-  return saveAnswer(phrase, record.lvl, record.next, state.mode, runningSession(state));
+export async function saveAnswerState(state, phrase, record, answered = null) {
+  return saveAnswer(phrase, record.lvl, record.next, state.mode, runningSession(state), answered);
 }
 
 // The session record of `state` as it is when the write happens, while it is still the running

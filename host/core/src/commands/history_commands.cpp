@@ -1,7 +1,8 @@
-// append_history: this computer's history, flushed to disk before the answer counts as saved.
+// append_history: this computer's history (or what it merged of the others'), flushed to disk before the answer counts as saved.
 // choose_sync_folder: the learner picks the sync folder in the window's native dialog.
 // publish_history, read_sync_histories: this computer's copy in <sync folder>/Verbolt/ and the
-// other computers' files beside it. A sync folder's trouble (missing, read-only, full) is an
+// other computers' files beside it. watch_sync_folder, stop_watching_sync_folder: a change of
+// those files told to the page as it happens. A sync folder's trouble (missing, read-only, full) is an
 // answer the interface tells the learner about, not a failed command.
 
 #ifdef VERBOLT_AUTOMATION
@@ -22,6 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kHistoryFile = "history.jsonl";
+// What this computer has merged of the others' histories, kept so that a file in the sync folder
+// replaced by an older copy takes nothing back.
+constexpr std::string_view kMergedFile = "history-others.jsonl";
 constexpr std::string_view kSyncSubfolder = "Verbolt";
 constexpr std::string_view kHistorySuffix = ".jsonl";
 
@@ -58,17 +62,23 @@ std::expected<std::string, std::string> take_computer(const Arguments& args) {
 
 std::expected<Task, std::string> prepare_append(const Arguments& args,
                                                 const CommandServices& services) {
+  auto file = args.take_optional_text("file");
+  if (!file) return std::unexpected(file.error());
+  const std::string name = file->value_or(std::string(kHistoryFile));
+  if (name != kHistoryFile && name != kMergedFile) {
+    return std::unexpected(args.error("file", "expected \"history.jsonl\" or \"history-others.jsonl\""));
+  }
   auto lines = args.take_text("lines");
   if (!lines) return std::unexpected(lines.error());
   if (lines->empty() || lines->back() != '\n') {
     return std::unexpected(args.error("lines", "expected lines each ended by \\n"));
   }
-  return [directory = services.context.data_dir, text = std::move(*lines)](
+  return [directory = services.context.data_dir, name, text = std::move(*lines)](
              const Emit&) -> CommandResult {
     if (!directory) return std::unexpected("path: " + directory.error());
     std::error_code ignored;
     fs::create_directories(*directory, ignored);
-    if (auto appended = append_history_lines(*directory / kHistoryFile, text); !appended) {
+    if (auto appended = append_history_lines(*directory / name, text); !appended) {
       return std::unexpected("history: " + std::string(history_problem_name(appended.error().problem)) +
                              ": " + appended.error().detail);
     }
@@ -136,6 +146,33 @@ std::expected<Task, std::string> prepare_read(const Arguments& args, const Comma
   };
 }
 
+// Runs until stopped, with an event { changed: true } after each change of the files in
+// <folder>/Verbolt/; answers { ok: true } once stopped, or the trouble that kept it from watching.
+std::expected<Task, std::string> prepare_watch(const Arguments& args,
+                                               const CommandServices& services) {
+  auto folder = take_folder(args);
+  if (!folder) return std::unexpected(folder.error());
+  // Registered here, on the main thread, so that a stop asked for after this ends it.
+  auto watch = services.folder_watches.start(*folder);
+  if (!watch) {
+    // Told as the folder's trouble, like the other sync-folder commands.
+    return [answer = trouble(watch.error())](const Emit&) { return CommandResult(answer); };
+  }
+  return [&watches = services.folder_watches, watch = *watch](const Emit& emit) -> CommandResult {
+    auto watched = watches.wait(*watch, [&emit] { emit(Json{{"changed", true}}); });
+    if (!watched) return trouble(watched.error());
+    return Json{{"ok", true}};
+  };
+}
+
+std::expected<Task, std::string> prepare_stop_watching(const Arguments&,
+                                                       const CommandServices& services) {
+  return [&watches = services.folder_watches](const Emit&) -> CommandResult {
+    watches.stop_all();
+    return Json(nullptr);
+  };
+}
+
 // Test builds only: VERBOLT_TEST_CHOOSER_FOLDER, when set, is the learner's choice and no dialog
 // is shown; empty means they cancelled.
 bool answer_for_tests(const FileChosen& done) {
@@ -170,6 +207,8 @@ constexpr CommandSpec kCommands[] = {
     {"publish_history", RunOn::data_file_queue, prepare_publish},
     {"read_sync_histories", RunOn::own_thread, prepare_read},
     {"choose_sync_folder", RunOn::learner_then_data_file_queue, nullptr, prepare_choose},
+    {"watch_sync_folder", RunOn::own_thread, prepare_watch},
+    {"stop_watching_sync_folder", RunOn::main_thread, prepare_stop_watching},
 };
 
 }  // namespace
