@@ -398,12 +398,18 @@ export async function loadProgressState() {
 
 /**
  * Stores the progress the history replayed to (`state` as loadProgressState answers it) where
- * the stored one differs, in one write per file; recorded in no history. Answers whether
- * anything changed.
+ * the stored one differs, in one write per file; recorded in no history. `isCurrent()`, asked in
+ * each file's turn, tells whether the replay still holds every change (else nothing more is
+ * written and the answer is 'stale'). Answers whether anything changed.
  */
-export async function storeReplayedState(state) {
+export async function storeReplayedState(state, isCurrent = () => true) {
+  let stale = false;
   const changedDocument = await changeDocument((document) => {
     let changed = false;
+    if (!isCurrent()) {
+      stale = true;
+      return false;
+    }
     const members = new Set([...Object.keys(document).filter((member) => member.startsWith('word_progress')), ...Object.keys(state.progress)]);
     for (const member of members) {
       const replayed = state.progress[member];
@@ -420,10 +426,16 @@ export async function storeReplayedState(state) {
     }
     return changed;
   });
+  if (stale) return 'stale';
   const changedList = await changeList((list) => {
+    if (!isCurrent()) {
+      stale = true;
+      return false;
+    }
     if (JSON.stringify(list) === JSON.stringify(state.words)) return false;
     list.splice(0, list.length, ...state.words);
     return true;
   });
+  if (stale) return 'stale';
   return changedDocument || changedList;
 }

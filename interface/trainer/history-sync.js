@@ -4,7 +4,7 @@
 // start, when the window gets the focus and when one of their files changes.
 
 import {
-  MERGED_FILE, appendHistoryFile, compactHistory, historyComputer, onHistoryAppended,
+  MERGED_FILE, appendHistoryFile, compactHistory, historyComputer, historySequence, onHistoryAppended,
   readHistoryFile, startHistory,
 } from '../store/history/history-log.js';
 import { HISTORY_FILE, historyLine, parseHistoryText } from '../store/history/history-lines.js';
@@ -30,6 +30,7 @@ const status = {
   published: false,
 };
 const statusListeners = new Set();
+const mergedListeners = new Set();
 let started = false;
 let merging = Promise.resolve();
 let watching = null;
@@ -43,6 +44,11 @@ export function syncStatus() {
 export function onSyncStatus(listener) {
   statusListeners.add(listener);
   return () => statusListeners.delete(listener);
+}
+
+/** Runs `listener()` after each merge that changed the stored progress. */
+export function onProgressMerged(listener) {
+  mergedListeners.add(listener);
 }
 
 function tell() {
@@ -87,9 +93,19 @@ async function publish(computer) {
   if (!answer.ok) status.problem = answer.problem;
 }
 
+// Changes recorded while a merge reads and replays make its replay stale: it starts again.
+const MERGE_TRIES = 5;
+
 async function mergeOnce() {
+  for (let tries = 1; ; tries += 1) {
+    const merged = await mergeAtSequence(historySequence());
+    if (merged.stored !== 'stale' || tries === MERGE_TRIES) return merged;
+  }
+}
+
+async function mergeAtSequence(sequence) {
   const computer = historyComputer();
-  if (!computer) return;
+  if (!computer) return null;
   const [ownText, mergedText] = await Promise.all([readHistoryFile(HISTORY_FILE), readHistoryFile(MERGED_FILE)]);
   const own = parseHistoryText(ownText, { computer }).events;
   const merged = parseHistoryText(mergedText).events.filter((event) => event.c !== computer);
@@ -114,28 +130,37 @@ async function mergeOnce() {
     await publish(computer);
   }
   status.computers = new Set(merged.map((event) => event.c)).size;
-  await storeReplayedState(replayHistory([...own, ...merged]));
+  const stored = await storeReplayedState(replayHistory([...own, ...merged]), () => historySequence() === sequence);
   tell();
-  return { own, merged };
+  if (stored === true) for (const listener of mergedListeners) listener();
+  return { own, merged, stored, sequence };
 }
 
-/** Merges every computer's history into the stored progress now (one merge at a time). */
+/**
+ * Merges every computer's history into the stored progress now (one merge at a time). Answers
+ * { own, merged, stored } (stored: whether the stored progress changed), or null without a history.
+ */
 export function mergeHistories() {
-  const run = merging.then(mergeOnce);
+  return inMergeTurn(mergeOnce);
+}
+
+// Merges and compaction read and write the same files: one at a time.
+function inMergeTurn(task) {
+  const run = merging.then(task);
   merging = run.catch((error) => console.error('[history] merge failed:', error));
   return run;
 }
 
 // A snapshot in place of this computer's lines once they are many; what it stands for of the
 // others' is dropped from the merged file too.
-async function compactIfLong({ own, merged }) {
+async function compactIfLong({ own, merged, sequence }) {
   if (own.length <= COMPACT_AFTER_LINES) return;
   const computer = historyComputer();
   const events = [...own, ...merged];
   const previous = own.filter((event) => event.e === 'snapshot').at(-1);
   const { progress, words, order, seen } = snapshotContent(events);
   const daily = dailyCounts(previous?.daily, own.filter((event) => event.s > (previous?.s ?? 0)), computer, Date.now());
-  await compactHistory({ progress, words, order, daily, seen });
+  if (!(await compactHistory({ progress, words, order, daily, seen }, sequence))) return;
   const left = merged.filter((event) => event.s > (seen[event.c] ?? 0));
   await globalThis.verboltHost.invoke('write_data_file', { filename: MERGED_FILE, contents: left.map(historyLine).join('') });
 }
@@ -189,7 +214,7 @@ export async function startHistorySync() {
   if (!(await startHistory(loadProgressState))) return;
   status.folder = await loadSyncFolder();
   const seen = await mergeHistories();
-  if (seen) await compactIfLong(seen);
+  if (seen) await inMergeTurn(() => compactIfLong(seen));
   onHistoryAppended(publishSoon);
   watchFolder();
 }

@@ -11,6 +11,8 @@ export const COMPUTER_ID_FILE = 'computer-id';
 export const MERGED_FILE = 'history-others.jsonl';
 
 let kept = null;
+// Settles once startHistory has read where the history stands; null before it is called.
+let starting = null;
 const appendedListeners = new Set();
 
 /** Runs `listener()` after each line this computer appended to its history. */
@@ -50,8 +52,13 @@ export function appendHistoryFile(name, lines) {
  * without a history starts one with a snapshot of `currentState()` ({ progress, words, order }).
  * Answers { computer, events } (this computer's events, as read).
  */
-export async function startHistory(currentState) {
-  if (getRuntime() !== RUNTIME_NATIVE) return null;
+export function startHistory(currentState) {
+  if (getRuntime() !== RUNTIME_NATIVE) return Promise.resolve(null);
+  starting ??= readWhereItStands(currentState);
+  return starting;
+}
+
+async function readWhereItStands(currentState) {
   const computer = await computerId();
   const { events } = parseHistoryText(await readHistoryFile(HISTORY_FILE), { computer });
   const last = events.reduce((latest, event) => (event.s > latest.s ? event : latest), { s: 0, t: 0 });
@@ -67,6 +74,11 @@ export async function startHistory(currentState) {
 /** Whether the history is being kept; this computer's id when it is. */
 export function historyComputer() {
   return kept?.computer ?? null;
+}
+
+/** The sequence number of this computer's latest event (0 before the history is kept). */
+export function historySequence() {
+  return kept?.seq ?? 0;
 }
 
 /**
@@ -87,10 +99,15 @@ function stampEvent(fields, at = historyClock()) {
 /**
  * Appends an event ({ e, ... }) to this computer's history, `at` its time (historyClock's by
  * default). Resolves once the line is on disk; lines go out in the order they were recorded.
- * Resolves at once while the history is not kept.
+ * Resolves at once while the history is not kept; an event recorded while the history starts
+ * is appended once it has (in the order recorded).
  */
 export function recordEvent(fields, at) {
-  if (!kept) return Promise.resolve();
+  if (!kept) return starting ? starting.then((started) => (started ? appendEvent(fields, at) : undefined)) : Promise.resolve();
+  return appendEvent(fields, at);
+}
+
+function appendEvent(fields, at) {
   const line = historyLine(stampEvent(fields, at));
   // The host's queue keeps the order the appends were asked in; the chain only tells listeners.
   const appended = appendHistoryFile(HISTORY_FILE, line);
@@ -102,9 +119,14 @@ export function recordEvent(fields, at) {
 
 /**
  * Replaces this computer's history with one snapshot (`content`: progress, words, order, daily,
- * seen) that stands for every line before it.
+ * seen) that stands for every line before it, made over the history as of sequence number
+ * `sequence`. Nothing is replaced when an event came since (answers whether it was). The
+ * replacement goes through the host's queue that the appends take, so a line appended after it
+ * follows the snapshot.
  */
-export async function compactHistory(content) {
-  if (!kept) return;
-  await writeFileText(HISTORY_FILE, historyLine(stampEvent({ e: 'snapshot', ...content })));
+export async function compactHistory(content, sequence) {
+  if (!kept || kept.seq !== sequence) return false;
+  const contents = historyLine(stampEvent({ e: 'snapshot', ...content }));
+  await globalThis.verboltHost.invoke('write_data_file', { filename: HISTORY_FILE, contents });
+  return true;
 }
