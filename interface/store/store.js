@@ -235,12 +235,13 @@ export function saveSession(deckId, limit, record, mode) {
  * An answer's two saves in one write: the phrase's progress record, then,
  * unless `session` is null, the session record ({ deckId, limit, record })
  * — the document left is what `saveWordProgress` then `saveSession` leave.
- * `answered` ({ ok, at }: right or wrong, its time in ms) goes into the history.
+ * The history records the answer at `at` (ms; the history's clock by default), right when the
+ * level it leaves is above 0: only a wrong answer leaves level 0.
  * Resolves to the phrase's record it replaced ({ lvl, next }, or null).
  */
-export function saveAnswer(phraseKey, lvl, next, mode, session, answered = null) {
-  const event = answered && { e: 'answer', k: phraseKey, m: normalizeMode(mode), ok: answered.ok, lvl, next };
-  return savedWithEvent(event && recordEvent(event, answered.at), changeDocument((document) => {
+export function saveAnswer(phraseKey, lvl, next, mode, session, at = undefined) {
+  const event = { e: 'answer', k: phraseKey, m: normalizeMode(mode), ok: lvl > 0, lvl, next };
+  return savedWithEvent(recordEvent(event, at), changeDocument((document) => {
     const replaced = progressRecord(document, phraseKey, mode);
     setProgress(document, phraseKey, lvl, next, mode);
     setChosenSession(document, session, mode);

@@ -29,7 +29,7 @@ export async function answerPhrase(state, phrase, correct) {
   Object.assign(state.items[phrase], record);
   state.study.recordInSession(state, phrase, correct);
   // Both records in one write; the session record only while the session still runs.
-  const replaced = await saveAnswerState(state, phrase, record, { ok: correct, at });
+  const replaced = await saveAnswerState(state, phrase, record, at);
   if (getTrainerState() !== state) return false;
   for (const listener of _answerListeners) await listener({ state, phrase, replaced });
   return getTrainerState() === state;

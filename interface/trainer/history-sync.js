@@ -11,6 +11,7 @@ import { HISTORY_FILE, historyLine, parseHistoryText } from '../store/history/hi
 import { loadSyncFolder, saveSyncFolder } from '../store/history/sync-folder-setting.js';
 import { computerOfSyncFile } from '../store/history/sync-file-names.js';
 import { loadProgressState, storeReplayedState } from '../store/store.js';
+import { recordEvent } from '../store/history/history-record.js';
 import { dailyCounts } from './history-daily.js';
 import { replayHistory, snapshotContent } from './history-merge.js';
 
@@ -96,14 +97,44 @@ async function publish(computer) {
 // Changes recorded while a merge reads and replays make its replay stale: it starts again.
 const MERGE_TRIES = 5;
 
-async function mergeOnce() {
+async function mergeOnce(atStart = false) {
   for (let tries = 1; ; tries += 1) {
-    const merged = await mergeAtSequence(historySequence());
+    const merged = await mergeAtSequence(historySequence(), atStart);
     if (merged.stored !== 'stale' || tries === MERGE_TRIES) return merged;
   }
 }
 
-async function mergeAtSequence(sequence) {
+// The same progress, whatever order the maps' members are in.
+function canonical(value) {
+  if (Array.isArray(value)) return value.map(canonical);
+  if (value === null || typeof value !== 'object') return value;
+  return Object.fromEntries(Object.keys(value).sort().map((key) => [key, canonical(value[key])]));
+}
+
+function sameState(a, b) {
+  return JSON.stringify(canonical({ ...a, words: null })) === JSON.stringify(canonical({ ...b, words: null }))
+    && JSON.stringify(a.words) === JSON.stringify(b.words);
+}
+
+// At start, with no other computer's events, what this computer's history replays to is only
+// stored when the stored state is the history's but for its last event: a kill between the
+// history's write and the state's. A stored state that differs otherwise was changed outside
+// the history (an older program, an edit of the file): it wins, and a snapshot of it starts the
+// history again from there. Answers whether the replayed progress is to be stored.
+async function putRightAtStart(own, replayed, sequence) {
+  const stored = await loadProgressState();
+  if (sameState(stored, replayed)) return false;
+  const last = own.reduce((latest, event) => (event.s > latest.s ? event : latest));
+  if (last.e !== 'snapshot' && sameState(stored, replayHistory(own.filter((event) => event !== last)))) return true;
+  if (historySequence() === sequence) {
+    const previous = own.filter((event) => event.e === 'snapshot').at(-1);
+    const daily = dailyCounts(previous?.daily, own.filter((event) => event.s > (previous?.s ?? 0)), historyComputer(), Date.now());
+    await recordEvent({ e: 'snapshot', ...stored, daily });
+  }
+  return false;
+}
+
+async function mergeAtSequence(sequence, atStart) {
   const computer = historyComputer();
   if (!computer) return null;
   const [ownText, mergedText] = await Promise.all([readHistoryFile(HISTORY_FILE), readHistoryFile(MERGED_FILE)]);
@@ -130,7 +161,12 @@ async function mergeAtSequence(sequence) {
     await publish(computer);
   }
   status.computers = new Set(merged.map((event) => event.c)).size;
-  const stored = await storeReplayedState(replayHistory([...own, ...merged]), () => historySequence() === sequence);
+  const replayed = replayHistory([...own, ...merged]);
+  if (atStart && !merged.length && !(await putRightAtStart(own, replayed, sequence))) {
+    tell();
+    return { own, merged, stored: false, sequence };
+  }
+  const stored = await storeReplayedState(replayed, () => historySequence() === sequence);
   tell();
   if (stored === true) for (const listener of mergedListeners) listener();
   return { own, merged, stored, sequence };
@@ -141,7 +177,7 @@ async function mergeAtSequence(sequence) {
  * { own, merged, stored } (stored: whether the stored progress changed), or null without a history.
  */
 export function mergeHistories() {
-  return inMergeTurn(mergeOnce);
+  return inMergeTurn(() => mergeOnce());
 }
 
 // Merges and compaction read and write the same files: one at a time.
@@ -213,7 +249,7 @@ export async function startHistorySync() {
   started = true;
   if (!(await startHistory(loadProgressState))) return;
   status.folder = await loadSyncFolder();
-  const seen = await mergeHistories();
+  const seen = await inMergeTurn(() => mergeOnce(true));
   if (seen) await inMergeTurn(() => compactIfLong(seen));
   onHistoryAppended(publishSoon);
   watchFolder();

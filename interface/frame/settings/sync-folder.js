@@ -47,13 +47,13 @@ function buttonsMarkup(status) {
 export function syncFolderMarkup() {
   if (getRuntime() !== RUNTIME_NATIVE) return '';
   const status = syncStatus();
-  return `<div class="settings-section transfer-section sync-section" role="group" aria-labelledby="sync-folder-label">
+  return `<div class="settings-section sync-section" role="group" aria-labelledby="sync-folder-label">
       <div>
-        <div class="transfer-label" id="sync-folder-label">${escapeText(__('sync.title'))}</div>
-        <div class="transfer-desc">${escapeText(__('sync.desc'))}</div>
+        <div class="sync-label" id="sync-folder-label">${escapeText(__('sync.title'))}</div>
+        <div class="sync-desc">${escapeText(__('sync.desc'))}</div>
       </div>
-      <div class="transfer-buttons" id="sync-folder-buttons">${buttonsMarkup(status)}</div>
-      <div id="${STATUS_ID}" class="transfer-status sync-status" role="status">${statusMarkup(status)}</div>
+      <div class="sync-buttons" id="sync-folder-buttons">${buttonsMarkup(status)}</div>
+      <div id="${STATUS_ID}" class="sync-status" role="status">${statusMarkup(status)}</div>
     </div>`;
 }
 

@@ -1,0 +1,174 @@
+// Two computers sharing one sync folder: two data homes, the real program on each, driven by
+// real input. A program on a bus of its own would hand its start over to the other (one window
+// per desktop session), so the two mostly take turns, as a laptop and a desktop do.
+
+import assert from 'node:assert/strict';
+import { cp, mkdir, readFile, readdir, rename, rm } from 'node:fs/promises';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
+import { startLearner } from './pages.mjs';
+import { SyncFolder } from './pages/sync-folder.mjs';
+import { mkdtemp } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+
+const APP_DIR = 'com.verbolt.desktop';
+
+async function twoComputers(t) {
+  const root = await mkdtemp(path.join(tmpdir(), 'verbolt-sync-'));
+  t.after(() => rm(root, { recursive: true, force: true }));
+  const folder = path.join(root, 'Sync');
+  await mkdir(folder);
+  return { root, folder, homes: { A: path.join(root, 'a', 'data'), B: path.join(root, 'b', 'data') } };
+}
+
+// The program on `home`, its sync folder chosen in the settings the first time.
+async function computer(t, home, folder, { choose = false } = {}) {
+  const learner = await startLearner(t, { dataHome: home, env: { VERBOLT_TEST_CHOOSER_FOLDER: folder } });
+  learner.sync = new SyncFolder(learner.app);
+  learner.texts = LEARNER_TOOL_TEXTS[await learner.browser.execute(() => document.documentElement.lang)] ?? LEARNER_TOOL_TEXTS.en;
+  if (choose) {
+    await learner.settings.open();
+    await learner.sync.choose();
+    await waitMerged(learner);
+    await learner.settings.back();
+  }
+  return learner;
+}
+
+const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+// The line of text `key` with any time and count.
+function linePattern(texts, key) {
+  return new RegExp(`^${escapeRegExp(texts[key]).replace(escapeRegExp('{time}'), '.+').replace(escapeRegExp('{count}'), '(\\d+)')}$`);
+}
+
+// The settings' line once the other computers were merged; answers the count it names.
+async function waitMerged(learner) {
+  const counts = [['sync.merged_none', () => 0], ['sync.merged_one', () => 1], ['sync.merged_many', (match) => Number(match[1])]];
+  let count = null;
+  await learner.sync.waitForLines((lines) => lines.some(({ text }) => counts.some(([key, number]) => {
+    const match = linePattern(learner.texts, key).exec(text);
+    if (match) count = number(match);
+    return Boolean(match);
+  })), 'a merge');
+  return count;
+}
+
+async function dataFile(home, name) {
+  return readFile(path.join(home, APP_DIR, name), 'utf8');
+}
+
+// The progress maps and My Words as stored on disk, as text.
+async function storedProgress(home) {
+  const document = JSON.parse(await dataFile(home, 'app_data.json'));
+  const list = await dataFile(home, 'user_custom.json').catch(() => '[]');
+  return JSON.stringify({ flash: document.word_progress ?? null, write: document.word_progress_write ?? null, list: JSON.parse(list) });
+}
+
+async function answerSome(learner, count, deck = 'smalltalk') {
+  await learner.trainer.study(deck);
+  for (let i = 0; i < count; i += 1) await learner.trainer.flipAndAnswerRight();
+  await learner.trainer.abortAndConfirm();
+}
+
+async function closeAll(...learners) {
+  for (const learner of learners) await learner.app.close();
+}
+
+async function syncFiles(folder) {
+  return (await readdir(path.join(folder, 'Verbolt'))).sort();
+}
+
+// What the deck list shows of the progress: today's figures and the deck's badges.
+async function deckFigures(learner) {
+  await learner.decks.waitForCards();
+  return { today: await learner.due.waitForToday(), badges: await learner.due.badges('smalltalk') };
+}
+
+test('an answer on one computer shows on the other once it starts', async (t) => {
+  const { folder, homes } = await twoComputers(t);
+  const a = await computer(t, homes.A, folder, { choose: true });
+  await answerSome(a, 2);
+  const progressOnA = await a.stored.wordProgress();
+  assert.equal(Object.keys(progressOnA).length, 2);
+  const figuresOnA = await deckFigures(a);
+  await closeAll(a);
+  // A's file in the folder holds its answers; it is the folder's only file.
+  const files = await syncFiles(folder);
+  assert.equal(files.length, 1);
+  const lines = (await readFile(path.join(folder, 'Verbolt', files[0]), 'utf8')).trim().split('\n').map((line) => JSON.parse(line));
+  assert.equal(lines.filter((line) => line.e === 'answer').length, 2);
+
+  const b = await computer(t, homes.B, folder);
+  assert.notDeepEqual(await deckFigures(b), figuresOnA, 'B showed the progress before it synced');
+  await b.settings.open();
+  await b.sync.choose();
+  assert.equal(await waitMerged(b), 1);
+  assert.deepEqual(await b.stored.wordProgress(), progressOnA);
+  await b.settings.back();
+  assert.deepEqual(await deckFigures(b), figuresOnA);
+  assert.equal((await syncFiles(folder)).length, 2);
+});
+
+test('two computers apart answer different and the same phrases, then hold byte-equal progress', async (t) => {
+  const { root, folder, homes } = await twoComputers(t);
+  const a = await computer(t, homes.A, folder, { choose: true });
+  await answerSome(a, 3);
+  await closeAll(a);
+  // Apart: A's file has not reached the folder B sees.
+  const aside = path.join(root, 'aside');
+  await rename(path.join(folder, 'Verbolt'), aside);
+  const b = await computer(t, homes.B, folder, { choose: true });
+  await answerSome(b, 2);
+  await answerSome(b, 2, 'love');
+  await closeAll(b);
+  assert.notEqual(await storedProgress(homes.A), await storedProgress(homes.B));
+  // Together again: both files in the one folder.
+  for (const name of await readdir(aside)) await cp(path.join(aside, name), path.join(folder, 'Verbolt', name));
+  for (const home of [homes.A, homes.B]) {
+    const learner = await computer(t, home, folder);
+    await learner.settings.open();
+    assert.equal(await waitMerged(learner), 1);
+    await closeAll(learner);
+  }
+  assert.equal(await storedProgress(homes.A), await storedProgress(homes.B));
+  const merged = JSON.parse(await storedProgress(homes.A));
+  // The phrases both answered were answered right three times in all, not twice.
+  assert.ok(Object.values(merged.flash).some((record) => record.lvl >= 2), JSON.stringify(merged.flash));
+});
+
+test('a reset on one computer reaches the other; My Words ends as the later change says', async (t) => {
+  const { folder, homes } = await twoComputers(t);
+  const a = await computer(t, homes.A, folder, { choose: true });
+  await a.trainer.study('smalltalk');
+  await a.trainer.addToMyWords();
+  await a.trainer.flipAndAnswerRight();
+  await a.trainer.abortAndConfirm();
+  const [phrase] = await a.stored.customList();
+  await closeAll(a);
+
+  const b = await computer(t, homes.B, folder, { choose: true });
+  assert.deepEqual(await b.stored.customList(), [phrase]);
+  await b.words.openFromDeckList();
+  await b.words.removeByClick(phrase);
+  await closeAll(b);
+
+  const a2 = await computer(t, homes.A, folder);
+  await a2.settings.open();
+  await waitMerged(a2);
+  assert.deepEqual(await a2.stored.customList(), []);
+  assert.equal(Object.keys(await a2.stored.wordProgress()).length, 1);
+  await a2.settings.askReset();
+  await a2.confirm.confirm();
+  await a2.decks.waitForCards();
+  await closeAll(a2);
+
+  const b2 = await computer(t, homes.B, folder);
+  await b2.settings.open();
+  await waitMerged(b2);
+  assert.deepEqual(await b2.stored.wordProgress(), {});
+  // The reset kept B's sync folder: it has to reach every computer.
+  assert.equal((await b2.sync.buttons()).length, 2);
+});
