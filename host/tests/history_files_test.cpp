@@ -190,7 +190,7 @@ TEST_F(HistoryFilesTest, AWatchTellsEachChangeOfTheOthersFilesUntilStopped) {
   std::optional<CommandResult> result;
   int changes = 0;
   router_.dispatch(
-      "watch_sync_folder", {{"folder", sync}}, [&](CommandResult r) { result = std::move(r); },
+      "watch_sync_folder", {{"folder", sync}, {"computer", "aaaa1111"}}, [&](CommandResult r) { result = std::move(r); },
       [&](const Json& event) {
         EXPECT_EQ(event, (Json{{"changed", true}}));
         ++changes;
@@ -215,6 +215,14 @@ TEST_F(HistoryFilesTest, AWatchTellsEachChangeOfTheOthersFilesUntilStopped) {
              directory_ / "sync" / "Verbolt" / "bbbb2222.jsonl");
   wait_for_change(before + 1);
   EXPECT_GT(changes, before);
+  // Its own file's changes are not told (given a while to arrive if they were).
+  const int with_others = changes;
+  std::ofstream(directory_ / "sync" / "Verbolt" / "aaaa1111.jsonl", std::ios::app) << "{}\n";
+  for (int turn = 0; turn < 30; ++turn) {
+    while (main_thread_.pending() > 0) main_thread_.run_next();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(changes, with_others);
   EXPECT_FALSE(result.has_value());
   ASSERT_TRUE(call("stop_watching_sync_folder", Json::object()).has_value());
   while (!result) main_thread_.run_next();

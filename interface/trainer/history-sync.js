@@ -206,7 +206,7 @@ function watchFolder() {
   watching = null;
   if (!status.folder) return;
   let stopped = false;
-  const channel = globalThis.verboltHost.invoke('watch_sync_folder', { folder: status.folder }, () => {
+  const channel = globalThis.verboltHost.invoke('watch_sync_folder', { folder: status.folder, computer: historyComputer() }, () => {
     if (!stopped) mergeHistories();
   });
   channel.catch(() => {});

@@ -27,9 +27,11 @@ constexpr std::uint32_t kFileChanges =
 
 class FolderWatches::Watch {
  public:
-  Watch(FolderWatches& owner, fs::path folder, UniqueFd wake, UniqueFd notify, int sub_watch)
+  Watch(FolderWatches& owner, fs::path folder, std::string own_name, UniqueFd wake,
+        UniqueFd notify, int sub_watch)
       : owner_(owner),
         folder_(std::move(folder)),
+        own_name_(std::move(own_name)),
         wake_(std::move(wake)),
         notify_(std::move(notify)),
         sub_watch_(sub_watch) {}
@@ -50,13 +52,14 @@ class FolderWatches::Watch {
 
   FolderWatches& owner_;
   const fs::path folder_;
+  const std::string own_name_;
   const UniqueFd wake_;
   const UniqueFd notify_;
   int sub_watch_;  // the watch of Verbolt/, -1 until it exists
 };
 
 std::expected<std::shared_ptr<FolderWatches::Watch>, HistoryError> FolderWatches::start(
-    const fs::path& folder) {
+    const fs::path& folder, std::string own_name) {
   UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake) return std::unexpected(HistoryError{HistoryProblem::other, os_error_text(errno)});
   UniqueFd notify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
@@ -72,7 +75,8 @@ std::expected<std::shared_ptr<FolderWatches::Watch>, HistoryError> FolderWatches
   }
   const int sub_watch =
       ::inotify_add_watch(notify.get(), (folder / kSyncSubfolder).c_str(), kFileChanges);
-  auto watch = std::make_shared<Watch>(*this, folder, std::move(wake), std::move(notify), sub_watch);
+  auto watch = std::make_shared<Watch>(*this, folder, std::move(own_name), std::move(wake),
+                                      std::move(notify), sub_watch);
   std::lock_guard lock(mutex_);
   running_.insert(watch.get());
   if (closed_) watch->stop();
@@ -103,7 +107,8 @@ std::expected<void, HistoryError> FolderWatches::wait(Watch& watch,
         if (event->wd == sub_watch) {
           // A sync service's temporary files come and go before each delivery; the rename that
           // ends it is reported under the file's own name.
-          if (!name.empty() && name.front() != '.') any = true;
+          // This computer's own writes are no news to it.
+          if (!name.empty() && name.front() != '.' && name != watch.own_name_) any = true;
         } else if (name == kSyncSubfolder && sub_watch < 0) {
           sub_watch = ::inotify_add_watch(notify, subfolder.c_str(), kFileChanges);
           any = true;

@@ -23,10 +23,14 @@ export class SyncFolder {
   /** Waits for lines that `accept(lines)`; answers them. */
   async waitForLines(accept, what) {
     let shown = null;
-    await waitFor(this.browser, async () => {
-      shown = await this.lines();
-      return Boolean(shown) && accept(shown);
-    }, `the sync folder's lines did not show ${what}: ${JSON.stringify(shown)}`);
+    try {
+      await waitFor(this.browser, async () => {
+        shown = await this.lines();
+        return Boolean(shown) && accept(shown);
+      }, `the sync folder's lines did not show ${what}`);
+    } catch (error) {
+      throw new Error(`${error.message}; they show ${JSON.stringify(shown)}`);
+    }
     return shown;
   }
 

@@ -21,8 +21,9 @@ class FolderWatches {
   class Watch;
 
   // Registers a watch at once (so a stop asked for after this call ends it), to be waited in
-  // with wait().
-  std::expected<std::shared_ptr<Watch>, HistoryError> start(const std::filesystem::path& folder);
+  // with wait(). Changes of `own_name` (this computer's file, which only it writes) are not told.
+  std::expected<std::shared_ptr<Watch>, HistoryError> start(const std::filesystem::path& folder,
+                                                            std::string own_name);
   // Blocks until the watch is stopped, calling `changed()` after each batch of changes. Answers
   // the reason it could not watch, or nothing once stopped.
   std::expected<void, HistoryError> wait(Watch& watch, const std::function<void()>& changed);

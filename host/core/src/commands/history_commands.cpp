@@ -146,14 +146,16 @@ std::expected<Task, std::string> prepare_read(const Arguments& args, const Comma
   };
 }
 
-// Runs until stopped, with an event { changed: true } after each change of the files in
-// <folder>/Verbolt/; answers { ok: true } once stopped, or the trouble that kept it from watching.
+// Runs until stopped, with an event { changed: true } after each change of the other computers'
+// files in <folder>/Verbolt/; answers { ok: true } once stopped, or the trouble that kept it from watching.
 std::expected<Task, std::string> prepare_watch(const Arguments& args,
                                                const CommandServices& services) {
   auto folder = take_folder(args);
   if (!folder) return std::unexpected(folder.error());
+  auto computer = take_computer(args);
+  if (!computer) return std::unexpected(computer.error());
   // Registered here, on the main thread, so that a stop asked for after this ends it.
-  auto watch = services.folder_watches.start(*folder);
+  auto watch = services.folder_watches.start(*folder, *computer + std::string(kHistorySuffix));
   if (!watch) {
     // Told as the folder's trouble, like the other sync-folder commands.
     return [answer = trouble(watch.error())](const Emit&) { return CommandResult(answer); };

@@ -1,0 +1,68 @@
+#!/usr/bin/env node
+// Benchmark of the merge at start: two computers' histories of 50,000 answers each (over the
+// 378 shipped phrases in both modes), read from their lines and replayed into one progress, as
+// the program does at every start. Printed for the histories as the program keeps them
+// (compacted: a snapshot and the lines since, at most COMPACT_AFTER_LINES) and, for scale,
+// uncompacted.
+//
+//   node tools/bench-merge.mjs [answers per computer] [runs]
+//
+// Figures are printed, never checked: the run on one machine says nothing about another.
+
+import { performance } from 'node:perf_hooks';
+
+import { historyLine, parseHistoryText } from '../interface/store/history/history-lines.js';
+import { dailyCounts } from '../interface/trainer/history-daily.js';
+import { replayHistory, snapshotContent } from '../interface/trainer/history-merge.js';
+import { COMPACT_AFTER_LINES } from '../interface/trainer/history-sync.js';
+
+const ANSWERS = Number(process.argv[2] ?? 50_000);
+const RUNS = Number(process.argv[3] ?? 20);
+const COMPUTERS = ['aaaaaaaa-0000-4000-8000-000000000001', 'bbbbbbbb-0000-4000-8000-000000000002'];
+const PHRASES = Array.from({ length: 378 }, (_, i) => `frase número ${i} do baralho`);
+const START = Date.UTC(2026, 0, 1);
+
+// One computer's answers, one every 30 s, a wrong one in five, an undo in fifty.
+function answers(c, offset) {
+  const events = [];
+  for (let i = 0; i < ANSWERS; i += 1) {
+    const k = PHRASES[(i * 11 + offset) % PHRASES.length];
+    const m = i % 3 ? 'flash' : 'write';
+    const t = START + i * 30_000 + offset;
+    events.push({ c, s: events.length + 1, t, e: 'answer', k, m, ok: i % 5 !== 0, lvl: 1, next: Math.floor(t / 1000) });
+    if (i % 50 === 49) events.push({ c, s: events.length + 1, t: t + 1000, e: 'undo', k, m, lvl: 0, next: 0 });
+  }
+  return events;
+}
+
+// The file as the program leaves it: every line but the last COMPACT_AFTER_LINES / 2 stood for
+// by a snapshot (of both computers' events so far).
+function compacted(own, others) {
+  const cut = own.length - Math.floor(COMPACT_AFTER_LINES / 2);
+  const before = own.slice(0, cut);
+  const lastTime = before.at(-1).t;
+  const seenOthers = others.filter((event) => event.t <= lastTime);
+  const content = snapshotContent([...before, ...seenOthers]);
+  const snapshot = { c: own[0].c, s: cut + 1, t: lastTime, e: 'snapshot', ...content, daily: dailyCounts({}, before, own[0].c, lastTime) };
+  return [snapshot, ...own.slice(cut).map((event) => ({ ...event, s: event.s + 1 }))];
+}
+
+function measure(label, texts) {
+  const times = [];
+  let records = 0;
+  for (let run = 0; run < RUNS; run += 1) {
+    const started = performance.now();
+    const events = texts.flatMap((text, index) => parseHistoryText(text, { computer: COMPUTERS[index] }).events);
+    const replayed = replayHistory(events);
+    times.push(performance.now() - started);
+    records = Object.values(replayed.progress).reduce((sum, map) => sum + Object.keys(map).length, 0);
+  }
+  times.sort((a, b) => a - b);
+  const bytes = texts.reduce((sum, text) => sum + Buffer.byteLength(text), 0);
+  console.log(`  ${label.padEnd(44)} ${(bytes / 1024).toFixed(0).padStart(7)} KiB   median ${times[Math.floor(RUNS / 2)].toFixed(1).padStart(7)} ms   max ${times.at(-1).toFixed(1).padStart(7)} ms   (${records} records)`);
+}
+
+const [a, b] = [answers(COMPUTERS[0], 0), answers(COMPUTERS[1], 15_000)];
+console.log(`merge of ${COMPUTERS.length} computers x ${ANSWERS} answers, ${RUNS} runs (read the lines, replay):`);
+measure('compacted (snapshot + lines since)', [compacted(a, b), compacted(b, a)].map((lines) => lines.map(historyLine).join('')));
+measure('uncompacted (every line)', [a, b].map((lines) => lines.map(historyLine).join('')));
