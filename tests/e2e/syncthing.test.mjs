@@ -107,10 +107,11 @@ test('Syncthing carries an answer on one program to the other while both run', {
   await writeFile(path.join(folders[0], 'probe.txt'), 'probe');
   await until(() => readFile(path.join(folders[1], 'probe.txt'), 'utf8').then(() => true, () => false), 'the shared folder to carry a file');
 
-  const a = await computer(t, shared.homes.A, folders[0], { choose: true });
+  // B first: the window started last lies on top, where the real input goes, and A gets the input.
   const b = await computer(t, shared.homes.B, folders[1], { choose: true, env: { DBUS_SESSION_BUS_ADDRESS: await ownSessionBus(t) } });
   await b.settings.open();
   assert.deepEqual(await b.stored.wordProgress(), {});
+  const a = await computer(t, shared.homes.A, folders[0], { choose: true });
 
   await a.trainer.study('smalltalk');
   await a.trainer.flipAndAnswerRight();
