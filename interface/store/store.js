@@ -380,12 +380,13 @@ export async function replaceAllData(document, customList) {
   await saveCustomList(customList);
 }
 
-// The part of the stored state the history replays to: every progress map, My Words and the
-// deck order; sessions stay this computer's own.
+// The part of the stored state the history replays to: every progress map that holds a record,
+// My Words and the deck order; sessions stay this computer's own.
 function progressStateOf(document, words) {
   const progress = {};
-  for (const [member, map] of Object.entries(document)) {
-    if (member.startsWith('word_progress') && isPlainObject(map)) progress[member] = structuredClone(map);
+  for (const member of Object.keys(document).filter((name) => name.startsWith('word_progress')).sort()) {
+    const map = document[member];
+    if (isPlainObject(map) && Object.keys(map).length) progress[member] = structuredClone(map);
   }
   const order = document[DOCUMENT_KEYS.DECK_ORDER];
   return { progress, words: [...words], order: isPlainObject(order) ? structuredClone(order) : null };

@@ -35,7 +35,7 @@ export function installLocalStorage() {
 
 /**
  * Installs a native host bridge over an in-memory directory. `files` maps
- * file names to text; `calls` records each command; `failWrites` makes
+ * file names to text; `calls` records each command (`append_history` appends to its `file`); `failWrites` makes
  * `write_data_file` reject with that error (only for the file names that
  * `failOnly` accepts, when given); `unreadable` maps file names that exist
  * but cannot be read to the error `read_data_file` rejects with, until the
@@ -64,6 +64,11 @@ export function installNativeHost({
         if (host.failWrites && failOnly(args.filename)) throw host.failWrites;
         host.files.set(args.filename, args.contents);
         unreadableFiles.delete(args.filename);
+        return null;
+      }
+      if (command === 'append_history') {
+        if (host.failWrites && failOnly(args.file)) throw host.failWrites;
+        host.files.set(args.file, (host.files.get(args.file) ?? '') + args.lines);
         return null;
       }
       throw new Error(`unknown command ${command}`);
