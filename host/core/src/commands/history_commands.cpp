@@ -206,7 +206,10 @@ std::expected<AskTask, std::string> prepare_choose(const Arguments&,
 
 constexpr CommandSpec kCommands[] = {
     {"append_history", RunOn::data_file_queue, prepare_append},
-    {"publish_history", RunOn::data_file_queue, prepare_publish},
+    // Not on the data-file queue: a slow network share must not hold up the next answer's
+    // save. The interface runs one at a time; a line being appended meanwhile is copied torn at
+    // worst, and the next copy finds the copy no beginning of the history and replaces it.
+    {"publish_history", RunOn::own_thread, prepare_publish},
     {"read_sync_histories", RunOn::own_thread, prepare_read},
     {"choose_sync_folder", RunOn::learner_then_data_file_queue, nullptr, prepare_choose},
     {"watch_sync_folder", RunOn::own_thread, prepare_watch},
