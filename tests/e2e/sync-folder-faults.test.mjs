@@ -93,7 +93,7 @@ test('a hostile file is refused line by line, said so, and changes nothing of th
   const refused = (await b.sync.lines()).filter(({ failed }) => failed).map(({ text }) => text);
   assert.deepEqual(refused, [
     fillIn(b.texts['sync.refused'], { file: 'cccccccc-3333.jsonl', count: hostile.length }),
-    fillIn(b.texts['sync.refused'], { file: 'cccccccc-4444.jsonl', count: 1 }),
+    fillIn(b.texts['sync.refused_one'], { file: 'cccccccc-4444.jsonl' }),
   ]);
   const own = path.join(path.dirname(shared.aFile), `${(await readFile(path.join(shared.homes.B, APP_DIR, 'computer-id'), 'utf8')).trim()}.jsonl`);
   const ownLines = (await readFile(own, 'utf8')).trim().split('\n').map((line) => JSON.parse(line));

@@ -29,7 +29,9 @@ function statusLines(status) {
   }
   const refusedByFile = new Map();
   for (const { file } of status.refused) refusedByFile.set(file, (refusedByFile.get(file) ?? 0) + 1);
-  for (const [file, count] of refusedByFile) lines.push({ text: fillIn(__('sync.refused'), { file, count }), failed: true });
+  for (const [file, count] of refusedByFile) {
+    lines.push({ text: fillIn(__(count === 1 ? 'sync.refused_one' : 'sync.refused'), { file, count }), failed: true });
+  }
   return lines;
 }
 

@@ -72,6 +72,7 @@ const en = {
   'sync.problem_read_only': 'The sync folder cannot be written to. Answers are kept on this computer and reach the folder once it can be.',
   'sync.problem_full': 'The sync folder’s disk is full. Answers are kept on this computer and reach the folder once there is room.',
   'sync.problem_other': 'The sync folder cannot be used just now ({problem}). Answers are kept on this computer.',
+  'sync.refused_one': '1 line of {file} was not understood and was left out.',
   'sync.refused': '{count} lines of {file} were not understood and were left out.',
 };
 
@@ -144,6 +145,7 @@ const de = {
   'sync.problem_read_only': 'In den Sync-Ordner kann nicht geschrieben werden. Antworten bleiben auf diesem Computer und gelangen in den Ordner, sobald es wieder geht.',
   'sync.problem_full': 'Der Datenträger des Sync-Ordners ist voll. Antworten bleiben auf diesem Computer und gelangen in den Ordner, sobald wieder Platz ist.',
   'sync.problem_other': 'Der Sync-Ordner ist gerade nicht nutzbar ({problem}). Antworten bleiben auf diesem Computer.',
+  'sync.refused_one': '1 Zeile von {file} war unverständlich und wurde übergangen.',
   'sync.refused': '{count} Zeilen von {file} waren unverständlich und wurden übergangen.',
 };
 
@@ -216,6 +218,7 @@ const fr = {
   'sync.problem_read_only': 'Impossible d’écrire dans le dossier de synchronisation. Les réponses restent sur cet ordinateur et le rejoindront dès que possible.',
   'sync.problem_full': 'Le disque du dossier de synchronisation est plein. Les réponses restent sur cet ordinateur et le rejoindront dès qu’il y aura de la place.',
   'sync.problem_other': 'Le dossier de synchronisation est inutilisable pour le moment ({problem}). Les réponses restent sur cet ordinateur.',
+  'sync.refused_one': '1 ligne de {file} n’a pas été comprise et a été ignorée.',
   'sync.refused': '{count} lignes de {file} n’ont pas été comprises et ont été ignorées.',
 };
 
@@ -288,6 +291,7 @@ const it = {
   'sync.problem_read_only': 'Non si può scrivere nella cartella di sincronizzazione. Le risposte restano su questo computer e la raggiungono appena possibile.',
   'sync.problem_full': 'Il disco della cartella di sincronizzazione è pieno. Le risposte restano su questo computer e la raggiungono quando c’è spazio.',
   'sync.problem_other': 'La cartella di sincronizzazione non è utilizzabile ora ({problem}). Le risposte restano su questo computer.',
+  'sync.refused_one': '1 riga di {file} non è stata compresa ed è stata tralasciata.',
   'sync.refused': '{count} righe di {file} non sono state comprese e sono state tralasciate.',
 };
 
