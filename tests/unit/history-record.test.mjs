@@ -8,6 +8,7 @@ import {
   restoreAnswer, saveAnswer, saveDeckOrder,
 } from '../../interface/store/store.js';
 import { historyComputer, startHistory } from '../../interface/store/history/history-log.js';
+import { readHistoryEvents } from '../../interface/store/history/history-events.js';
 import { COMPUTER_ID, parseHistoryText } from '../../interface/store/history/history-lines.js';
 import { replayHistory } from '../../interface/trainer/history-merge.js';
 import { installLocalStorage, installNativeHost } from './store-fakes.mjs';
@@ -70,4 +71,17 @@ test('an event that cannot be written fails the operation', async () => {
   host.failWrites = new Error('write: No space left on device (os error 28)');
   await assert.rejects(saveAnswer('Bom dia', 1, 60, 'flash', null), /No space left/);
   host.failWrites = null;
+});
+
+test('the events read for the statistics are this computer\'s and the merged ones, once each, in merge order', async () => {
+  const other = 'bbbbbbbb-2222';
+  const merged = [
+    { c: other, s: 2, t: Date.UTC(2026, 0, 5) + 50, e: 'word-add', k: 'Sim' },
+    { c: other, s: 1, t: Date.UTC(2026, 0, 5) + 50, e: 'reset' },
+  ];
+  host.files.set('history-others.jsonl', [...merged, merged[0]].map((event) => `${JSON.stringify(event)}\n`).join(''));
+  const read = await readHistoryEvents();
+  assert.equal(read.length, events().length + 2);
+  const order = (a, b) => a.t - b.t || (a.c < b.c ? -1 : a.c > b.c ? 1 : 0) || a.s - b.s;
+  assert.deepEqual(read, [...read].sort(order));
 });
