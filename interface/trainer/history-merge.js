@@ -43,7 +43,9 @@ export function mergeOrder(events) {
     byComputer.get(event.c).push(event);
   }
   // The two latest times of all, to tell each computer the latest of the others'.
-  const latest = [...byComputer].map(([computer, own]) => [computer, Math.max(...own.map((e) => e.t))])
+  // (A loop, not Math.max over a spread: an engine limits how many arguments a call may take.)
+  const latestOf = (own) => own.reduce((latest, event) => Math.max(latest, event.t), -Infinity);
+  const latest = [...byComputer].map(([computer, own]) => [computer, latestOf(own)])
     .sort((a, b) => b[1] - a[1]);
   const ordered = [];
   for (const [computer, own] of byComputer) {
