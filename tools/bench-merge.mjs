@@ -6,6 +6,10 @@
 // uncompacted.
 //
 //   node tools/bench-merge.mjs [answers per computer] [runs]
+//   VERBOLT_BIN=build/bench/host/verbolt xvfb-run -a dbus-run-session -- node tools/bench-merge.mjs [answers] [runs] 2>/dev/null
+//
+// With VERBOLT_BIN set (a test build: -DVERBOLT_AUTOMATION=ON), the same runs in the program's
+// page too (JavaScriptCore, the modules of its bundle), after Node's.
 //
 // Figures are printed, never checked: the run on one machine says nothing about another.
 
@@ -62,7 +66,42 @@ function measure(label, texts) {
   console.log(`  ${label.padEnd(44)} ${(bytes / 1024).toFixed(0).padStart(7)} KiB   median ${times[Math.floor(RUNS / 2)].toFixed(1).padStart(7)} ms   max ${times.at(-1).toFixed(1).padStart(7)} ms   (${records} records)`);
 }
 
+// The same in the program's page; its clock rounds to whole milliseconds.
+async function measureInProgram(cases) {
+  const { launchApp } = await import('../tests/e2e/harness.mjs');
+  const app = await launchApp();
+  try {
+    await app.browser.setTimeout({ script: 300_000 });
+    for (const [label, texts] of cases) {
+      const { times, records } = await app.browser.executeAsync(async (files, computers, runs, done) => {
+        const lines = await verboltTestImport('history-lines.js');
+        const merge = await verboltTestImport('history-merge.js');
+        const times = [];
+        let records = 0;
+        for (let run = 0; run < runs; run += 1) {
+          const started = performance.now();
+          const events = files.flatMap((text, index) => lines.parseHistoryText(text, { computer: computers[index] }).events);
+          const replayed = merge.replayHistory(events);
+          times.push(performance.now() - started);
+          records = Object.values(replayed.progress).reduce((sum, map) => sum + Object.keys(map).length, 0);
+        }
+        done({ times: times.sort((x, y) => x - y), records });
+      }, texts, COMPUTERS, RUNS);
+      console.log(`  ${label.padEnd(44)} median ${times[Math.floor(RUNS / 2)].toFixed(1).padStart(7)} ms   max ${times.at(-1).toFixed(1).padStart(7)} ms   (${records} records)`);
+    }
+  } finally {
+    await app.close();
+  }
+}
+
 const [a, b] = [answers(COMPUTERS[0], 0), answers(COMPUTERS[1], 15_000)];
-console.log(`merge of ${COMPUTERS.length} computers x ${ANSWERS} answers, ${RUNS} runs (read the lines, replay):`);
-measure('compacted (snapshot + lines since)', [compacted(a, b), compacted(b, a)].map((lines) => lines.map(historyLine).join('')));
-measure('uncompacted (every line)', [a, b].map((lines) => lines.map(historyLine).join('')));
+const cases = [
+  ['compacted (snapshot + lines since)', [compacted(a, b), compacted(b, a)].map((lines) => lines.map(historyLine).join(''))],
+  ['uncompacted (every line)', [a, b].map((lines) => lines.map(historyLine).join(''))],
+];
+console.log(`merge of ${COMPUTERS.length} computers x ${ANSWERS} answers, ${RUNS} runs (read the lines, replay), Node:`);
+for (const [label, texts] of cases) measure(label, texts);
+if (process.env.VERBOLT_BIN) {
+  console.log('in the program\'s page:');
+  await measureInProgram(cases);
+}
