@@ -50,11 +50,16 @@ export function appendHistoryFile(name, lines) {
 /**
  * Starts the history: this computer's id and where its history stands. A data directory
  * without a history starts one with a snapshot of `currentState()` ({ progress, words, order }).
- * Answers { computer, events } (this computer's events, as read).
+ * Answers { computer, events } (this computer's events, as read), or null when it is not kept.
  */
 export function startHistory(currentState) {
   if (getRuntime() !== RUNTIME_NATIVE) return Promise.resolve(null);
-  starting ??= readWhereItStands(currentState);
+  // A history that cannot start is not kept this run: the saves go on without it, and the next
+  // start takes the stored state as it finds it.
+  starting ??= readWhereItStands(currentState).catch((error) => {
+    console.error('[history] not kept this run:', error);
+    return null;
+  });
   return starting;
 }
 
