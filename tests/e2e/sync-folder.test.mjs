@@ -40,16 +40,26 @@ test('an answer on one computer shows on the other once it starts', async (t) =>
   assert.equal((await syncFiles(folder)).length, 2);
 });
 
+// The two phrases of the deck "test", both answered right, then back to the deck list.
+async function answerTestDeck(learner) {
+  await learner.trainer.study('test', 'All');
+  await learner.trainer.flipAndAnswerRight();
+  await learner.trainer.flipAndAnswerRight();
+  await learner.app.click('#trainer-content .finished-box [data-action="overview"]');
+  await learner.decks.waitForCards();
+}
+
 test('two computers apart answer different and the same phrases, then hold byte-equal progress', async (t) => {
   const { root, folder, homes } = await twoComputers(t);
   const a = await computer(t, homes.A, folder, { choose: true });
   await answerSome(a, 3);
+  await answerTestDeck(a);
   await closeAll(a);
   // Apart: A's file has not reached the folder B sees.
   const aside = path.join(root, 'aside');
   await rename(path.join(folder, 'Verbolt'), aside);
   const b = await computer(t, homes.B, folder, { choose: true });
-  await answerSome(b, 2);
+  await answerTestDeck(b);
   await answerSome(b, 2, 'love');
   await closeAll(b);
   assert.notEqual(await storedProgress(homes.A), await storedProgress(homes.B));
@@ -62,9 +72,19 @@ test('two computers apart answer different and the same phrases, then hold byte-
     await closeAll(learner);
   }
   assert.equal(await storedProgress(homes.A), await storedProgress(homes.B));
+  // Every answer was right: each phrase's level counts its answers on both computers; the two
+  // of "test", answered on both while apart, count both.
   const merged = JSON.parse(await storedProgress(homes.A));
-  // The phrases both answered were answered right three times in all, not twice.
-  assert.ok(Object.values(merged.flash).some((record) => record.lvl >= 2), JSON.stringify(merged.flash));
+  const answered = new Map();
+  for (const name of await syncFiles(folder)) {
+    for (const line of (await readFile(path.join(folder, 'Verbolt', name), 'utf8')).trim().split('\n')) {
+      const event = JSON.parse(line);
+      if (event.e === 'answer') answered.set(event.k, (answered.get(event.k) ?? 0) + 1);
+    }
+  }
+  assert.equal(answered.size, Object.keys(merged.flash).length);
+  assert.deepEqual([answered.get('ser'), answered.get('sou')], [2, 2]);
+  for (const [phrase, count] of answered) assert.equal(merged.flash[phrase].lvl, count, phrase);
 });
 
 test('a reset on one computer reaches the other; My Words ends as the later change says', async (t) => {
