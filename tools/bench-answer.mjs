@@ -2,7 +2,8 @@
 // Benchmark of an answer in the real program, in both study modes: the time from
 // the answer (Enter on a turned flip card; the "Check" button of a writing card)
 // to its saves being durable, i.e. the host's answers to every write of
-// app_data.json the answer makes (two bridge commands in older builds, one
+// app_data.json the answer makes (and to the append of its history line, where the build keeps
+// a history) (two bridge commands in older builds, one
 // request through the interface scheme now: the whole document, or only its
 // edits over the page's own last write), when that request left, and the first
 // frame that holds what the answer leads to (the next flip card, a writing card's
@@ -126,7 +127,10 @@ function answerOnce(browser, mode, writes, guardMs) {
       };
       handler.postMessage = function loggingPost(message) {
         const answer = post.call(this, message);
-        return message?.command === 'write_data_file' && message?.args?.filename === file ? track(answer) : answer;
+        const write = message?.command === 'write_data_file' && message?.args?.filename === file;
+        // The answer's history line, flushed, is one of its saves too.
+        const historyLine = message?.command === 'append_history' && message?.args?.file === 'history.jsonl';
+        return write || historyLine ? track(answer) : answer;
       };
       window.fetch = function loggingFetch(address, init) {
         const answer = pageFetch.call(this, address, init);
@@ -163,11 +167,17 @@ function answerOnce(browser, mode, writes, guardMs) {
   }, mode, writes, guardMs, DATA_FILE);
 }
 
-// Writes per answer of the build under test: one where the store has its combined save.
+// Writes per answer of the build under test: one where the store has its combined save, and
+// the history's line where it keeps one.
 function writesPerAnswer(browser) {
   return browser.executeAsync(async (done) => {
     const store = await verboltTestImport('store/store.js');
-    done('saveAnswer' in store ? 1 : 2);
+    // The history starts beside the first screen; given a few seconds to.
+    const history = await verboltTestImport('history-log.js').then(async (log) => {
+      for (let waited = 0; !log.historyComputer() && waited < 5000; waited += 50) await new Promise((resolve) => setTimeout(resolve, 50));
+      return log.historyComputer() ? 1 : 0;
+    }, () => 0);
+    done(('saveAnswer' in store ? 1 : 2) + history);
   });
 }
 
@@ -380,7 +390,7 @@ try {
   await app.browser.waitUntil(() => app.browser.execute(() => Boolean(window.verboltHost)), { timeout: 30_000 });
 
   const writes = await writesPerAnswer(app.browser);
-  console.log(`writes of ${DATA_FILE} per answer in this build: ${writes}`);
+  console.log(`saves per answer in this build (writes of ${DATA_FILE}, history lines): ${writes}`);
   const smallText = JSON.stringify(bigDocument(SMALL_RECORDS));
   const bigText = JSON.stringify(bigDocument(RECORDS));
   const results = {};

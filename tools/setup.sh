@@ -34,6 +34,8 @@ PACKAGES=(
   xdotool x11-apps netpbm
   # content tests
   sox mediainfo
+  # the sync-folder end-to-end test: two Syncthing instances on loopback carry the folder
+  syncthing
   # the Debian package (cpack: dpkg-shlibdeps, file) and its metadata check
   dpkg-dev file appstream
   # fuzz targets (libFuzzer); clang 16, as Debian 12's clang 14 cannot compile std::expected

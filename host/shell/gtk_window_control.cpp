@@ -88,6 +88,10 @@ void GtkWindowControl::choose_file_to_open(FileChosen done) {
   show_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, {}, std::move(done));
 }
 
+void GtkWindowControl::choose_folder(FileChosen done) {
+  show_dialog(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, {}, std::move(done));
+}
+
 void GtkWindowControl::show_dialog(GtkFileChooserAction action, std::string_view suggested_name,
                                    FileChosen done) {
   GtkWindow* window = main_window();

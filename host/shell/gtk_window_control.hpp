@@ -33,6 +33,7 @@ class GtkWindowControl final : public WindowControl {
   // request while one is open is answered with an error.
   void choose_file_to_save(std::string_view suggested_name, FileChosen done) override;
   void choose_file_to_open(FileChosen done) override;
+  void choose_folder(FileChosen done) override;
 
  private:
   void forget_main_window();

@@ -26,6 +26,7 @@ class FakeWindow : public WindowControl {
     open = std::move(done);
   }
   void choose_file_to_open(FileChosen done) override { open = std::move(done); }
+  void choose_folder(FileChosen done) override { open = std::move(done); }
 
   // Closes the open dialog with the learner's choice.
   void answer(FileChoice choice) { std::exchange(open, FileChosen())(std::move(choice)); }

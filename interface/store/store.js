@@ -14,6 +14,7 @@ import { CUSTOM_LIST_FILE, DATA_FILE } from './files.js';
 import { inTurn, readInTurn } from './file-turns.js';
 import { currentEntry } from './held-files.js';
 import { LOCAL_KEYS, removeLocal } from './local-keys.js';
+import { recordEvent, savedWithEvent } from './history/history-record.js';
 import { isPlainObject, setOwn } from './json-values.js';
 import { storedValueFrom, writeOverFound } from './stored-values.js';
 import { MODE_FLASH, MODE_WRITE, normalizeMode } from './study-mode.js';
@@ -108,15 +109,18 @@ export function saveSession(deckId, limit, record, mode) {
  * An answer's two saves in one write: the phrase's progress record, then,
  * unless `session` is null, the session record ({ deckId, limit, record })
  * — the document left is what `saveWordProgress` then `saveSession` leave.
+ * The history records the answer at `at` (ms; the history's clock by default), right when the
+ * level it leaves is above 0: only a wrong answer leaves level 0.
  * Resolves to the phrase's record it replaced ({ lvl, next }, or null).
  */
-export function saveAnswer(phraseKey, lvl, next, mode, session) {
-  return changeDocument((document) => {
+export function saveAnswer(phraseKey, lvl, next, mode, session, at = undefined) {
+  const event = { e: 'answer', k: phraseKey, m: normalizeMode(mode), ok: lvl > 0, lvl, next };
+  return savedWithEvent(() => recordEvent(event, at), changeDocument((document) => {
     const replaced = progressRecord(document, phraseKey, mode);
     setProgress(document, phraseKey, lvl, next, mode);
     setChosenSession(document, session, mode);
     return replaced;
-  });
+  }));
 }
 
 // A function decides in the write's own turn, so a session left while earlier
@@ -132,7 +136,8 @@ function setChosenSession(document, session, mode) {
  * stored as for `saveAnswer`.
  */
 export function restoreAnswer(phraseKey, record, mode, session) {
-  return changeDocument((document) => {
+  const undo = { e: 'undo', k: phraseKey, m: normalizeMode(mode), lvl: record?.lvl ?? -1, next: record?.next ?? 0 };
+  return savedWithEvent(() => recordEvent(undo), changeDocument((document) => {
     if (record) {
       setProgress(document, phraseKey, record.lvl, record.next, mode);
     } else {
@@ -140,7 +145,7 @@ export function restoreAnswer(phraseKey, record, mode, session) {
       if (isPlainObject(map)) delete map[phraseKey];
     }
     setChosenSession(document, session, mode);
-  });
+  }));
 }
 
 export function loadSession(deckId, limit, mode) {
@@ -161,9 +166,9 @@ export function loadDeckOrder() {
 }
 
 export function saveDeckOrder(order) {
-  return changeDocument((document) => {
+  return savedWithEvent(() => recordEvent({ e: 'deck-order', order: structuredClone(order) }), changeDocument((document) => {
     document[DOCUMENT_KEYS.DECK_ORDER] = structuredClone(order);
-  });
+  }));
 }
 
 export function loadCustomList() {
@@ -182,27 +187,28 @@ export function saveCustomList(list, writeOptions) {
  * text to keep; given that name as `keepAs`, it keeps that copy and starts a new list.
  */
 export function addCustomPhrase(phrase, { keepAs = null } = {}) {
-  return changeList((list) => {
+  return savedWithEvent(() => recordEvent({ e: 'word-add', k: phrase }), changeList((list) => {
     if (list.includes(phrase)) return false;
     list.push(phrase);
     return true;
-  }, { keepAs });
+  }, { keepAs }));
 }
 
 /** Takes `phrase` off the personal list; answers whether it was there. */
 export function removeCustomPhrase(phrase) {
-  return changeList((list) => {
+  return savedWithEvent(() => recordEvent({ e: 'word-remove', k: phrase }), changeList((list) => {
     const index = list.indexOf(phrase);
     if (index < 0) return false;
     list.splice(index, 1);
     return true;
-  });
+  }));
 }
 
 // A failing step ends the reset with its error; the steps before it stay done.
 // The learner has confirmed discarding everything, so a document that
 // cannot be read is replaced too rather than blocking the reset.
 export async function resetAllProgress() {
+  await recordEvent({ e: 'reset' });
   await changeDocument(
     (document) => {
       delete document[PROGRESS_MEMBERS[MODE_FLASH]];
@@ -261,4 +267,67 @@ export async function replaceAllData(document, customList) {
     }
     throw error;
   }
+  await recordEvent({ e: 'import', ...progressStateOf(document, customList) });
+}
+
+// The part of the stored state the history replays to: every progress map that holds a record,
+// My Words and the deck order; sessions stay this computer's own.
+function progressStateOf(document, words) {
+  const progress = {};
+  for (const member of Object.keys(document).filter((name) => name.startsWith('word_progress')).sort()) {
+    const map = document[member];
+    if (isPlainObject(map) && Object.keys(map).length) progress[member] = structuredClone(map);
+  }
+  const order = document[DOCUMENT_KEYS.DECK_ORDER];
+  return { progress, words: [...words], order: isPlainObject(order) ? structuredClone(order) : null };
+}
+
+/** The progress maps, My Words and the deck order as stored ({ progress, words, order }). */
+export async function loadProgressState() {
+  const [document, words] = await Promise.all([readDocument((value) => value), loadCustomList()]);
+  return progressStateOf(document, words);
+}
+
+/**
+ * Stores the progress the history replayed to (`state` as loadProgressState answers it) where
+ * the stored one differs, in one write per file; recorded in no history. `isCurrent()`, asked in
+ * each file's turn, tells whether the replay still holds every change (else nothing more is
+ * written and the answer is 'stale'). Answers whether anything changed.
+ */
+export async function storeReplayedState(state, isCurrent = () => true) {
+  let stale = false;
+  const changedDocument = await changeDocument((document) => {
+    let changed = false;
+    if (!isCurrent()) {
+      stale = true;
+      return false;
+    }
+    const members = new Set([...Object.keys(document).filter((member) => member.startsWith('word_progress')), ...Object.keys(state.progress)]);
+    for (const member of members) {
+      const replayed = state.progress[member];
+      if (JSON.stringify(document[member]) === JSON.stringify(replayed)) continue;
+      changed = true;
+      if (replayed) document[member] = structuredClone(replayed);
+      else delete document[member];
+    }
+    const order = document[DOCUMENT_KEYS.DECK_ORDER] ?? null;
+    if (JSON.stringify(order) !== JSON.stringify(state.order)) {
+      changed = true;
+      if (state.order) document[DOCUMENT_KEYS.DECK_ORDER] = structuredClone(state.order);
+      else delete document[DOCUMENT_KEYS.DECK_ORDER];
+    }
+    return changed;
+  });
+  if (stale) return 'stale';
+  const changedList = await changeList((list) => {
+    if (!isCurrent()) {
+      stale = true;
+      return false;
+    }
+    if (JSON.stringify(list) === JSON.stringify(state.words)) return false;
+    list.splice(0, list.length, ...state.words);
+    return true;
+  });
+  if (stale) return 'stale';
+  return changedDocument || changedList;
 }

@@ -2,7 +2,8 @@
 // changed by the mode's rule, the progress and session records stored, and
 // whoever listens (the streak) told, before the caller draws the next view.
 
-import { gradeAnswer } from './model.js';
+import { historyClock } from '../store/history/history-log.js';
+import { gradeAnswer, nowSeconds } from './model.js';
 import { getTrainerState, saveAnswerState } from './trainer-state.js';
 
 const _answerListeners = new Set();
@@ -43,13 +44,15 @@ function beforeAnswer(state, phrase) {
  */
 export async function answerPhrase(state, phrase, correct) {
   const undo = beforeAnswer(state, phrase);
-  const record = gradeAnswer(state.items[phrase], correct);
+  // Graded at the time the history records it at, so replaying the history grades the same.
+  const at = historyClock();
+  const record = gradeAnswer(state.items[phrase], correct, nowSeconds(at));
   Object.assign(state.items[phrase], record);
   state.study.recordInSession(state, phrase, correct);
   let replaced;
   try {
     // Both records in one write; the session record only while the session still runs.
-    replaced = await saveAnswerState(state, phrase, record);
+    replaced = await saveAnswerState(state, phrase, record, at);
   } catch (error) {
     undo();
     throw error;

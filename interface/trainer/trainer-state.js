@@ -45,10 +45,10 @@ export function trainerContainer() {
 /**
  * Stores an answer's progress `record` for `phrase` and, while `state` is still the running
  * session when the write happens, its session record, in one write. Resolves to the phrase's
- * progress record it replaced (null if none).
+ * progress record it replaced (null if none). `at`: the time it was graded at (ms).
  */
-export async function saveAnswerState(state, phrase, record) {
-  return saveAnswer(phrase, record.lvl, record.next, state.mode, runningSession(state));
+export async function saveAnswerState(state, phrase, record, at = undefined) {
+  return saveAnswer(phrase, record.lvl, record.next, state.mode, runningSession(state), at);
 }
 
 // The session record of `state` as it is when the write happens, while it is still the running

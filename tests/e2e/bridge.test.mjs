@@ -31,9 +31,13 @@ async function invokeWith(app, command, makeArgs) {
   }, command, makeArgs.toString());
 }
 
+// What commands wrote into the data directory: not the web view's storage, nor the files the
+// program's start writes itself (this computer's id and its history).
+const WRITTEN_AT_START = new Set(['webview', 'computer-id', 'history.jsonl']);
+
 async function dataFiles(app) {
   try {
-    return (await readdir(app.dataDir)).filter((name) => name !== 'webview').sort();
+    return (await readdir(app.dataDir)).filter((name) => !WRITTEN_AT_START.has(name)).sort();
   } catch (error) {
     if (error.code === 'ENOENT') return [];
     throw error;

@@ -109,7 +109,27 @@ export function installSchemeHost({
     replaceKeepingVersion(name, text) {
       stored.get(name).text = text;
     },
-    async invoke(command) {
+    calls: [],
+    failWrites,
+    // The host commands beside the scheme: the history's appends and whole writes.
+    async invoke(command, args) {
+      host.calls.push({ command, args });
+      if (delay) await new Promise((resolve) => setTimeout(resolve, 1));
+      if (command === 'append_history') {
+        if (host.failWrites && failOnly(args.file)) throw host.failWrites;
+        written(args.file, (stored.get(args.file)?.text ?? '') + args.lines);
+        return null;
+      }
+      if (command === 'write_data_file') {
+        if (host.failWrites && failOnly(args.filename)) throw host.failWrites;
+        written(args.filename, args.contents);
+        return null;
+      }
+      if (command === 'read_data_file') {
+        if (unreadableFiles.has(args.filename)) throw unreadableFiles.get(args.filename);
+        if (!stored.has(args.filename)) throw new Error('read: No such file or directory (os error 2)');
+        return stored.get(args.filename).text;
+      }
       throw new Error(`a page served by the host sends no ${command}`);
     },
   };
@@ -142,9 +162,9 @@ export function installSchemeHost({
     host.requests.push(request);
     if (delay) await new Promise((resolve) => setTimeout(resolve, 1));
     const file = stored.get(name);
-    if (method !== 'GET' && failWrites && failOnly(name)) {
+    if (method !== 'GET' && host.failWrites && failOnly(name)) {
       request.answer = 'failed';
-      return new Response(failWrites.message, { status: 500 });
+      return new Response(host.failWrites.message, { status: 500 });
     }
     if (method === 'PATCH') return patch(request, file, init);
     if (method === 'PUT') {

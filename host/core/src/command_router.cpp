@@ -23,7 +23,8 @@ const CommandSpec* find_command(std::string_view name) {
   static const auto table = [] {
     std::unordered_map<std::string_view, const CommandSpec*> by_name;
     for (const auto group : {commands::data_file_commands(), commands::network_commands(),
-                             commands::window_commands(), commands::updater_commands()}) {
+                             commands::window_commands(), commands::updater_commands(),
+                             commands::history_commands()}) {
       for (const CommandSpec& spec : group) by_name.emplace(spec.name, &spec);
     }
     return by_name;
@@ -79,6 +80,7 @@ CommandRouter::CommandRouter(const AppContext& context, MainThread& main_thread,
       updater_(std::make_shared<Updater>(context.updater, context.version, std::move(log))),
       reply_route_(std::make_shared<ReplyRoute>(&main_thread)),
       data_files_(std::make_unique<SerialWorker>("verbolt-data")),
+      folder_watches_(std::make_unique<FolderWatches>()),
       workers_(std::make_unique<WorkerThreads>("verbolt-worker")) {}
 
 CommandRouter::~CommandRouter() {
@@ -88,6 +90,7 @@ CommandRouter::~CommandRouter() {
   }
   stop_ = true;
   updater_->shutdown();
+  folder_watches_->stop_for_good();
   workers_.reset();
   data_files_.reset();
 }
@@ -104,7 +107,7 @@ void CommandRouter::dispatch(std::string_view command, Json args, Reply reply, E
     return;
   }
   const commands::CommandServices services{context_, window_, updater_, stop_,
-                                           static_cast<bool>(events)};
+                                           static_cast<bool>(events), *folder_watches_};
   if (spec->where == RunOn::learner_then_data_file_queue) {
     ask_then_queue(*spec, command, args, services, std::move(reply), std::move(events));
     return;

@@ -4,8 +4,8 @@ import { handleFooterClick, openLegalUrl } from '../ui/legal.js';
 import { installKeyboardShortcuts } from '../ui/keyboard.js';
 import { installKeyOverview } from '../ui/key-overview.js';
 import { dismissMenu, installHeaderMenuKeys } from '../ui/header-menus.js';
-import { closeLangDropdown, handleLangMenuClick, handleRoute, toggleLangDropdown } from './router.js';
-import { navigate } from '../ui/pages.js';
+import { closeLangDropdown, handleLangMenuClick, handleRoute, reRenderCurrentPage, toggleLangDropdown } from './router.js';
+import { navigate, visiblePageId } from '../ui/pages.js';
 import { handleConfirmClick } from '../ui/confirm.js';
 import { initTheme, toggleTheme } from '../ui/theme.js';
 import { initLang } from '../ui/i18n.js';
@@ -15,6 +15,7 @@ import { trackWindowAttention } from '../ui/window-attention.js';
 import { checkForUpdate } from '../update/update-check.js';
 import { showDataFault } from '../ui/data-notice.js';
 import { onDataFault } from '../../store/data-faults.js';
+import { mergeHistories, onProgressMerged, startHistorySync, syncStatus } from '../../trainer/history-sync.js';
 // The four screens, each registering itself with the router's page table.
 import '../../content/deck-list.js';
 import '../../trainer/session.js';
@@ -52,6 +53,11 @@ function installFrameListeners() {
 
 // A data file the store cannot use is told on screen.
 onDataFault(showDataFault);
+// Progress merged from the history shows at once, except in a running session, which keeps
+// the cards it drew (its answers still go into the merged progress).
+onProgressMerged(() => {
+  if (!['page-trainer', 'page-settings'].includes(visiblePageId())) reRenderCurrentPage();
+});
 
 // Every stored answer counts the day for the streak.
 onAnswerSaved(() => {
@@ -64,6 +70,14 @@ function startUp() {
   trackWindowAttention();
   initStreak();
   handleRoute();
+  // The history is replayed while the first screen loads; answers given meanwhile wait for it.
+  startHistorySync().catch((error) => {
+    console.error('[history] start failed:', error);
+  });
+  // Coming back to the window is when another computer's answers are most likely new.
+  window.addEventListener('focus', () => {
+    if (syncStatus().folder) mergeHistories();
+  });
   // The check runs in the background while the first screen loads.
   Promise.resolve(checkForUpdate()).catch((error) => {
     console.error('[updater] check failed:', error);

@@ -13,6 +13,7 @@ import { renderStreak, todayStr } from '../../progress/streak.js';
 import { loadStreak, saveStreak } from '../../store/streak-record.js';
 import { resetAllProgress } from '../../store/store.js';
 import { backupBeforeReplacing, onProgressTransferClick, progressTransferMarkup } from './progress-transfer.js';
+import { onSyncFolderClick, syncFolderMarkup } from './sync-folder.js';
 
 let _listenersBound = false;
 
@@ -59,6 +60,7 @@ function renderSettings(container) {
         <div id="settings-update-result"></div>
       </div>
       ${progressTransferMarkup()}
+      ${syncFolderMarkup()}
       <div class="settings-section">
         <button type="button" class="reset-link">${escapeText(__('page.settings.reset_btn'))}</button>
       </div>
@@ -182,7 +184,7 @@ function onSettingsClick(event) {
   else if (target.closest('#settings-check-updates-btn')) checkForUpdatesSettings();
   else if (target.closest('.update-install-btn')) startUpdate();
   else if (target.closest('.reset-link')) confirmResetAll();
-  else onProgressTransferClick(target, showSettings);
+  else if (!onSyncFolderClick(target)) onProgressTransferClick(target, showSettings);
 }
 
 function onSettingsChange(event) {

@@ -81,6 +81,23 @@ const en = {
   'data.import_nothing': 'Nothing was replaced: {reason}. Your data is as it was before the import.',
   'data.import_partly': 'The import stopped half-way: {done} was replaced, {failed} was not ({reason}). A copy of your data as it was before the import is in the backups folder of the data folder.',
   'data.undo_not_saved': 'The answer could not be taken back: saving failed (is the disk full or the data folder read-only?). Nothing changed; try again once that is fixed.',
+  // Sync folder (settings): progress kept in step across computers
+  'sync.title': 'Sync folder',
+  'sync.desc': 'Use your progress on every computer: pick a folder that Syncthing, Nextcloud, Dropbox or a network share keeps in step. Each computer writes only its own file there.',
+  'sync.choose': 'Sync folder',
+  'sync.stop': 'Stop syncing',
+  'sync.off': 'Off: progress stays on this computer.',
+  'sync.folder': 'Syncing through {folder}',
+  'sync.not_merged': 'The other computers have not been merged yet.',
+  'sync.merged_none': 'Merged {time}: no other computer has written to the folder yet.',
+  'sync.merged_one': 'Merged {time}: 1 other computer.',
+  'sync.merged_many': 'Merged {time}: {count} other computers.',
+  'sync.problem_missing': 'The sync folder cannot be found. Answers are kept on this computer and reach the folder once it is back.',
+  'sync.problem_read_only': 'The sync folder cannot be written to. Answers are kept on this computer and reach the folder once it can be.',
+  'sync.problem_full': 'The sync folder’s disk is full. Answers are kept on this computer and reach the folder once there is room.',
+  'sync.problem_other': 'The sync folder cannot be used just now ({problem}). Answers are kept on this computer.',
+  'sync.refused_one': '1 line of {file} was not understood and was left out.',
+  'sync.refused': '{count} lines of {file} were not understood and were left out.',
 };
 
 const de = {
@@ -161,6 +178,23 @@ const de = {
   'data.import_nothing': 'Nichts wurde ersetzt: {reason}. Deine Daten sind wie vor dem Import.',
   'data.import_partly': 'Der Import wurde mittendrin abgebrochen: {done} wurde ersetzt, {failed} nicht ({reason}). Eine Kopie deiner Daten von vor dem Import liegt im Ordner backups des Datenordners.',
   'data.undo_not_saved': 'Die Antwort konnte nicht zurückgenommen werden: Das Speichern ist fehlgeschlagen (ist die Festplatte voll oder der Datenordner schreibgeschützt?). Nichts wurde geändert; versuche es erneut, sobald das behoben ist.',
+  // Sync folder (settings): progress kept in step across computers
+  'sync.title': 'Sync-Ordner',
+  'sync.desc': 'Ihr Fortschritt auf jedem Computer: Wählen Sie einen Ordner, den Syncthing, Nextcloud, Dropbox oder eine Netzwerkfreigabe abgleicht. Jeder Computer schreibt dort nur seine eigene Datei.',
+  'sync.choose': 'Sync-Ordner',
+  'sync.stop': 'Synchronisieren beenden',
+  'sync.off': 'Aus: Der Fortschritt bleibt auf diesem Computer.',
+  'sync.folder': 'Synchronisiert über {folder}',
+  'sync.not_merged': 'Die anderen Computer wurden noch nicht zusammengeführt.',
+  'sync.merged_none': 'Zusammengeführt {time}: Noch kein anderer Computer hat in den Ordner geschrieben.',
+  'sync.merged_one': 'Zusammengeführt {time}: 1 anderer Computer.',
+  'sync.merged_many': 'Zusammengeführt {time}: {count} andere Computer.',
+  'sync.problem_missing': 'Der Sync-Ordner ist nicht zu finden. Antworten bleiben auf diesem Computer und gelangen in den Ordner, sobald er wieder da ist.',
+  'sync.problem_read_only': 'In den Sync-Ordner kann nicht geschrieben werden. Antworten bleiben auf diesem Computer und gelangen in den Ordner, sobald es wieder geht.',
+  'sync.problem_full': 'Der Datenträger des Sync-Ordners ist voll. Antworten bleiben auf diesem Computer und gelangen in den Ordner, sobald wieder Platz ist.',
+  'sync.problem_other': 'Der Sync-Ordner ist gerade nicht nutzbar ({problem}). Antworten bleiben auf diesem Computer.',
+  'sync.refused_one': '1 Zeile von {file} war unverständlich und wurde übergangen.',
+  'sync.refused': '{count} Zeilen von {file} waren unverständlich und wurden übergangen.',
 };
 
 const fr = {
@@ -241,6 +275,23 @@ const fr = {
   'data.import_nothing': 'Rien n’a été remplacé : {reason}. Vos données sont telles qu’avant l’importation.',
   'data.import_partly': 'L’importation s’est arrêtée à mi-chemin : {done} a été remplacé, {failed} non ({reason}). Une copie de vos données d’avant l’importation se trouve dans le dossier backups du dossier de données.',
   'data.undo_not_saved': 'La réponse n’a pas pu être annulée : l’enregistrement a échoué (le disque est-il plein ou le dossier de données en lecture seule ?). Rien n’a changé ; réessayez une fois le problème réglé.',
+  // Sync folder (settings): progress kept in step across computers
+  'sync.title': 'Dossier de synchronisation',
+  'sync.desc': 'Vos progrès sur chaque ordinateur : choisissez un dossier que Syncthing, Nextcloud, Dropbox ou un partage réseau tient à jour. Chaque ordinateur n’y écrit que son propre fichier.',
+  'sync.choose': 'Dossier de synchronisation',
+  'sync.stop': 'Arrêter la synchronisation',
+  'sync.off': 'Désactivé : les progrès restent sur cet ordinateur.',
+  'sync.folder': 'Synchronisation par {folder}',
+  'sync.not_merged': 'Les autres ordinateurs n’ont pas encore été fusionnés.',
+  'sync.merged_none': 'Fusionné {time} : aucun autre ordinateur n’a encore écrit dans le dossier.',
+  'sync.merged_one': 'Fusionné {time} : 1 autre ordinateur.',
+  'sync.merged_many': 'Fusionné {time} : {count} autres ordinateurs.',
+  'sync.problem_missing': 'Le dossier de synchronisation est introuvable. Les réponses restent sur cet ordinateur et rejoindront le dossier dès son retour.',
+  'sync.problem_read_only': 'Impossible d’écrire dans le dossier de synchronisation. Les réponses restent sur cet ordinateur et le rejoindront dès que possible.',
+  'sync.problem_full': 'Le disque du dossier de synchronisation est plein. Les réponses restent sur cet ordinateur et le rejoindront dès qu’il y aura de la place.',
+  'sync.problem_other': 'Le dossier de synchronisation est inutilisable pour le moment ({problem}). Les réponses restent sur cet ordinateur.',
+  'sync.refused_one': '1 ligne de {file} n’a pas été comprise et a été ignorée.',
+  'sync.refused': '{count} lignes de {file} n’ont pas été comprises et ont été ignorées.',
 };
 
 const it = {
@@ -321,6 +372,23 @@ const it = {
   'data.import_nothing': 'Non è stato sostituito nulla: {reason}. I tuoi dati sono come prima dell’importazione.',
   'data.import_partly': 'L’importazione si è fermata a metà: {done} è stato sostituito, {failed} no ({reason}). Una copia dei tuoi dati di prima dell’importazione si trova nella cartella backups della cartella dei dati.',
   'data.undo_not_saved': 'Non è stato possibile annullare la risposta: il salvataggio non è riuscito (il disco è pieno o la cartella dei dati è di sola lettura?). Nulla è cambiato; riprova quando il problema è risolto.',
+  // Sync folder (settings): progress kept in step across computers
+  'sync.title': 'Cartella di sincronizzazione',
+  'sync.desc': 'I tuoi progressi su ogni computer: scegli una cartella che Syncthing, Nextcloud, Dropbox o una condivisione di rete tiene allineata. Ogni computer vi scrive solo il proprio file.',
+  'sync.choose': 'Cartella di sincronizzazione',
+  'sync.stop': 'Interrompi la sincronizzazione',
+  'sync.off': 'Disattivata: i progressi restano su questo computer.',
+  'sync.folder': 'Sincronizzazione tramite {folder}',
+  'sync.not_merged': 'Gli altri computer non sono ancora stati uniti.',
+  'sync.merged_none': 'Uniti {time}: nessun altro computer ha ancora scritto nella cartella.',
+  'sync.merged_one': 'Uniti {time}: 1 altro computer.',
+  'sync.merged_many': 'Uniti {time}: {count} altri computer.',
+  'sync.problem_missing': 'La cartella di sincronizzazione non si trova. Le risposte restano su questo computer e la raggiungono quando torna disponibile.',
+  'sync.problem_read_only': 'Non si può scrivere nella cartella di sincronizzazione. Le risposte restano su questo computer e la raggiungono appena possibile.',
+  'sync.problem_full': 'Il disco della cartella di sincronizzazione è pieno. Le risposte restano su questo computer e la raggiungono quando c’è spazio.',
+  'sync.problem_other': 'La cartella di sincronizzazione non è utilizzabile ora ({problem}). Le risposte restano su questo computer.',
+  'sync.refused_one': '1 riga di {file} non è stata compresa ed è stata tralasciata.',
+  'sync.refused': '{count} righe di {file} non sono state comprese e sono state tralasciate.',
 };
 
 export const LEARNER_TOOL_TEXTS = { en, de, fr, it };

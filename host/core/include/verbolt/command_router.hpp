@@ -17,6 +17,7 @@ namespace verbolt {
 
 class SerialWorker;
 class Updater;
+class FolderWatches;
 class WorkerThreads;
 
 using Json = nlohmann::json;
@@ -82,6 +83,8 @@ class CommandRouter {
   std::shared_ptr<ReplyRoute> reply_route_;
   std::atomic<bool> stop_ = false;  // set when the router goes; ends running requests
   std::unique_ptr<SerialWorker> data_files_;  // started by the first data-file command
+  // Before the workers: their threads wait in these watches until stopped.
+  std::unique_ptr<FolderWatches> folder_watches_;
   std::unique_ptr<WorkerThreads> workers_;
   // Dialogs answered later hold a weak reference: they answer only while the router lives.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -29,6 +29,8 @@ class WindowControl {
   // nothing.
   virtual void choose_file_to_save(std::string_view suggested_name, FileChosen done) = 0;
   virtual void choose_file_to_open(FileChosen done) = 0;
+  // A folder the learner picks (the sync folder), answered the same way.
+  virtual void choose_folder(FileChosen done) = 0;
 };
 
 }  // namespace verbolt

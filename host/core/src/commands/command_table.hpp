@@ -9,6 +9,7 @@
 
 #include "arguments.hpp"
 #include "verbolt/app_context.hpp"
+#include "verbolt/folder_watches.hpp"
 #include "verbolt/command_router.hpp"
 #include "verbolt/updater.hpp"
 #include "verbolt/window_control.hpp"
@@ -40,6 +41,7 @@ struct CommandServices {
   const std::shared_ptr<Updater>& updater;
   const std::atomic<bool>& stop;  // set when the program ends; blocking work checks it
   bool has_event_channel;  // the caller gave a channel for progress events
+  FolderWatches& folder_watches;
 };
 
 struct CommandSpec {
@@ -58,6 +60,7 @@ std::span<const CommandSpec> data_file_commands();
 std::span<const CommandSpec> network_commands();
 std::span<const CommandSpec> window_commands();
 std::span<const CommandSpec> updater_commands();
+std::span<const CommandSpec> history_commands();
 
 // The error is a message or an Error.
 template <typename Failure>
