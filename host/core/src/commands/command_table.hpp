@@ -63,6 +63,7 @@ std::span<const CommandSpec> data_file_commands();
 std::span<const CommandSpec> network_commands();
 std::span<const CommandSpec> window_commands();
 std::span<const CommandSpec> updater_commands();
+std::span<const CommandSpec> reminder_commands();
 
 inline CommandResult to_result(std::expected<std::string, std::string> text) {
   if (!text) return std::unexpected(std::move(text.error()));
