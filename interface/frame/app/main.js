@@ -13,6 +13,7 @@ import { initStreak, updateStreak } from '../../progress/streak.js';
 import { onAnswerSaved } from '../../trainer/answer.js';
 import { trackWindowAttention } from '../ui/window-attention.js';
 import { checkForUpdate } from '../update/update-check.js';
+import { initDailyReminder, noteStudyDay } from '../settings/daily-reminder.js';
 // The four screens, each registering itself with the router's page table.
 import '../../content/deck-list.js';
 import '../../trainer/session.js';
@@ -50,7 +51,7 @@ function installFrameListeners() {
 
 // Every stored answer counts the day for the streak.
 onAnswerSaved(() => {
-  updateStreak();
+  noteStudyDay(updateStreak().lastDate);
 });
 
 function startUp() {
@@ -63,6 +64,7 @@ function startUp() {
   Promise.resolve(checkForUpdate()).catch((error) => {
     console.error('[updater] check failed:', error);
   });
+  initDailyReminder();
 }
 
 installFrameListeners();

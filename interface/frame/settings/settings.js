@@ -13,6 +13,7 @@ import { renderStreak, todayStr } from '../../progress/streak.js';
 import { loadStreak, saveStreak } from '../../store/streak-record.js';
 import { resetAllProgress } from '../../store/store.js';
 import { backupBeforeReplacing, onProgressTransferClick, progressTransferMarkup } from './progress-transfer.js';
+import { applyDailyReminder, dailyReminderMarkup, onDailyReminderChange } from './daily-reminder.js';
 
 let _listenersBound = false;
 
@@ -50,6 +51,7 @@ function renderSettings(container) {
       <div class="settings-section">
         ${itemRow(__('page.settings.sound'), __('page.settings.sound_desc'), soundSwitch, { label: 'settings-sound-label' })}
       </div>
+      ${dailyReminderMarkup()}
       <div class="settings-section">
         ${itemRow('Streak (Test)', 'Streak-Zähler zum Testen setzen', streakField, { label: 'settings-streak-label' })}
       </div>
@@ -165,6 +167,8 @@ export async function confirmResetAll() {
     await backupBeforeReplacing('reset');
     await resetAllProgress();
     renderStreak();
+    // The reset cleared the settings, so the reminder is off: its timer goes too.
+    await applyDailyReminder();
   } catch (error) {
     console.error('confirmResetAll failed:', error);
     const line = document.createElement('div');
@@ -188,6 +192,7 @@ function onSettingsClick(event) {
 function onSettingsChange(event) {
   if (event.target.id === 'mute-toggle') toggleMute();
   else if (event.target.id === 'streak-input') setStreak(event.target.value);
+  else onDailyReminderChange(event.target);
 }
 
 function bindListeners(container) {

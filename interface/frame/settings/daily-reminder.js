@@ -1,0 +1,113 @@
+// The daily reminder: its row on the settings screen, and keeping the host's copy current.
+// The host's run that shows the notification cannot read this page's storage, so every change
+// that matters to it (the setting, the language, the first graded answer of a day) is handed
+// over. Where the user has no systemd session the host says so, and this page reminds while
+// the window is open, with one time-out to the next reminder (no polling).
+import { escapeAttribute, escapeText } from '../ui/escape.js';
+import { __ } from '../ui/i18n.js';
+import { loadSettings, saveSettings } from '../../store/settings-record.js';
+import { loadStreak } from '../../store/streak-record.js';
+import { getRuntime, RUNTIME_NATIVE } from '../../store/runtime.js';
+import { isTimeOfDay, millisecondsUntil, reminderArguments, reminderSetting } from './reminder-rules.js';
+
+const STATUS_TEXT = { window: 'tools.reminder.no_systemd', failed: 'tools.reminder.failed' };
+// 'timer' (the user's systemd reminds), 'window' (only while open), 'failed', or null (off).
+let _carrier = null;
+let _mirroredDay;
+let _windowTimeout = 0;
+
+function hostHasReminder() {
+  return getRuntime() === RUNTIME_NATIVE;
+}
+
+function showStatus() {
+  const status = document.getElementById('reminder-status');
+  if (!status) return;
+  status.textContent = STATUS_TEXT[_carrier] ? __(STATUS_TEXT[_carrier]) : '';
+  // What carries the reminder now, once the host has answered.
+  status.dataset.carrier = _carrier ?? 'off';
+}
+
+function remindInWindow(time) {
+  _windowTimeout = setTimeout(() => {
+    globalThis.verboltHost.invoke('remind_now').catch((error) => console.error('[reminder]', error));
+    remindInWindow(time);
+  }, millisecondsUntil(time, new Date()));
+}
+
+/** Hands the stored setting to the host: the reminder's file and timer, or their removal. */
+export async function applyDailyReminder() {
+  if (!hostHasReminder()) return;
+  clearTimeout(_windowTimeout);
+  const { on, time } = reminderSetting(loadSettings());
+  try {
+    if (!on) {
+      _carrier = null;
+      await globalThis.verboltHost.invoke('clear_daily_reminder');
+    } else {
+      _mirroredDay = loadStreak().lastDate ?? null;
+      const { timer } = await globalThis.verboltHost.invoke('set_daily_reminder', reminderArguments(time, _mirroredDay, __));
+      _carrier = timer ? 'timer' : 'window';
+      if (!timer) remindInWindow(time);
+    }
+  } catch (error) {
+    console.error('[reminder] the host refused:', error);
+    _carrier = on ? 'failed' : null;
+  }
+  showStatus();
+}
+
+/** At start-up: a reminder that is on learns whether a timer carries it. */
+export function initDailyReminder() {
+  if (hostHasReminder() && reminderSetting(loadSettings()).on) applyDailyReminder();
+}
+
+/** After a change of language: a reminder that is on takes the new texts. */
+export function refreshDailyReminder() {
+  if (_carrier) applyDailyReminder();
+}
+
+/** After a graded answer: the first one of a day tells the host the day is studied. */
+export function noteStudyDay(day) {
+  if (_carrier && day !== _mirroredDay) applyDailyReminder();
+}
+
+/** The settings screen's reminder section; none where no host can remind. */
+export function dailyReminderMarkup() {
+  if (!hostHasReminder()) return '';
+  const { on, time } = reminderSetting(loadSettings());
+  return `<div class="settings-section">
+        <div class="settings-item">
+          <div class="settings-item-info">
+            <div class="settings-item-label" id="reminder-label">${escapeText(__('tools.reminder.title'))}</div>
+            <div class="settings-item-desc">${escapeText(__('tools.reminder.desc'))}</div>
+          </div>
+          <label class="toggle-switch">
+            <input type="checkbox" id="reminder-toggle" aria-labelledby="reminder-label"${on ? ' checked' : ''}>
+            <span class="toggle-slider"></span>
+          </label>
+        </div>
+        <div class="settings-item">
+          <div class="settings-item-info">
+            <label class="settings-item-label" for="reminder-time">${escapeText(__('tools.reminder.time'))}</label>
+          </div>
+          <input type="time" id="reminder-time" class="settings-select" value="${escapeAttribute(time)}" required>
+        </div>
+        <div id="reminder-status" class="settings-item-desc" role="status" data-carrier="${_carrier ?? 'off'}">${STATUS_TEXT[_carrier] ? escapeText(__(STATUS_TEXT[_carrier])) : ''}</div>
+      </div>`;
+}
+
+/** A change in the reminder section: stores it and hands it over. Answers whether it was one. */
+export function onDailyReminderChange(target) {
+  if (target.id === 'reminder-toggle') {
+    saveSettings({ ...loadSettings(), dailyReminder: target.checked });
+  } else if (target.id === 'reminder-time') {
+    // A half-typed time gives no value; the stored one stays.
+    if (!isTimeOfDay(target.value)) return true;
+    saveSettings({ ...loadSettings(), reminderTime: target.value });
+  } else {
+    return false;
+  }
+  applyDailyReminder();
+  return true;
+}
