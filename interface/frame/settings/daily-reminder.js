@@ -76,24 +76,22 @@ export function noteStudyDay(day) {
 export function dailyReminderMarkup() {
   if (!hostHasReminder()) return '';
   const { on, time } = reminderSetting(loadSettings());
-  return `<div class="settings-section">
-        <div class="settings-item">
+  return `<div class="settings-section reminder-section">
+        <div class="reminder-row">
           <div class="settings-item-info">
-            <div class="settings-item-label" id="reminder-label">${escapeText(__('tools.reminder.title'))}</div>
-            <div class="settings-item-desc">${escapeText(__('tools.reminder.desc'))}</div>
+            <div class="reminder-label" id="reminder-label">${escapeText(__('tools.reminder.title'))}</div>
+            <div class="reminder-desc" id="reminder-desc">${escapeText(__('tools.reminder.desc'))}</div>
           </div>
           <label class="toggle-switch">
-            <input type="checkbox" id="reminder-toggle" aria-labelledby="reminder-label"${on ? ' checked' : ''}>
+            <input type="checkbox" id="reminder-toggle" aria-labelledby="reminder-label" aria-describedby="reminder-desc"${on ? ' checked' : ''}>
             <span class="toggle-slider"></span>
           </label>
         </div>
-        <div class="settings-item">
-          <div class="settings-item-info">
-            <label class="settings-item-label" for="reminder-time">${escapeText(__('tools.reminder.time'))}</label>
-          </div>
+        <div class="reminder-row">
+          <label class="reminder-label" for="reminder-time">${escapeText(__('tools.reminder.time'))}</label>
           <input type="time" id="reminder-time" class="settings-select" value="${escapeAttribute(time)}" required>
         </div>
-        <div id="reminder-status" class="settings-item-desc" role="status" data-carrier="${_carrier ?? 'off'}">${STATUS_TEXT[_carrier] ? escapeText(__(STATUS_TEXT[_carrier])) : ''}</div>
+        <div id="reminder-status" class="reminder-status" role="status" data-carrier="${_carrier ?? 'off'}">${STATUS_TEXT[_carrier] ? escapeText(__(STATUS_TEXT[_carrier])) : ''}</div>
       </div>`;
 }
 
