@@ -14,7 +14,11 @@ const STATUS_TEXT = { window: 'tools.reminder.no_systemd', failed: 'tools.remind
 // 'timer' (the user's systemd reminds), 'window' (only while open), 'failed', or null (off).
 let _carrier = null;
 let _mirroredDay;
+// How many changes the host has taken this run: a signal for whoever waits on one.
+let _applied = 0;
 let _windowTimeout = 0;
+let _timeSettling = 0;
+const TIME_SETTLING_MS = 500;
 
 function hostHasReminder() {
   return getRuntime() === RUNTIME_NATIVE;
@@ -26,6 +30,7 @@ function showStatus() {
   status.textContent = STATUS_TEXT[_carrier] ? __(STATUS_TEXT[_carrier]) : '';
   // What carries the reminder now, once the host has answered.
   status.dataset.carrier = _carrier ?? 'off';
+  status.dataset.applied = String(_applied);
 }
 
 function remindInWindow(time) {
@@ -54,6 +59,7 @@ export async function applyDailyReminder() {
     console.error('[reminder] the host refused:', error);
     _carrier = on ? 'failed' : null;
   }
+  _applied += 1;
   showStatus();
 }
 
@@ -91,18 +97,24 @@ export function dailyReminderMarkup() {
           <label class="reminder-label" for="reminder-time">${escapeText(__('tools.reminder.time'))}</label>
           <input type="time" id="reminder-time" class="settings-select" value="${escapeAttribute(time)}" required>
         </div>
-        <div id="reminder-status" class="reminder-status" role="status" data-carrier="${_carrier ?? 'off'}">${STATUS_TEXT[_carrier] ? escapeText(__(STATUS_TEXT[_carrier])) : ''}</div>
+        <div id="reminder-status" class="reminder-status" role="status" data-carrier="${_carrier ?? 'off'}" data-applied="${_applied}">${STATUS_TEXT[_carrier] ? escapeText(__(STATUS_TEXT[_carrier])) : ''}</div>
       </div>`;
 }
 
-/** A change in the reminder section: stores it and hands it over. Answers whether it was one. */
+/** A change in the reminder section (or its time field left): stores it and hands it over. Answers whether it was one. */
 export function onDailyReminderChange(target) {
   if (target.id === 'reminder-toggle') {
     saveSettings({ ...loadSettings(), dailyReminder: target.checked });
   } else if (target.id === 'reminder-time') {
-    // A half-typed time gives no value; the stored one stays.
-    if (!isTimeOfDay(target.value)) return true;
-    saveSettings({ ...loadSettings(), reminderTime: target.value });
+    // A half-typed time gives no value; the stored one stays. Both its input and its change
+    // come here, so an unchanged time is no change.
+    const settings = loadSettings();
+    if (!isTimeOfDay(target.value) || target.value === reminderSetting(settings).time) return true;
+    saveSettings({ ...settings, reminderTime: target.value });
+    // Stepping through the hours hands over only the time the learner stops at.
+    clearTimeout(_timeSettling);
+    _timeSettling = setTimeout(applyDailyReminder, TIME_SETTLING_MS);
+    return true;
   } else {
     return false;
   }

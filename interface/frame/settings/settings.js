@@ -199,5 +199,9 @@ function bindListeners(container) {
   if (_listenersBound) return;
   container.addEventListener('click', onSettingsClick);
   container.addEventListener('change', onSettingsChange);
+  // A time stepped with the arrow keys is reported as input, not as a change.
+  container.addEventListener('input', (event) => {
+    if (event.target.id === 'reminder-time') onDailyReminderChange(event.target);
+  });
   _listenersBound = true;
 }
