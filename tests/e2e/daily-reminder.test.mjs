@@ -89,13 +89,24 @@ test('without a systemd user session the screen says the reminder works only whi
   // A runtime directory without a manager's socket, on a session bus without a manager.
   const runtimeDir = await mkdtemp(path.join(tmpdir(), 'verbolt-runtime-'));
   t.after(() => rm(runtimeDir, { recursive: true, force: true }));
-  const { app, settings } = await startLearner(t, { env: { XDG_RUNTIME_DIR: runtimeDir } });
+  const { app, settings, trainer } = await startLearner(t, { env: { XDG_RUNTIME_DIR: runtimeDir } });
   await settings.open();
   const reminder = new DailyReminder(app);
   const on = await reminder.toggle('window');
   assert.equal(on.status, LEARNER_TOOL_TEXTS.de['tools.reminder.no_systemd']);
   // The reminder's file is there for the run the window starts at the time.
-  const record = JSON.parse(readFileSync(path.join(app.dataDir, 'reminder.json'), 'utf8'));
+  const recordFile = path.join(app.dataDir, 'reminder.json');
+  const record = JSON.parse(readFileSync(recordFile, 'utf8'));
   assert.equal(record.time, on.time);
+  assert.equal(record.studiedOn, null, 'nothing studied yet');
   assert.equal(record.texts.action, LEARNER_TOOL_TEXTS.de['tools.reminder.open']);
+
+  // The day's first graded answer reaches the file, so the run of that day stays quiet.
+  await settings.back();
+  await trainer.study('smalltalk');
+  await trainer.flipAndAnswerRight();
+  const today = new Date().toISOString().slice(0, 10);
+  await app.browser.waitUntil(() => JSON.parse(readFileSync(recordFile, 'utf8')).studiedOn === today, {
+    timeoutMsg: 'the day of the answer did not reach the reminder\'s file',
+  });
 });
