@@ -21,6 +21,8 @@ let _drawId = 0;
 // Description HTML of the cards on screen, by deck id.
 const _infoByDeck = new Map();
 let _listenersBound = false;
+// The latest drawing, settled when its cards are in (or it gave up).
+let _drawing = Promise.resolve();
 
 function deckListElement() {
   return document.getElementById('deck-list');
@@ -35,22 +37,29 @@ export function showDecks() {
   const heading = document.getElementById('decks-title');
   if (heading) heading.textContent = __('page.decks.title');
   bindListeners();
-  loadDeckList().catch((error) => console.error('[decks] render error:', error));
+  _drawing = loadDeckList().catch((error) => console.error('[decks] render error:', error));
+}
+
+/** Settles once the deck list's latest drawing has put its cards in (at once when none runs). */
+export function deckListDrawn() {
+  return _drawing;
 }
 registerScreen('decks', showDecks);
 
 export async function loadDeckList() {
   const drawId = ++_drawId;
+  // The learner's files are read while the catalogue comes, not after it.
+  const reads = { shared: loadSharedState(), deckOrder: loadDeckOrder() };
   let response = null;
   try {
     response = await fetch(CATALOGUE_PATH);
   } catch {
     response = null;
   }
-  if (!response || !response.ok) return renderDecksFromGlob(drawId);
+  if (!response || !response.ok) return renderDecksFromGlob(drawId, reads);
   // An unreadable catalogue leaves the list as it was.
   const catalogue = await response.json();
-  return renderDecksFromIndex(catalogue, drawId);
+  return renderDecksFromIndex(catalogue, drawId, reads);
 }
 
 function failedSummary(deckId, position, fallbackTitle) {
@@ -87,7 +96,8 @@ async function loadSharedState() {
   return { customList: Array.isArray(customList) ? customList : [], progress };
 }
 
-export async function renderDecksFromIndex(catalogue, drawId = ++_drawId) {
+// `reads` are the learner's files when already asked for ({ shared, deckOrder }).
+export async function renderDecksFromIndex(catalogue, drawId = ++_drawId, reads = {}) {
   const list = deckListElement();
   if (!list) return;
   const entries = (Array.isArray(catalogue?.decks) ? catalogue.decks : [])
@@ -95,8 +105,8 @@ export async function renderDecksFromIndex(catalogue, drawId = ++_drawId) {
   list.innerHTML = '';
   // The data files and the deck files are requested together rather than one after another;
   // with a large data document each read of it is a long round trip.
-  const shared = loadSharedState();
-  const deckOrder = loadDeckOrder();
+  const shared = reads.shared ?? loadSharedState();
+  const deckOrder = reads.deckOrder ?? loadDeckOrder();
   const lang = getLang();
   const summaries = await Promise.all(entries.map((entry, position) => buildSummary(
     deckIdFromFile(entry.file), position, shared,
@@ -120,7 +130,7 @@ function deckIdsFromListing(html) {
     .map((href) => href.replace('./', '').replace('.json', ''));
 }
 
-export async function renderDecksFromGlob(drawId = ++_drawId) {
+export async function renderDecksFromGlob(drawId = ++_drawId, reads = {}) {
   const list = deckListElement();
   if (!list) return;
   showOnlyLine(list, escapeText(__('page.decks.loading')));
@@ -134,8 +144,8 @@ export async function renderDecksFromGlob(drawId = ++_drawId) {
       showOnlyLine(list, escapeText(__('page.decks.empty')));
       return;
     }
-    const shared = loadSharedState();
-    const deckOrder = loadDeckOrder();
+    const shared = reads.shared ?? loadSharedState();
+    const deckOrder = reads.deckOrder ?? loadDeckOrder();
     const lang = getLang();
     const summaries = await Promise.all(deckIds.map((deckId, position) => buildSummary(
       deckId, position, shared, { lang, fromCatalogue: false, fallbackTitle: '' },

@@ -14,8 +14,9 @@ import { onAnswerSaved } from '../../trainer/answer.js';
 import { trackWindowAttention } from '../ui/window-attention.js';
 import { checkForUpdate } from '../update/update-check.js';
 import { initDailyReminder, noteStudyDay } from '../settings/daily-reminder.js';
+import { afterDrawing } from '../ui/after-drawing.js';
 // The four screens, each registering itself with the router's page table.
-import '../../content/deck-list.js';
+import { deckListDrawn } from '../../content/deck-list.js';
 import '../../trainer/session.js';
 import '../../trainer/word-list-screen.js';
 import '../../progress/stats.js';
@@ -60,11 +61,15 @@ function startUp() {
   trackWindowAttention();
   initStreak();
   handleRoute();
-  // The check runs in the background while the first screen loads.
-  Promise.resolve(checkForUpdate()).catch((error) => {
-    console.error('[updater] check failed:', error);
-  });
-  initDailyReminder();
+  // The check and the reminder's hand-over run in the background once the first screen is
+  // drawn: started sooner, the check's helper process and requests share the machine with
+  // that first frame.
+  deckListDrawn().then(() => afterDrawing(() => {
+    Promise.resolve(checkForUpdate()).catch((error) => {
+      console.error('[updater] check failed:', error);
+    });
+    initDailyReminder();
+  }));
 }
 
 installFrameListeners();
