@@ -186,7 +186,8 @@ function onSettingsClick(event) {
   else if (target.closest('#settings-check-updates-btn')) checkForUpdatesSettings();
   else if (target.closest('.update-install-btn')) startUpdate();
   else if (target.closest('.reset-link')) confirmResetAll();
-  else onProgressTransferClick(target, showSettings);
+  // An import brings its own settings and streak: the reminder follows them.
+  else onProgressTransferClick(target, () => { showSettings(); applyDailyReminder(); });
 }
 
 function onSettingsChange(event) {
