@@ -14,18 +14,34 @@ import path from 'node:path';
 
 const MANAGER = '/usr/lib/systemd/systemd';
 
-function managerCommand() {
-  if (existsSync('/run/systemd/system')) return [MANAGER, '--user'];
-  return ['unshare', '--mount', '--propagation', 'private', 'sh', '-c',
-    `mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system && exec ${MANAGER} --user`];
+// The ways to a private /run, tried in turn: a mount namespace (root with the capability to
+// mount, as in a privileged container), else one inside a user namespace of its own (where the
+// container's seccomp rules allow one).
+const NAMESPACES = [
+  ['--mount', '--propagation', 'private'],
+  ['--user', '--map-root-user', '--mount', '--propagation', 'private'],
+];
+const PRIVATE_RUN = 'mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system';
+
+function workingNamespace() {
+  for (const flags of NAMESPACES) {
+    const probe = spawnSync('unshare', [...flags, 'sh', '-c', PRIVATE_RUN], { encoding: 'utf8' });
+    if (probe.status === 0) return { flags };
+  }
+  return { failure: spawnSync('unshare', [...NAMESPACES[0], 'sh', '-c', PRIVATE_RUN], { encoding: 'utf8' }).stderr.trim() };
 }
 
-/** Whether this machine can run a user manager here at all, and why not. */
+function managerCommand() {
+  if (existsSync('/run/systemd/system')) return [MANAGER, '--user'];
+  return ['unshare', ...workingNamespace().flags, 'sh', '-c', `${PRIVATE_RUN} && exec ${MANAGER} --user`];
+}
+
+/** Why this machine cannot run a user manager for the tests, or null when it can. */
 export function userManagerUnavailable() {
   if (!existsSync(MANAGER)) return `${MANAGER} is not installed`;
   if (existsSync('/run/systemd/system')) return null;
-  const probe = spawnSync('unshare', ['--mount', '--propagation', 'private', 'sh', '-c', 'mount -t tmpfs tmpfs /run'], { encoding: 'utf8' });
-  return probe.status === 0 ? null : `no user manager outside a systemd boot, and no mount namespace here: ${probe.stderr.trim()}`;
+  const { failure } = workingNamespace();
+  return failure === undefined ? null : `no user manager outside a systemd boot, and no mount namespace here: ${failure}`;
 }
 
 /**
