@@ -16,6 +16,8 @@ let _carrier = null;
 let _mirroredDay;
 // How many changes the host has taken this run: a signal for whoever waits on one.
 let _applied = 0;
+// Each hand-over takes a number; only the latest one's answer decides.
+let _handOver = 0;
 let _windowTimeout = 0;
 let _timeSettling = 0;
 const TIME_SETTLING_MS = 500;
@@ -43,22 +45,26 @@ function remindInWindow(time) {
 /** Hands the stored setting to the host: the reminder's file and timer, or their removal. */
 export async function applyDailyReminder() {
   if (!hostHasReminder()) return;
+  const handOver = ++_handOver;
   clearTimeout(_windowTimeout);
   const { on, time } = reminderSetting(loadSettings());
+  let carrier = null;
   try {
     if (!on) {
-      _carrier = null;
       await globalThis.verboltHost.invoke('clear_daily_reminder');
     } else {
       _mirroredDay = loadStreak().lastDate ?? null;
       const { timer } = await globalThis.verboltHost.invoke('set_daily_reminder', reminderArguments(time, _mirroredDay, __));
-      _carrier = timer ? 'timer' : 'window';
-      if (!timer) remindInWindow(time);
+      carrier = timer ? 'timer' : 'window';
     }
   } catch (error) {
     console.error('[reminder] the host refused:', error);
-    _carrier = on ? 'failed' : null;
+    carrier = on ? 'failed' : null;
   }
+  // The host takes hand-overs in order; a later one's answer is still to come.
+  if (handOver !== _handOver) return;
+  _carrier = carrier;
+  if (carrier === 'window') remindInWindow(time);
   _applied += 1;
   showStatus();
 }
