@@ -32,6 +32,9 @@ PACKAGES=(
   # real key presses and clicks into the window (WebKitWebDriver refuses input actions); window
   # screenshots read from the display (xwd) and saved as PNG (netpbm)
   xdotool x11-apps netpbm
+  # the daily reminder's tests: a real systemd user manager (and systemd-analyze) of the tests'
+  # own, and a notification service of theirs on a private session bus (GIO from Python)
+  systemd python3-gi
   # content tests
   sox mediainfo
   # the sync-folder end-to-end test: two Syncthing instances on loopback carry the folder

@@ -10,8 +10,11 @@
 #include "compositing_rule.hpp"
 #include "shell.hpp"
 #include "verbolt/build_settings.hpp"
+#include "verbolt/daily_reminder.hpp"
+#include "verbolt/data_files.hpp"
 #include "verbolt/http_helper.hpp"
 #include "verbolt/program_check.hpp"
+#include "verbolt/reminder_run.hpp"
 #include "verbolt/startup_thread.hpp"
 
 namespace {
@@ -50,6 +53,11 @@ int main(int argc, char** argv) {
   // The program's own HTTP helper, started by the requests below; no GTK, no display.
   if (argc == 2 && std::string_view(argv[1]) == verbolt::kHttpHelperFlag) {
     return verbolt::run_http_helper();
+  }
+  // The daily reminder, run by the user's timer while no window may be open; no GTK either.
+  if (argc == 2 && std::string_view(argv[1]) == verbolt::kRemindFlag) {
+    return verbolt::run_daily_reminder(
+        verbolt::application_data_dir(verbolt::build::kIdentifier));
   }
   // This very build, even once an installed update has replaced the file on disk.
   verbolt::use_http_helper("/proc/self/exe");

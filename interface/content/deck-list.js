@@ -22,6 +22,8 @@ let _drawId = 0;
 // Description HTML of the cards on screen, by deck id.
 const _infoByDeck = new Map();
 let _listenersBound = false;
+// The latest drawing, settled when its cards are in (or it gave up).
+let _drawing = Promise.resolve();
 
 function deckListElement() {
   return document.getElementById('deck-list');
@@ -36,12 +38,19 @@ export function showDecks() {
   const heading = document.getElementById('decks-title');
   if (heading) heading.textContent = __('page.decks.title');
   bindListeners();
-  loadDeckList().catch((error) => console.error('[decks] render error:', error));
+  _drawing = loadDeckList().catch((error) => console.error('[decks] render error:', error));
+}
+
+/** Settles once the deck list's latest drawing has put its cards in (at once when none runs). */
+export function deckListDrawn() {
+  return _drawing;
 }
 registerScreen('decks', showDecks);
 
 export async function loadDeckList() {
   const drawId = ++_drawId;
+  // The learner's files are read while the catalogue comes, not after it.
+  const reads = { shared: loadSharedState(), deckOrder: loadDeckOrder() };
   let response = null;
   try {
     response = await fetch(CATALOGUE_PATH);
@@ -56,7 +65,7 @@ export async function loadDeckList() {
   }
   // An unreadable catalogue leaves the list as it was.
   const catalogue = await response.json();
-  return renderDecksFromIndex(catalogue, drawId);
+  return renderDecksFromIndex(catalogue, drawId, reads);
 }
 
 function failedSummary(deckId, position, fallbackTitle) {
@@ -93,7 +102,8 @@ async function loadSharedState() {
   return { customList: Array.isArray(customList) ? customList : [], progress };
 }
 
-export async function renderDecksFromIndex(catalogue, drawId = ++_drawId) {
+// `reads` are the learner's files when already asked for ({ shared, deckOrder }).
+export async function renderDecksFromIndex(catalogue, drawId = ++_drawId, reads = {}) {
   const list = deckListElement();
   if (!list) return;
   const entries = (Array.isArray(catalogue?.decks) ? catalogue.decks : [])
@@ -101,8 +111,8 @@ export async function renderDecksFromIndex(catalogue, drawId = ++_drawId) {
   list.innerHTML = '';
   // The data files and the deck files are requested together rather than one after another;
   // with a large data document each read of it is a long round trip.
-  const shared = loadSharedState();
-  const deckOrder = loadDeckOrder();
+  const shared = reads.shared ?? loadSharedState();
+  const deckOrder = reads.deckOrder ?? loadDeckOrder();
   const lang = getLang();
   const summaries = await Promise.all(entries.map((entry, position) => buildSummary(
     deckIdFromFile(entry.file), position, shared,

@@ -9,6 +9,7 @@ import { deckDueByMode, MODES, todayFigures } from '../trainer/due-figures.js';
 import { loadAllWordProgress, loadCustomList } from '../store/store.js';
 import { isCustomDeck } from './custom-deck.js';
 import { fetchDeck } from './decks.js';
+import { afterDrawing } from '../frame/ui/after-drawing.js';
 
 const TODAY_ID = 'due-today';
 const MODE_TEXT = { flash: 'tools.due.flash', write: 'tools.due.write' };
@@ -49,6 +50,8 @@ function todayLine(list) {
 export async function showDueFigures(list, known = new Map()) {
   const drawing = ++_drawing;
   const line = todayLine(list);
+  // The figures count every phrase of every deck: the cards are drawn first.
+  await new Promise((resolve) => { afterDrawing(resolve); });
   const cards = [...list.querySelectorAll('.deck-card[data-deck-id]')];
   const [flash, write, customList] = await Promise.all([
     loadAllWordProgress('flash'), loadAllWordProgress('write'), loadCustomList(),

@@ -71,7 +71,7 @@ test('shape and family tokens', async () => {
     ['card', 'btn', 'box', 'sm'].map((name) => root[`--radius-${name}`]),
     ['30px', '18px', '25px', '12px'],
   );
-  assert.equal(root['--font-family'], "'Inter', -apple-system, BlinkMacSystemFont, sans-serif");
+  assert.equal(root['--font-family'], "'Inter', sans-serif");
 });
 
 test('four upright Inter faces, each from its WOFF2 file, with swap display', async () => {

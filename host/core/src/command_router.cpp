@@ -24,7 +24,7 @@ const CommandSpec* find_command(std::string_view name) {
     std::unordered_map<std::string_view, const CommandSpec*> by_name;
     for (const auto group : {commands::data_file_commands(), commands::network_commands(),
                              commands::window_commands(), commands::updater_commands(),
-                             commands::history_commands()}) {
+                             commands::history_commands(), commands::reminder_commands()}) {
       for (const CommandSpec& spec : group) by_name.emplace(spec.name, &spec);
     }
     return by_name;

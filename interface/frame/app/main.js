@@ -16,8 +16,10 @@ import { checkForUpdate } from '../update/update-check.js';
 import { showDataFault } from '../ui/data-notice.js';
 import { onDataFault } from '../../store/data-faults.js';
 import { mergeHistories, onProgressMerged, startHistorySync, syncStatus } from '../../trainer/history-sync.js';
+import { initDailyReminder, noteStudyDay } from '../settings/daily-reminder.js';
+import { afterDrawing } from '../ui/after-drawing.js';
 // The four screens, each registering itself with the router's page table.
-import '../../content/deck-list.js';
+import { deckListDrawn } from '../../content/deck-list.js';
 import '../../trainer/session.js';
 import '../../trainer/word-list-screen.js';
 import '../../progress/stats.js';
@@ -61,7 +63,7 @@ onProgressMerged(() => {
 
 // Every stored answer counts the day for the streak.
 onAnswerSaved(() => {
-  updateStreak();
+  noteStudyDay(updateStreak().lastDate);
 });
 
 function startUp() {
@@ -78,10 +80,15 @@ function startUp() {
   window.addEventListener('focus', () => {
     if (syncStatus().folder) mergeHistories();
   });
-  // The check runs in the background while the first screen loads.
-  Promise.resolve(checkForUpdate()).catch((error) => {
-    console.error('[updater] check failed:', error);
-  });
+  // The check and the reminder's hand-over run in the background once the first screen is
+  // drawn: started sooner, the check's helper process and requests share the machine with
+  // that first frame.
+  deckListDrawn().then(() => afterDrawing(() => {
+    Promise.resolve(checkForUpdate()).catch((error) => {
+      console.error('[updater] check failed:', error);
+    });
+    initDailyReminder();
+  }));
 }
 
 installFrameListeners();

@@ -4,6 +4,7 @@
 import { getLang, setLang, __ } from '../ui/i18n.js';
 import { dismissMenu } from '../ui/header-menus.js';
 import { PAGE_ROUTES, currentRoute, routeFor, showScreen, visiblePageId } from '../ui/pages.js';
+import { refreshDailyReminder } from '../settings/daily-reminder.js';
 
 let _routing = false;
 
@@ -82,6 +83,8 @@ export function handleLangMenuClick(event) {
   const lang = item.dataset.lang;
   if (lang === getLang()) return;
   setLang(lang);
+  // The reminder's texts follow the learner's language.
+  refreshDailyReminder();
   dismissMenu(langDropdown());
   reRenderCurrentPage();
 }

@@ -14,6 +14,7 @@ import { loadStreak, saveStreak } from '../../store/streak-record.js';
 import { resetAllProgress } from '../../store/store.js';
 import { backupBeforeReplacing, onProgressTransferClick, progressTransferMarkup } from './progress-transfer.js';
 import { onSyncFolderClick, syncFolderMarkup } from './sync-folder.js';
+import { applyDailyReminder, dailyReminderMarkup, onDailyReminderChange } from './daily-reminder.js';
 
 let _listenersBound = false;
 
@@ -51,6 +52,7 @@ function renderSettings(container) {
       <div class="settings-section">
         ${itemRow(__('page.settings.sound'), __('page.settings.sound_desc'), soundSwitch, { label: 'settings-sound-label' })}
       </div>
+      ${dailyReminderMarkup()}
       <div class="settings-section">
         ${itemRow('Streak (Test)', 'Streak-Zähler zum Testen setzen', streakField, { label: 'settings-streak-label' })}
       </div>
@@ -167,6 +169,8 @@ export async function confirmResetAll() {
     await backupBeforeReplacing('reset');
     await resetAllProgress();
     renderStreak();
+    // The reset cleared the settings, so the reminder is off: its timer goes too.
+    await applyDailyReminder();
   } catch (error) {
     console.error('confirmResetAll failed:', error);
     const line = document.createElement('div');
@@ -184,17 +188,25 @@ function onSettingsClick(event) {
   else if (target.closest('#settings-check-updates-btn')) checkForUpdatesSettings();
   else if (target.closest('.update-install-btn')) startUpdate();
   else if (target.closest('.reset-link')) confirmResetAll();
-  else if (!onSyncFolderClick(target)) onProgressTransferClick(target, showSettings);
+  else if (!onSyncFolderClick(target)) {
+    // An import brings its own settings and streak: the reminder follows them.
+    onProgressTransferClick(target, () => { showSettings(); applyDailyReminder(); });
+  }
 }
 
 function onSettingsChange(event) {
   if (event.target.id === 'mute-toggle') toggleMute();
   else if (event.target.id === 'streak-input') setStreak(event.target.value);
+  else onDailyReminderChange(event.target);
 }
 
 function bindListeners(container) {
   if (_listenersBound) return;
   container.addEventListener('click', onSettingsClick);
   container.addEventListener('change', onSettingsChange);
+  // A time stepped with the arrow keys is reported as input, not as a change.
+  container.addEventListener('input', (event) => {
+    if (event.target.id === 'reminder-time') onDailyReminderChange(event.target);
+  });
   _listenersBound = true;
 }

@@ -98,6 +98,16 @@ const en = {
   'sync.problem_other': 'The sync folder cannot be used just now ({problem}). Answers are kept on this computer.',
   'sync.refused_one': '1 line of {file} was not understood and was left out.',
   'sync.refused': '{count} lines of {file} were not understood and were left out.',
+  // daily reminder
+  'tools.reminder.title': 'Daily reminder',
+  'tools.reminder.desc': 'A desktop notification at this time when phrases are due',
+  'tools.reminder.time': 'Reminder time',
+  'tools.reminder.no_systemd': 'This desktop has no systemd user session: Verbolt can remind you only while it is open.',
+  'tools.reminder.failed': 'The reminder could not be set up.',
+  'tools.reminder.due_one': '{count} phrase is due today',
+  'tools.reminder.due_other': '{count} phrases are due today',
+  'tools.reminder.body': 'A few minutes now keep your streak going.',
+  'tools.reminder.open': 'Open Verbolt',
 };
 
 const de = {
@@ -195,6 +205,16 @@ const de = {
   'sync.problem_other': 'Der Sync-Ordner ist gerade nicht nutzbar ({problem}). Antworten bleiben auf diesem Computer.',
   'sync.refused_one': '1 Zeile von {file} war unverständlich und wurde übergangen.',
   'sync.refused': '{count} Zeilen von {file} waren unverständlich und wurden übergangen.',
+  // daily reminder
+  'tools.reminder.title': 'Tägliche Erinnerung',
+  'tools.reminder.desc': 'Eine Desktop-Benachrichtigung zu dieser Uhrzeit, wenn Sätze fällig sind',
+  'tools.reminder.time': 'Uhrzeit der Erinnerung',
+  'tools.reminder.no_systemd': 'Dieser Desktop hat keine systemd-Benutzersitzung: Verbolt kann nur erinnern, solange es geöffnet ist.',
+  'tools.reminder.failed': 'Die Erinnerung konnte nicht eingerichtet werden.',
+  'tools.reminder.due_one': 'Heute ist {count} Satz fällig',
+  'tools.reminder.due_other': 'Heute sind {count} Sätze fällig',
+  'tools.reminder.body': 'Ein paar Minuten jetzt halten deine Serie am Leben.',
+  'tools.reminder.open': 'Verbolt öffnen',
 };
 
 const fr = {
@@ -292,6 +312,16 @@ const fr = {
   'sync.problem_other': 'Le dossier de synchronisation est inutilisable pour le moment ({problem}). Les réponses restent sur cet ordinateur.',
   'sync.refused_one': '1 ligne de {file} n’a pas été comprise et a été ignorée.',
   'sync.refused': '{count} lignes de {file} n’ont pas été comprises et ont été ignorées.',
+  // daily reminder
+  'tools.reminder.title': 'Rappel quotidien',
+  'tools.reminder.desc': 'Une notification du bureau à cette heure quand des phrases sont à réviser',
+  'tools.reminder.time': 'Heure du rappel',
+  'tools.reminder.no_systemd': 'Ce bureau n’a pas de session utilisateur systemd : Verbolt ne peut vous rappeler que lorsqu’il est ouvert.',
+  'tools.reminder.failed': 'Le rappel n’a pas pu être mis en place.',
+  'tools.reminder.due_one': '{count} phrase à réviser aujourd’hui',
+  'tools.reminder.due_other': '{count} phrases à réviser aujourd’hui',
+  'tools.reminder.body': 'Quelques minutes maintenant et votre série continue.',
+  'tools.reminder.open': 'Ouvrir Verbolt',
 };
 
 const it = {
@@ -389,6 +419,16 @@ const it = {
   'sync.problem_other': 'La cartella di sincronizzazione non è utilizzabile ora ({problem}). Le risposte restano su questo computer.',
   'sync.refused_one': '1 riga di {file} non è stata compresa ed è stata tralasciata.',
   'sync.refused': '{count} righe di {file} non sono state comprese e sono state tralasciate.',
+  // daily reminder
+  'tools.reminder.title': 'Promemoria giornaliero',
+  'tools.reminder.desc': 'Una notifica sul desktop a quest’ora quando ci sono frasi da ripassare',
+  'tools.reminder.time': 'Ora del promemoria',
+  'tools.reminder.no_systemd': 'Questo desktop non ha una sessione utente systemd: Verbolt può ricordartelo solo mentre è aperto.',
+  'tools.reminder.failed': 'Non è stato possibile impostare il promemoria.',
+  'tools.reminder.due_one': 'Oggi c’è {count} frase da ripassare',
+  'tools.reminder.due_other': 'Oggi ci sono {count} frasi da ripassare',
+  'tools.reminder.body': 'Pochi minuti adesso mantengono viva la tua serie.',
+  'tools.reminder.open': 'Apri Verbolt',
 };
 
 export const LEARNER_TOOL_TEXTS = { en, de, fr, it };

@@ -61,6 +61,7 @@ std::span<const CommandSpec> network_commands();
 std::span<const CommandSpec> window_commands();
 std::span<const CommandSpec> updater_commands();
 std::span<const CommandSpec> history_commands();
+std::span<const CommandSpec> reminder_commands();
 
 // The error is a message or an Error.
 template <typename Failure>
