@@ -8,7 +8,8 @@ server=
 if [ "$behaviour" != none ]; then
   coproc SERVER { exec /usr/bin/python3 "$(dirname "$0")/notification_server.py" "$record" "$behaviour"; }
   server=$SERVER_PID
-  read -r -t 20 line <&"${SERVER[0]}" || { echo "notification service did not start" >&2; exit 90; }
+  # Its first line says it owns the name on the bus.
+  read -r -t 20 _ <&"${SERVER[0]}" || { echo "notification service did not start" >&2; exit 90; }
 fi
 timeout 60 "$VERBOLT_BIN" --remind
 status=$?
