@@ -81,10 +81,10 @@ function verbIndexOf(piece, verbLookup) {
   return key !== '' && verbLookup.has(key) ? verbLookup.get(key)[0] : null;
 }
 
-// A mark is a button in the keyboard order that opens the conjugation window; a
-// span keeps it in the line of text, looking like the rest of the phrase.
+// A mark is a button that opens the conjugation window, styled to sit in the line of text
+// like the rest of the phrase (a screen reader announced a span with a popup as a combo box).
 const markMarkup = (index, text) =>
-  `<span class="verb-highlight" data-verb-idx="${index}" role="button" tabindex="0" aria-haspopup="dialog">${text}</span>`;
+  `<button type="button" class="verb-highlight" data-verb-idx="${index}">${text}</button>`;
 
 /** The phrase as markup, each whole-piece verb form wrapped in a clickable mark. */
 export function highlightVerbs(phrase, verbLookup) {

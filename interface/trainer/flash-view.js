@@ -14,7 +14,7 @@ import { loadCustomList } from '../store/store.js';
 import { answerPhrase } from './answer.js';
 import { cardFront, drawFlashCard, sessionProgress } from './session-rules.js';
 import { announce, holdResult } from './announcer.js';
-import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
+import { focusCard, progressHeadMarkup, showFinishedScreen } from './session-view.js';
 import { getTrainerState, isCurrentView, nextViewId, trainerContainer } from './trainer-state.js';
 import { rememberAnswer } from './undo-answer.js';
 
@@ -61,7 +61,7 @@ export async function renderTrainerView(container = trainerContainer()) {
   if (!isCurrentView(viewId, state)) return;
 
   container.innerHTML = `${progressHeadMarkup(progress)}
-    <div id="flashcard" class="flashcard">
+    <div id="flashcard" class="flashcard" tabindex="-1">
       ${listButtonMarkup(state.deckId, phrase, list)}
       <div class="card-label">${escapeText(__(`card.label.${lang}`))}</div>
       <div class="card-front">${escapeText(cardFront(state.items[phrase], lang))}</div>
@@ -75,6 +75,7 @@ export async function renderTrainerView(container = trainerContainer()) {
       <button type="button" class="control-btn right">${escapeText(__('page.trainer.right_btn'))}</button>
     </div>`;
   if (hasAudio) attachPhrase(audioPath);
+  focusCard(container);
   announce(spokenText('cardPrompt', { label: __(`card.label.${lang}`), prompt: cardFront(state.items[phrase], lang) }));
 }
 

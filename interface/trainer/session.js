@@ -8,6 +8,7 @@ import { showConfirm } from '../frame/ui/confirm.js';
 import { registerPageKeys } from '../frame/ui/keyboard.js';
 import { navigate, onPageShown, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
 import { isCustomDeck } from '../content/custom-deck.js';
+import { focusDeckOnReturn } from '../content/deck-list.js';
 import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-audio.js';
 import { showVerbPopup } from '../content/verb-help.js';
 import { clearSession, loadSession } from '../store/store.js';
@@ -132,6 +133,12 @@ export async function quitSession() {
   if (state) {
     clearSession(state.deckId, state.limit, state.mode).catch((error) => console.error('clearSession failed:', error));
   }
+  backToDeckList();
+}
+
+// The deck list takes the learner back to the deck they left, focus on its title.
+function backToDeckList() {
+  focusDeckOnReturn(getTrainerState()?.deckId ?? _setup?.deckId);
   leaveSession();
   navigate('');
 }
@@ -161,7 +168,7 @@ const CLICK_ACTIONS = [
   ['.undo-btn', () => undoLastAnswer(redrawSession)],
   ['[data-mode]', (event, target) => _setup && showCardCountScreen(_setup.deckId, target.dataset.mode, _setup.title, _setup.count)],
   ['[data-count]', (event, target) => _setup && startSession(_setup.deckId, Number(target.dataset.count), _setup.mode)],
-  ['[data-action="overview"]', () => navigate('')],
+  ['[data-action="overview"]', () => backToDeckList()],
   ['[data-action="again"]', () => againSameSession()],
 ];
 
@@ -184,10 +191,6 @@ function onTrainerClick(event) {
   }
 }
 
-function focusedVerbMark(event) {
-  return event.target.closest?.('.verb-highlight') ?? null;
-}
-
 function onTrainerKeyDown(event) {
   // A choice box takes the focus on its first button: a held Enter that opened it must not
   // press that button too.
@@ -200,22 +203,7 @@ function onTrainerKeyDown(event) {
     event.preventDefault();
     event.stopPropagation();
     checkWritingAnswer(event);
-    return;
   }
-  // Enter on a marked verb opens its window instead of grading the card
-  // (showVerbPopup keeps the key from the page's shortcuts).
-  const mark = focusedVerbMark(event);
-  if (event.key === 'Enter' && mark) {
-    event.preventDefault();
-    showVerbPopup(Number(mark.dataset.verbIdx), event);
-  }
-}
-
-// Space presses a button when released; opening on the press would put the
-// focus on the window's close button just in time for the release to press it.
-function onTrainerKeyUp(event) {
-  const mark = focusedVerbMark(event);
-  if (event.key === ' ' && mark) showVerbPopup(Number(mark.dataset.verbIdx), event);
 }
 
 function onPageKey(event) {
@@ -228,7 +216,6 @@ function bindListeners() {
   if (!container) return;
   container.addEventListener('click', onTrainerClick);
   container.addEventListener('keydown', onTrainerKeyDown);
-  container.addEventListener('keyup', onTrainerKeyUp);
   container.addEventListener('mousedown', keepFieldFocus);
   registerPageKeys(PAGE_ID, onPageKey);
   installUndoKey(redrawSession);

@@ -9,7 +9,7 @@ const shipped = JSON.parse(readFileSync(new URL('../../interface/data/verbs.json
 const { verbData, verbLookup } = buildVerbLookup(shipped);
 
 const mark = (index, text) =>
-  `<span class="verb-highlight" data-verb-idx="${index}" role="button" tabindex="0" aria-haspopup="dialog">${text}</span>`;
+  `<button type="button" class="verb-highlight" data-verb-idx="${index}">${text}</button>`;
 
 test('the shipped table gives 102 forms, shared ones listing every verb in file order', () => {
   assert.equal(verbData, shipped.irregular_verbs);

@@ -1,6 +1,7 @@
 // Global keyboard shortcuts. The frame knows no screen's keys: a screen
 // registers a handler for its page, and a key goes to the handler of the
-// page on screen, unless the focus is in a text field.
+// page on screen, unless the focus is in a text field, or Enter or Space
+// meet a control the keyboard reached (its focus ring shows): those press it.
 import { visiblePageId } from './pages.js';
 
 const _pageKeyHandlers = new Map();
@@ -14,9 +15,18 @@ export function isTextField(element) {
   return element?.tagName === 'INPUT' || element?.tagName === 'TEXTAREA' || element?.isContentEditable === true;
 }
 
+const CONTROLS = 'button, a[href], [role="button"], summary, select';
+
+// A control focused by a click shows no ring: a pointer learner who clicked ▶ still grades
+// with Enter.
+function controlReachedByKeyboard(element) {
+  return Boolean(element?.matches?.(CONTROLS) && element.matches(':focus-visible'));
+}
+
 export function handleShortcutKey(event) {
   // Typing an answer must never turn or grade the card.
   if (isTextField(document.activeElement)) return;
+  if ((event.key === 'Enter' || event.key === ' ') && controlReachedByKeyboard(document.activeElement)) return;
   // No page scrolls with these keys, whichever page is shown.
   if (event.key === ' ' || event.key === 'ArrowDown') event.preventDefault();
   _pageKeyHandlers.get(visiblePageId())?.(event);
