@@ -27,7 +27,7 @@ import { showDueNote } from './due-note.js';
 import { focusFirstButton } from './session-view.js';
 import { installUndoKey, undoLastAnswer } from './undo-answer.js';
 import {
-  checkWritingAnswer, endWritingBindings, focusWritingField, goToNextWord, handleWritingKey,
+  checkWritingAnswer, countAnswerAsRight, endWritingBindings, focusWritingField, goToNextWord, handleWritingKey,
   renderWritingView,
 } from './writing-view.js';
 
@@ -159,6 +159,7 @@ const CLICK_ACTIONS = [
   ['.bookmark-btn', (event) => addToCustomList(event)],
   ['.write-submit', (event) => checkWritingAnswer(event)],
   ['.write-next', () => goToNextWord()],
+  ['.write-was-right', () => countAnswerAsRight()],
   ['.accent-key', (event, target) => insertAccent(target)],
   ['.writing-card', () => focusWritingField()],
   ['#flashcard', (event) => flipCard(event)],

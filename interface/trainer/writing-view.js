@@ -9,7 +9,7 @@ import {
 } from '../content/phrase-audio.js';
 import { playSound } from '../content/sound-effects.js';
 import { accentKeysMarkup } from './accent-keys.js';
-import { rememberAnswer } from './undo-answer.js';
+import { offerUndoOfShownAnswer, regradeLastAnswerAsRight, rememberAnswer } from './undo-answer.js';
 import { answerPhrase } from './answer.js';
 import { isRightAnswer } from './answer-check.js';
 import { answerDifferences } from './answer-diff.js';
@@ -229,17 +229,28 @@ async function moveOnAfterRightAnswer(card, audioPath, hasAudio, stillShown) {
   requestAnimationFrame(tick);
 }
 
-function offerNextWord(result, viewId) {
+function resultButton(classes, textKey) {
   const button = document.createElement('button');
   button.type = 'button';
-  button.className = 'session-btn write-next';
-  button.textContent = __('page.trainer.write_next');
+  button.className = `session-btn ${classes}`;
+  button.textContent = __(textKey);
+  return button;
+}
+
+function offerNextWord(result, viewId) {
+  const next = resultButton('write-next', 'page.trainer.write_next');
   const typedLine = result.parentElement?.querySelector('.write-typed');
-  (typedLine ?? result).after(button);
+  (typedLine ?? result).after(next);
+  // A wrong grade the learner disagrees with (another wording, a slip the check cannot know).
+  if (result.classList.contains('write-wrong')) next.after(resultButton('write-was-right', 'tools.write.was_right'));
   // A long card in a small window puts the button below the fold; a pointer learner would
   // scroll after every wrong answer. Scrolls nothing when it is already in view.
-  button.scrollIntoView({ block: 'nearest' });
+  next.scrollIntoView({ block: 'nearest' });
   _enterGoesNext = viewId;
+  offerUndoOfShownAnswer(trainerContainer());
+  // The answer field is disabled now: the focus would fall back to the top of the page.
+  const held = document.activeElement;
+  if (!held || held === document.body || held.disabled || !held.isConnected) next.focus({ preventScroll: true });
 }
 
 /** "Next word": the next card, once. */
@@ -249,9 +260,33 @@ export function goToNextWord() {
   renderWritingView();
 }
 
-/** While a wrong answer's result is on screen, Enter anywhere on the page goes on. */
+/** "I was right": the wrong answer on screen counts as right, and the next card follows. */
+export async function countAnswerAsRight() {
+  if (_enterGoesNext === null) return;
+  endWritingBindings();
+  let running = false;
+  try {
+    running = await regradeLastAnswerAsRight();
+  } catch (error) {
+    console.error('countAnswerAsRight failed:', error);
+  }
+  if (running) {
+    playSound('correct');
+    renderWritingView();
+  }
+}
+
+/**
+ * While a wrong answer's result is on screen, Enter anywhere on the page goes on, and "+"
+ * counts the answer as right.
+ */
 export function handleWritingKey(event) {
-  if (event.key !== 'Enter' || _enterGoesNext === null) return;
-  event.preventDefault();
-  goToNextWord();
+  if (_enterGoesNext === null) return;
+  if (event.key === 'Enter') {
+    event.preventDefault();
+    goToNextWord();
+  } else if (event.key === '+' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+    event.preventDefault();
+    countAnswerAsRight();
+  }
 }

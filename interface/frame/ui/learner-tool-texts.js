@@ -56,6 +56,10 @@ const en = {
   'tools.data.no_host': 'Export and import need the desktop program.',
 
   'tools.undo.button': 'Undo last answer',
+
+  // "I was right" on the wrong-answer screen of the writing exercise
+  'tools.write.was_right': 'I was right',
+  'tools.keys.was_right': 'Count a wrong written answer as right',
 };
 
 const de = {
@@ -111,6 +115,10 @@ const de = {
   'tools.data.no_host': 'Export und Import gibt es nur im Desktop-Programm.',
 
   'tools.undo.button': 'Letzte Antwort zurücknehmen',
+
+  // "I was right" on the wrong-answer screen of the writing exercise
+  'tools.write.was_right': 'Ich hatte recht',
+  'tools.keys.was_right': 'Eine falsche geschriebene Antwort als richtig werten',
 };
 
 const fr = {
@@ -166,6 +174,10 @@ const fr = {
   'tools.data.no_host': 'L’export et l’import demandent le programme de bureau.',
 
   'tools.undo.button': 'Annuler la dernière réponse',
+
+  // "I was right" on the wrong-answer screen of the writing exercise
+  'tools.write.was_right': 'J’avais raison',
+  'tools.keys.was_right': 'Compter une réponse écrite fausse comme juste',
 };
 
 const it = {
@@ -221,6 +233,10 @@ const it = {
   'tools.data.no_host': 'Esportazione e importazione richiedono il programma desktop.',
 
   'tools.undo.button': 'Annulla l’ultima risposta',
+
+  // "I was right" on the wrong-answer screen of the writing exercise
+  'tools.write.was_right': 'Avevo ragione',
+  'tools.keys.was_right': 'Contare come giusta una risposta scritta sbagliata',
 };
 
 export const LEARNER_TOOL_TEXTS = { en, de, fr, it };
