@@ -17,10 +17,18 @@ export function isTextField(element) {
 
 const CONTROLS = 'button, a[href], [role="button"], summary, select';
 
-// A control focused by a click shows no ring: a pointer learner who clicked ▶ still grades
-// with Enter.
+// The control the keyboard focused, judged when the focus arrives: the engine shows the ring on
+// a clicked control too as soon as a key is pressed, so at that key it tells nothing. A pointer
+// learner who clicked ▶ still grades with Enter.
+let _reachedByKeyboard = null;
+
+function noteFocus(event) {
+  const element = event.target;
+  _reachedByKeyboard = element?.matches?.(CONTROLS) && element.matches(':focus-visible') ? element : null;
+}
+
 function controlReachedByKeyboard(element) {
-  return Boolean(element?.matches?.(CONTROLS) && element.matches(':focus-visible'));
+  return element != null && element === _reachedByKeyboard;
 }
 
 export function handleShortcutKey(event) {
@@ -34,4 +42,5 @@ export function handleShortcutKey(event) {
 
 export function installKeyboardShortcuts() {
   window.addEventListener('keydown', handleShortcutKey);
+  document.addEventListener('focusin', noteFocus, true);
 }
