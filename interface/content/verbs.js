@@ -97,9 +97,10 @@ export function highlightVerbs(phrase, verbLookup) {
     .join('');
 }
 
+// The translation in `lang`, else in English, with the code of the language it is in.
 function translationOf(verb, lang) {
   const translations = verb.translations ?? {};
-  const inLang = (code) => (Object.hasOwn(translations, code) && translations[code] !== '' ? translations[code] : null);
+  const inLang = (code) => (Object.hasOwn(translations, code) && translations[code] !== '' ? { text: translations[code], code } : null);
   return inLang(lang) ?? inLang('en');
 }
 
@@ -120,11 +121,12 @@ export function verbPopupMarkup(verb, lang, closeName) {
   const translation = translationOf(verb, lang);
   const header =
     '<div class="vp-header">' +
-    `<span class="vp-infin">${escapeText(verb.infinitiv)}</span>` +
-    (translation === null ? '' : `<span class="vp-trans">${escapeText(translation)}</span>`) +
+    `<span class="vp-infin" lang="pt-PT">${escapeText(verb.infinitiv)}</span>` +
+    (translation === null ? '' : `<span class="vp-trans" lang="${escapeAttribute(translation.code)}">${escapeText(translation.text)}</span>`) +
     '</div>';
   const tables = TENSES.filter(([tense]) => verb[tense] !== undefined)
     .map(([tense, caption]) => tenseTable(verb[tense], caption))
     .join('');
-  return `${header}${tables}<button type="button" class="vp-close" aria-label="${escapeAttribute(closeName)}">×</button>`;
+  // The forms and their captions are Portuguese: a screen reader reads them with that voice.
+  return `${header}<div class="vp-tables" lang="pt-PT">${tables}</div><button type="button" class="vp-close" aria-label="${escapeAttribute(closeName)}">×</button>`;
 }

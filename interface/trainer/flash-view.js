@@ -27,16 +27,18 @@ let _lastSubmit = 0;
 const NO_FLIP_TARGETS = '.audio-container, #audio-container-back, .play-btn, .verb-highlight, .bookmark-btn';
 
 // The tooltip doubles as the name: the symbol alone would be read as "star" or "wastebasket".
-function listButton(classes, which, symbol) {
+// The star says it is not pressed: a saved phrase's card has none.
+function listButton(classes, which, symbol, pressed = null) {
   const text = escapeAttribute(spokenText(which));
-  return `<button type="button" class="${classes}" title="${text}" aria-label="${text}">${symbol}</button>`;
+  const state = pressed === null ? '' : ` aria-pressed="${pressed}"`;
+  return `<button type="button" class="${classes}" title="${text}" aria-label="${text}"${state}>${symbol}</button>`;
 }
 
 function listButtonMarkup(deckId, phrase, list) {
   const listed = list.includes(phrase);
   if (isCustomDeck(deckId) && listed) return listButton('bookmark-btn remove-btn', 'removeFromList', '\u{1F5D1}');
   if (listed) return '';
-  return listButton('bookmark-btn', 'saveToList', '\u2B50');
+  return listButton('bookmark-btn', 'saveToList', '\u2B50', false);
 }
 
 /** Draws the next flip card of the running session, or the finished screen. */
@@ -67,7 +69,7 @@ export async function renderTrainerView(container = trainerContainer()) {
       <div class="card-front">${escapeText(cardFront(state.items[phrase], lang))}</div>
       <div class="card-back hidden" translate="no">
         ${hasAudio ? playerMarkup('audio-container-back') : ''}
-        <div class="card-back-text">${highlightVerbs(phrase)}</div>
+        <div class="card-back-text" lang="pt-PT">${highlightVerbs(phrase)}</div>
       </div>
     </div>
     <div id="controls" class="controls hidden">

@@ -61,7 +61,7 @@ export function renderWritingView(container = trainerContainer()) {
       <div class="card-label">${escapeText(`${__(`card.label.${lang}`)} \u2192 PT`)}</div>
       <div class="card-front">${escapeText(cardFront(state.items[phrase], lang))}</div>
       <div class="write-area">
-        <input id="write-input" class="write-input" type="text" autocomplete="off" autocorrect="off"
+        <input id="write-input" class="write-input" type="text" lang="pt-PT" autocomplete="off" autocorrect="off"
           autocapitalize="off" spellcheck="false" placeholder="${escapeAttribute(__('page.trainer.write_placeholder'))}">
         ${accentKeysMarkup()}
         <button type="button" class="session-btn write-submit">${escapeText(__('page.trainer.check_btn'))}</button>
@@ -166,11 +166,11 @@ function runsMarkup(runs, { showSpaces }) {
 // text with what it had extra or different marked.
 function showWrongResult(result, typed, phrase) {
   const differences = answerDifferences(typed, phrase);
-  result.innerHTML = `${escapeText(__('page.trainer.write_wrong'))} <strong>${runsMarkup(differences.phrase, { showSpaces: false })}</strong>`;
+  result.innerHTML = `${escapeText(__('page.trainer.write_wrong'))} <strong lang="pt-PT">${runsMarkup(differences.phrase, { showSpaces: false })}</strong>`;
   if (!typed.trim()) return;
   const typedLine = document.createElement('div');
   typedLine.className = 'write-typed';
-  typedLine.innerHTML = `${escapeText(__('page.trainer.write_typed'))} ${runsMarkup(differences.typed, { showSpaces: true })}`;
+  typedLine.innerHTML = `${escapeText(__('page.trainer.write_typed'))} <span lang="pt-PT">${runsMarkup(differences.typed, { showSpaces: true })}</span>`;
   result.after(typedLine);
 }
 
