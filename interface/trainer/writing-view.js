@@ -239,13 +239,17 @@ function resultButton(classes, textKey) {
 
 function offerNextWord(result, viewId) {
   const next = resultButton('write-next', 'page.trainer.write_next');
-  const typedLine = result.parentElement?.querySelector('.write-typed');
-  (typedLine ?? result).after(next);
+  // One row: a second line of buttons would push the first under the footer of a small window.
+  const choices = document.createElement('div');
+  choices.className = 'write-choices';
+  choices.append(next);
   // A wrong grade the learner disagrees with (another wording, a slip the check cannot know).
-  if (result.classList.contains('write-wrong')) next.after(resultButton('write-was-right', 'tools.write.was_right'));
-  // A long card in a small window puts the button below the fold; a pointer learner would
-  // scroll after every wrong answer. Scrolls nothing when it is already in view.
-  next.scrollIntoView({ block: 'nearest' });
+  if (result.classList.contains('write-wrong')) choices.append(resultButton('write-was-right', 'tools.write.was_right'));
+  const typedLine = result.parentElement?.querySelector('.write-typed');
+  (typedLine ?? result).after(choices);
+  // A long card in a small window puts the buttons below the fold; a pointer learner would
+  // scroll after every wrong answer. Scrolls nothing when they are already in view.
+  choices.scrollIntoView({ block: 'nearest' });
   _enterGoesNext = viewId;
   offerUndoOfShownAnswer(trainerContainer());
   // The answer field is disabled now: the focus would fall back to the top of the page.

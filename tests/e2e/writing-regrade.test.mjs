@@ -85,3 +85,23 @@ test('Undo on the wrong-answer screen: Ctrl+Z, and Enter on the focused undo but
   assert.deepEqual((await stored.wordProgress('write'))[phrase], SEEDED[phrase]);
   assert.deepEqual(await stored.session('smalltalk', 10, 'write'), sessionAtStart);
 });
+
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+test('at 800×600 the result of a long wrong answer fits above the footer', async (t) => {
+  const { app, writing, result } = await start(t);
+  await app.resizeWindow(800, 600);
+  await writing.study('smalltalk');
+  const longest = SMALLTALK.reduce((a, b) => (b.length > a.length ? b : a));
+  // The longest prompt on the card, and typed a phrase as long as the longest one.
+  await app.browser.execute((text) => { document.querySelector('#flashcard .card-front').textContent = text; }, `${longest} ${longest}`);
+  await writing.answerWrong(`${longest.slice(0, -1)}x`);
+  const { buttons, footer, windowHeight } = await result.layout();
+  await app.screenshot('wrong-written-result-800x600');
+  assert.equal(buttons.length, 2);
+  for (const button of buttons) {
+    assert.ok(button.bottom <= windowHeight, `a result button ends at ${button.bottom} in a window ${windowHeight} high`);
+    for (const link of footer) assert.ok(!overlaps(button, link), `a result button lies under the footer: ${JSON.stringify({ button, link })}`);
+  }
+  assert.ok(buttons.every((button) => footer.every((link) => button.bottom <= link.top)), 'the result runs into the footer\'s line');
+});

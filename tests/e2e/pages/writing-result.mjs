@@ -13,6 +13,24 @@ export class WritingResult {
     return this.browser.execute(() => document.querySelector('#flashcard .write-was-right')?.textContent.trim() ?? null);
   }
 
+  /**
+   * The boxes of the result's buttons ("Next word", "I was right") and of the footer's links,
+   * and the window's inner height.
+   */
+  layout() {
+    return this.browser.execute(() => {
+      const box = (element) => {
+        const { top, bottom, left, right } = element.getBoundingClientRect();
+        return { top, bottom, left, right };
+      };
+      return {
+        buttons: [...document.querySelectorAll('#flashcard .write-next, #flashcard .write-was-right')].map(box),
+        footer: [...document.querySelectorAll('.app-footer a')].map(box),
+        windowHeight: window.innerHeight,
+      };
+    });
+  }
+
   async clickWasRight() {
     await this.app.click('#flashcard .write-was-right');
     await this.writing.waitForNextCard('"I was right"');
