@@ -45,9 +45,11 @@ export function focusCard(container) {
 export function showFinishedScreen(container, state) {
   releasePhrase();
   playSound('finish');
-  clearSession(state.deckId, state.limit, state.mode).catch((error) => {
-    console.error('clearSession failed:', error);
-  });
+  if (!state.review) {
+    clearSession(state.deckId, state.limit, state.mode).catch((error) => {
+      console.error('clearSession failed:', error);
+    });
+  }
   container.innerHTML = `<div class="finished-box">
     <h2>${escapeText(__('page.trainer.session_finished'))}</h2>
     <p>${escapeText(__('page.trainer.session_done_msg'))}</p>

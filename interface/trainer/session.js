@@ -24,6 +24,8 @@ import {
 import { addToCustomList, removeFromCustomList } from './word-list.js';
 import { insertAccent, keepFieldFocus } from './accent-keys.js';
 import { showDueNote } from './due-note.js';
+import { loadDueReviews, showReviewButton } from './due-review.js';
+import { reviewCounts } from './review-rules.js';
 import { focusFirstButton } from './session-view.js';
 import { installUndoKey, undoLastAnswer } from './undo-answer.js';
 import {
@@ -51,6 +53,7 @@ export async function showTrainer() {
   showPage(PAGE_ID);
   bindListeners();
   const { deck, limit, mode } = trainerParams(routeParams());
+  const review = routeParams().get('review') === '1';
   if (!deck) {
     navigate('');
     return;
@@ -66,7 +69,7 @@ export async function showTrainer() {
     const deckData = await loadDeckData(deck, mode);
     if (!isCurrentView(viewId, null)) return;
     if (limit === 0) showSetupScreen(container, deck, deckData);
-    else await startTraining(container, deck, deckData, limit, mode);
+    else await startTraining(container, deck, deckData, limit, mode, review);
   } catch (error) {
     console.error('[trainer] loading the deck failed:', error);
     if (!isCurrentView(viewId, null)) return;
@@ -103,19 +106,42 @@ export function showCardCountScreen(deckId, mode, title, count) {
     ${buttons}
   </div>`;
   showDueNote(container.querySelector('.setup-box'), deckId, mode);
+  showReviewButton(container.querySelector('.setup-box'), deckId, mode);
   focusFirstButton(container.querySelector('.setup-box'));
 }
 
-export function startSession(deckId, count, mode) {
-  navigate(`trainer?deck=${encodeURIComponent(deckId)}&limit=${count}&mode=${mode}&t=${Date.now()}`);
+/** The count choice of a review of the deck's `due` reviews in `mode`. */
+export function showReviewCountScreen(deckId, mode, title, due) {
+  const container = trainerContainer();
+  if (!container) return;
+  _setup = { deckId, title, count: due, mode };
+  const buttons = reviewCounts(due, CARD_COUNTS)
+    .map((n) => `<button type="button" class="session-btn" data-review-count="${n}">${
+      escapeText(n === due ? `${__('page.trainer.all')} (${n})` : String(n))}</button>`)
+    .join('');
+  container.innerHTML = `<div class="setup-box">
+    <h2>${escapeText(title)}</h2>
+    <p>${escapeText(__(mode === MODE_WRITE ? 'page.trainer.mode_write' : 'page.trainer.mode_flash'))}</p>
+    <p>${escapeText(__('tools.review.title'))}</p>
+    ${buttons}
+  </div>`;
+  focusFirstButton(container.querySelector('.setup-box'));
 }
 
-/** Builds or resumes the session, saves it and draws its first view. */
-export async function startTraining(container, deckId, deckData, limit, mode) {
-  const wordKeys = rankForStudy(Object.keys(deckData.items), deckData.items);
-  const saved = await loadSession(deckId, limit, mode);
+export function startSession(deckId, count, mode, { review = false } = {}) {
+  navigate(`trainer?deck=${encodeURIComponent(deckId)}&limit=${count}&mode=${mode}${review ? '&review=1' : ''}&t=${Date.now()}`);
+}
+
+/**
+ * Builds or resumes the session, saves it and draws its first view. A review takes the due
+ * reviews alone, longest overdue first, and is neither resumed nor kept: its record would take
+ * the place of the ordinary session of the same deck, count and mode.
+ */
+export async function startTraining(container, deckId, deckData, limit, mode, review = false) {
+  const wordKeys = review ? await loadDueReviews(deckId, mode) : rankForStudy(Object.keys(deckData.items), deckData.items);
+  const saved = review ? null : await loadSession(deckId, limit, mode);
   const state = {
-    deckId, deckData, limit, mode, study: STUDY_MODES[mode], items: deckData.items, wordKeys,
+    deckId, deckData, limit, mode, review, study: STUDY_MODES[mode], items: deckData.items, wordKeys,
     ...buildSession({ wordKeys, items: deckData.items, limit, saved }),
     isFlipped: false,
     currentWord: null,
@@ -130,7 +156,7 @@ export async function startTraining(container, deckId, deckData, limit, mode) {
 export async function quitSession() {
   const state = getTrainerState();
   if (!(await showConfirm(__('page.trainer.abort_confirm')))) return;
-  if (state) {
+  if (state && !state.review) {
     clearSession(state.deckId, state.limit, state.mode).catch((error) => console.error('clearSession failed:', error));
   }
   backToDeckList();
@@ -167,6 +193,8 @@ const CLICK_ACTIONS = [
   ['.control-btn.right', () => submitAnswer(true)],
   ['.abort-btn', () => quitSession()],
   ['.undo-btn', () => undoLastAnswer(redrawSession)],
+  ['[data-review]', (event, target) => _setup && showReviewCountScreen(_setup.deckId, _setup.mode, _setup.title, Number(target.dataset.review))],
+  ['[data-review-count]', (event, target) => _setup && startSession(_setup.deckId, Number(target.dataset.reviewCount), _setup.mode, { review: true })],
   ['[data-mode]', (event, target) => _setup && showCardCountScreen(_setup.deckId, target.dataset.mode, _setup.title, _setup.count)],
   ['[data-count]', (event, target) => _setup && startSession(_setup.deckId, Number(target.dataset.count), _setup.mode)],
   ['[data-action="overview"]', () => backToDeckList()],
@@ -179,7 +207,7 @@ function redrawSession(state) {
 
 function againSameSession() {
   const state = getTrainerState();
-  if (state) startSession(state.deckId, state.limit, state.mode);
+  if (state) startSession(state.deckId, state.limit, state.mode, { review: state.review });
 }
 
 function onTrainerClick(event) {

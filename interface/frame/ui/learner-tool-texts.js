@@ -60,6 +60,10 @@ const en = {
   // "I was right" on the wrong-answer screen of the writing exercise
   'tools.write.was_right': 'I was right',
   'tools.keys.was_right': 'Count a wrong written answer as right',
+
+  // "Review N due": a session of the due reviews alone
+  'tools.review.button': 'Review {count} due',
+  'tools.review.title': 'Review due phrases',
 };
 
 const de = {
@@ -119,6 +123,10 @@ const de = {
   // "I was right" on the wrong-answer screen of the writing exercise
   'tools.write.was_right': 'Ich hatte recht',
   'tools.keys.was_right': 'Eine falsche geschriebene Antwort als richtig werten',
+
+  // "Review N due": a session of the due reviews alone
+  'tools.review.button': '{count} fällige wiederholen',
+  'tools.review.title': 'Fällige Phrasen wiederholen',
 };
 
 const fr = {
@@ -178,6 +186,10 @@ const fr = {
   // "I was right" on the wrong-answer screen of the writing exercise
   'tools.write.was_right': 'J’avais raison',
   'tools.keys.was_right': 'Compter une réponse écrite fausse comme juste',
+
+  // "Review N due": a session of the due reviews alone
+  'tools.review.button': 'Réviser les {count} phrases dues',
+  'tools.review.title': 'Réviser les phrases dues',
 };
 
 const it = {
@@ -237,6 +249,10 @@ const it = {
   // "I was right" on the wrong-answer screen of the writing exercise
   'tools.write.was_right': 'Avevo ragione',
   'tools.keys.was_right': 'Contare come giusta una risposta scritta sbagliata',
+
+  // "Review N due": a session of the due reviews alone
+  'tools.review.button': 'Ripassa le {count} frasi in scadenza',
+  'tools.review.title': 'Ripassa le frasi in scadenza',
 };
 
 export const LEARNER_TOOL_TEXTS = { en, de, fr, it };
