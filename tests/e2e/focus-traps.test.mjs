@@ -89,3 +89,15 @@ test('Shift+Tab stays inside the reset and the import dialogs of the settings', 
   await app.pressKey('Escape');
   await confirm.waitClosed('Escape');
 });
+
+test('Tab past the page\'s last control and Shift+Tab before its first go round the page, with no empty stop', async (t) => {
+  const { app, decks, keys } = await startLearner(t);
+  const focus = new Focus(app);
+  await decks.waitForCards();
+  await keys.tabTo('.app-footer a:last-of-type');
+  await app.pressKey('Tab');
+  assert.match((await focus.focused()).name, /^a\.logo/, 'Tab after the footer did not come round to the logo');
+  const [back] = await focus.shiftTabTrail(1);
+  assert.match(back.name, /^a/, `Shift+Tab from the logo went to ${back.name}`);
+  assert.equal((await focus.focused('.app-footer')).inside, true, 'Shift+Tab from the logo did not go to the footer');
+});

@@ -3,6 +3,7 @@
 // page on screen, unless the focus is in a text field, or Enter or Space
 // meet a control the keyboard reached (its focus ring shows): those press it.
 import { visiblePageId } from './pages.js';
+import { tabStep } from './tab-key.js';
 
 const _pageKeyHandlers = new Map();
 
@@ -40,7 +41,34 @@ export function handleShortcutKey(event) {
   _pageKeyHandlers.get(visiblePageId())?.(event);
 }
 
+const TAB_STOPS = 'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+function tabStops() {
+  return [...document.querySelectorAll(TAB_STOPS)].filter((element) => element.getClientRects().length > 0
+    && getComputedStyle(element).visibility === 'visible' && !element.closest('[inert]'));
+}
+
+// Past the page's last control (or before its first) the engine hands the focus to the window
+// around the page, a Tab stop where nothing shows the focus: the focus goes round instead.
+// A dialog that keeps the focus has taken its Tab already.
+function wrapTabAtPageEnds(event) {
+  const step = tabStep(event);
+  if (step === 0 || event.defaultPrevented) return;
+  const stops = tabStops();
+  if (stops.length === 0) return;
+  const [first, last] = [stops[0], stops.at(-1)];
+  const at = document.activeElement;
+  if (step > 0 && at === last) {
+    event.preventDefault();
+    first.focus();
+  } else if (step < 0 && at === first) {
+    event.preventDefault();
+    last.focus();
+  }
+}
+
 export function installKeyboardShortcuts() {
+  window.addEventListener('keydown', wrapTabAtPageEnds);
   window.addEventListener('keydown', handleShortcutKey);
   document.addEventListener('focusin', noteFocus, true);
 }
