@@ -15,16 +15,17 @@ export async function loadDueReviews(deckId, mode) {
   return dueReviews(Object.keys(items), progress ?? {}, nowSeconds());
 }
 
-/** Adds the button to `box` (the setup box on screen) when the deck has due reviews in `mode`. */
+/** Adds the button below `box` (the setup box on screen) when the deck has due reviews in `mode`. */
 export async function showReviewButton(box, deckId, mode) {
   // Busy while the records are read: the choice may still grow by a button.
   box.setAttribute('aria-busy', 'true');
   try {
     const due = (await loadDueReviews(deckId, mode)).length;
     if (due === 0 || !box.isConnected) return;
-    // Below the count buttons, so nothing moves under the pointer when it comes.
-    box.insertAdjacentHTML('beforeend', `<button type="button" class="session-btn review-btn" data-review="${due}">${
-      escapeText(fillIn(__('tools.review.button'), { count: due }))}</button>`);
+    // Below the count choice, in a box of its own, so nothing moves under the pointer when it
+    // comes and the choice stays the ordinary session's.
+    box.insertAdjacentHTML('afterend', `<div class="review-box"><button type="button" class="session-btn review-btn" data-review="${due}">${
+      escapeText(fillIn(__('tools.review.button'), { count: due }))}</button></div>`);
   } catch (error) {
     console.error('[trainer] due reviews:', error);
   } finally {

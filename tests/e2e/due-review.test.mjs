@@ -32,6 +32,7 @@ test('"Review 12 due" draws exactly the 10 longest overdue reviews when 10 are c
   await decks.openDeck('smalltalk');
   await trainer.chooseMode('flash');
   assert.equal(await review.waitForButton(), fillIn(TEXTS['tools.review.button'], { count: DUE.length }));
+  await app.screenshot('due-review-offer');
   const counts = await review.open();
   assert.equal(counts.length, 2, `the review offers ${counts}`);
   assert.equal(counts[0], '10');

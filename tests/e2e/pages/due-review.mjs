@@ -15,7 +15,7 @@ export class DueReview {
       const box = document.querySelector('#trainer-content .setup-box');
       return Boolean(box?.querySelector('[data-count]')) && !box.hasAttribute('aria-busy');
     }), 'the count screen did not settle');
-    return this.browser.execute(() => document.querySelector('#trainer-content .setup-box .review-btn')?.textContent.trim() ?? null);
+    return this.browser.execute(() => document.querySelector('#trainer-content .review-btn')?.textContent.trim() ?? null);
   }
 
   async waitForButton() {
