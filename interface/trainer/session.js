@@ -8,6 +8,7 @@ import { showConfirm } from '../frame/ui/confirm.js';
 import { registerPageKeys } from '../frame/ui/keyboard.js';
 import { navigate, onPageShown, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
 import { isCustomDeck } from '../content/custom-deck.js';
+import { ALL_DECKS } from '../content/decks.js';
 import { focusDeckOnReturn } from '../content/deck-list.js';
 import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-audio.js';
 import { showVerbPopup } from '../content/verb-help.js';
@@ -53,7 +54,7 @@ export async function showTrainer() {
   showPage(PAGE_ID);
   bindListeners();
   const { deck, limit, mode } = trainerParams(routeParams());
-  const review = routeParams().get('review') === '1';
+  const review = routeParams().get('review') === '1' || deck === ALL_DECKS;
   if (!deck) {
     navigate('');
     return;
@@ -122,7 +123,7 @@ export function showReviewCountScreen(deckId, mode, title, due) {
   container.innerHTML = `<div class="setup-box">
     <h2>${escapeText(title)}</h2>
     <p>${escapeText(__(mode === MODE_WRITE ? 'page.trainer.mode_write' : 'page.trainer.mode_flash'))}</p>
-    <p>${escapeText(__('tools.review.title'))}</p>
+    <p>${escapeText(__(due > 0 ? 'tools.review.title' : 'tools.review.none'))}</p>
     ${buttons}
   </div>`;
   focusFirstButton(container.querySelector('.setup-box'));
@@ -195,11 +196,23 @@ const CLICK_ACTIONS = [
   ['.undo-btn', () => undoLastAnswer(redrawSession)],
   ['[data-review]', (event, target) => _setup && showReviewCountScreen(_setup.deckId, _setup.mode, _setup.title, Number(target.dataset.review))],
   ['[data-review-count]', (event, target) => _setup && startSession(_setup.deckId, Number(target.dataset.reviewCount), _setup.mode, { review: true })],
-  ['[data-mode]', (event, target) => _setup && showCardCountScreen(_setup.deckId, target.dataset.mode, _setup.title, _setup.count)],
+  ['[data-mode]', (event, target) => _setup && chooseMode(target.dataset.mode)],
   ['[data-count]', (event, target) => _setup && startSession(_setup.deckId, Number(target.dataset.count), _setup.mode)],
   ['[data-action="overview"]', () => backToDeckList()],
   ['[data-action="again"]', () => againSameSession()],
 ];
+
+// All decks together are only reviewed: their mode leads to the count of the due reviews.
+async function chooseMode(mode) {
+  const { deckId, title, count } = _setup;
+  if (deckId !== ALL_DECKS) {
+    showCardCountScreen(deckId, mode, title, count);
+    return;
+  }
+  const viewId = nextViewId();
+  const due = (await loadDueReviews(deckId, mode)).length;
+  if (isCurrentView(viewId, null)) showReviewCountScreen(deckId, mode, title, due);
+}
 
 function redrawSession(state) {
   return state.mode === MODE_WRITE ? renderWritingView() : renderTrainerView();

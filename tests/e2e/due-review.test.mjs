@@ -12,6 +12,7 @@ import { DueReview } from './pages/due-review.mjs';
 const TEXTS = LEARNER_TOOL_TEXTS.de;
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
 const SMALLTALK = Object.keys((await readJson('../../interface/data/flashcards/smalltalk.json')).items);
+const LOVE = Object.keys((await readJson('../../interface/data/flashcards/love.json')).items);
 const NOW = Math.floor(Date.now() / 1000);
 
 // Twelve due reviews, overdue by different times in an order unlike the deck's; three answered
@@ -58,4 +59,29 @@ test('a deck with no due reviews offers none, though it has new phrases', async 
   await decks.openDeck('smalltalk');
   await trainer.chooseMode('flash');
   assert.equal(await review.button(), null);
+});
+
+test('"Review N due" beside today\'s figures reviews the due phrases of every deck, longest overdue first', async (t) => {
+  const { app, trainer, decks, due } = await startLearner(t);
+  const review = new DueReview(app);
+  // Due in two decks, interleaved by how long they are overdue; one phrase of each not due yet.
+  const loveDue = LOVE.filter((phrase) => !SMALLTALK.includes(phrase)).slice(0, 3);
+  const seeded = {
+    [SMALLTALK[0]]: { lvl: 1, next: NOW - 300 }, [loveDue[0]]: { lvl: 1, next: NOW - 600 },
+    [SMALLTALK[1]]: { lvl: 2, next: NOW - 60 }, [loveDue[1]]: { lvl: 2, next: NOW - 120 },
+    [loveDue[2]]: { lvl: 1, next: NOW - 900 },
+    [SMALLTALK[2]]: { lvl: 3, next: NOW + 3600 },
+  };
+  const expected = [loveDue[2], loveDue[0], SMALLTALK[0], loveDue[1], SMALLTALK[1]];
+  await app.startOn({ 'app_data.json': { word_progress: seeded } });
+  await decks.waitForCards();
+  await due.waitForToday();
+  assert.equal(await review.waitForReviewOfAll(), fillIn(TEXTS['tools.review.button'], { count: expected.length }));
+  await app.screenshot('due-review-all-offer');
+  await review.openReviewOfAll();
+  await trainer.chooseMode('flash');
+  const counts = await review.counts();
+  assert.equal(counts.length, 1, `the review of 5 offers ${counts}`);
+  await review.choose(0);
+  assert.deepEqual(await review.sessionPhrases(), expected);
 });

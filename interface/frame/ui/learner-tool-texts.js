@@ -64,6 +64,8 @@ const en = {
   // "Review N due": a session of the due reviews alone
   'tools.review.button': 'Review {count} due',
   'tools.review.title': 'Review due phrases',
+  'tools.review.all_decks': 'All decks',
+  'tools.review.none': 'Nothing is due right now.',
 };
 
 const de = {
@@ -127,6 +129,8 @@ const de = {
   // "Review N due": a session of the due reviews alone
   'tools.review.button': '{count} fällige wiederholen',
   'tools.review.title': 'Fällige Phrasen wiederholen',
+  'tools.review.all_decks': 'Alle Decks',
+  'tools.review.none': 'Gerade ist nichts fällig.',
 };
 
 const fr = {
@@ -190,6 +194,8 @@ const fr = {
   // "Review N due": a session of the due reviews alone
   'tools.review.button': 'Réviser les {count} phrases dues',
   'tools.review.title': 'Réviser les phrases dues',
+  'tools.review.all_decks': 'Tous les paquets',
+  'tools.review.none': 'Rien n’est à réviser pour le moment.',
 };
 
 const it = {
@@ -253,6 +259,8 @@ const it = {
   // "Review N due": a session of the due reviews alone
   'tools.review.button': 'Ripassa le {count} frasi in scadenza',
   'tools.review.title': 'Ripassa le frasi in scadenza',
+  'tools.review.all_decks': 'Tutti i mazzi',
+  'tools.review.none': 'Al momento non c’è nulla da ripassare.',
 };
 
 export const LEARNER_TOOL_TEXTS = { en, de, fr, it };

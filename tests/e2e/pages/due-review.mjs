@@ -24,9 +24,25 @@ export class DueReview {
     return this.browser.execute(() => document.querySelector('#trainer-content .review-btn').textContent.trim());
   }
 
+  /** The "Review N due" of all decks beside the deck list's line of today's figures, once drawn. */
+  async waitForReviewOfAll() {
+    await waitFor(this.browser, () => this.browser.execute(() => Boolean(document.querySelector('.due-today-row .due-review-all'))),
+      'the deck list offered no review of all decks');
+    return this.browser.execute(() => document.querySelector('.due-today-row .due-review-all').textContent.trim());
+  }
+
+  async openReviewOfAll() {
+    await this.app.click('.due-today-row .due-review-all');
+  }
+
   /** Clicks "Review N due"; answers the labels of the count choice that follows. */
   async open() {
     await this.app.click('#trainer-content .review-btn');
+    return this.counts();
+  }
+
+  /** The labels of the review's count choice, once on screen. */
+  async counts() {
     await waitFor(this.browser, () => this.browser.execute(() => document.querySelectorAll('#trainer-content [data-review-count]').length > 0),
       'no count choice for the review');
     return this.browser.execute(() => [...document.querySelectorAll('#trainer-content [data-review-count]')].map((b) => b.textContent.trim()));
