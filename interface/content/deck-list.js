@@ -6,6 +6,7 @@ import { spokenText } from '../frame/ui/accessible-names.js';
 import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
 import { __, getLang } from '../frame/ui/i18n.js';
 import { navigate, showPage, registerScreen } from '../frame/ui/pages.js';
+import { cycleFocus } from '../frame/ui/tab-key.js';
 import { loadAllWordProgress, loadCustomList, loadDeckOrder, saveDeckOrder } from '../store/store.js';
 import {
   CATALOGUE_PATH, DEFAULT_SORT,
@@ -31,6 +32,22 @@ function deckListElement() {
 
 function showOnlyLine(list, html) {
   list.innerHTML = `<div class="no-decks">${html}</div>`;
+}
+
+// The deck whose title takes the focus when the list is next drawn: the one a session left.
+let _deckToFocus = null;
+
+/** The next drawing of the list puts the focus on the title of deck `deckId`. */
+export function focusDeckOnReturn(deckId) {
+  _deckToFocus = deckId ?? null;
+}
+
+function focusAwaitedDeck(list) {
+  const deckId = _deckToFocus;
+  _deckToFocus = null;
+  if (!deckId) return;
+  const card = [...list.querySelectorAll('.deck-card')].find((element) => element.dataset.deckId === deckId);
+  card?.querySelector('.deck-title')?.focus({ preventScroll: false });
 }
 
 export function showDecks() {
@@ -124,6 +141,7 @@ export async function renderDecksFromIndex(catalogue, drawId = ++_drawId, reads 
   _infoByDeck.clear();
   for (const summary of orderSummaries(summaries, order)) appendDeckCard(summary);
   updateArrowStates();
+  focusAwaitedDeck(list);
   const read = summaries.filter((summary) => summary.contents);
   showDueFigures(list, new Map(read.map((summary) => [summary.deckId, summary.contents])))
     .catch((error) => console.error('[decks] due figures:', error));
@@ -202,8 +220,10 @@ export async function moveDeck(deckId, direction) {
   const index = cards.findIndex((card) => card.dataset.deckId === deckId);
   const target = cards[index + direction];
   if (index < 0 || !target) return;
-  if (direction < 0) target.before(cards[index]);
-  else target.after(cards[index]);
+  // The neighbour moves, not the card: a moved element loses the keyboard focus, and the
+  // learner's focus is on this card's arrow.
+  if (direction < 0) cards[index].after(target);
+  else cards[index].before(target);
   try {
     await persistDeckOrder();
   } catch (error) {
@@ -236,20 +256,31 @@ export function updateArrowStates() {
   });
 }
 
+// The info button that opened the window, given the focus back on closing.
+let _infoOpener = null;
+
 function closeDeckInfoPopup() {
-  document.querySelectorAll('.deck-info-overlay').forEach((overlay) => overlay.remove());
+  const overlays = document.querySelectorAll('.deck-info-overlay');
+  if (overlays.length === 0) return;
+  const hadFocus = [...overlays].some((overlay) => overlay.contains(document.activeElement));
+  overlays.forEach((overlay) => overlay.remove());
+  const opener = _infoOpener;
+  _infoOpener = null;
+  if (hadFocus && opener?.isConnected) opener.focus({ preventScroll: true });
 }
 
-export function showDeckInfoPopup(infoHtml) {
+export function showDeckInfoPopup(infoHtml, title, opener = null) {
   closeDeckInfoPopup();
+  _infoOpener = opener;
   const overlay = document.createElement('div');
   overlay.className = 'deck-info-overlay';
   // Deck descriptions are shipped HTML: paragraphs, lists and bold text.
-  overlay.innerHTML = `<div class="deck-info-popup">
+  overlay.innerHTML = `<div class="deck-info-popup" role="dialog" aria-modal="true" aria-label="${escapeAttribute(title)}">
     <button type="button" class="deck-info-close" aria-label="${escapeAttribute(spokenText('close'))}">\u00D7</button>
     <div class="deck-info-content">${infoHtml}</div>
   </div>`;
   document.body.append(overlay);
+  overlay.querySelector('.deck-info-close').focus();
 }
 
 function onListClick(event) {
@@ -264,7 +295,7 @@ function onListClick(event) {
   const action = [
     ['.sort-up', () => moveDeck(deckId, -1)],
     ['.sort-down', () => moveDeck(deckId, 1)],
-    ['.info-btn', () => showDeckInfoPopup(_infoByDeck.get(deckId) ?? '')],
+    ['.info-btn', () => showDeckInfoPopup(_infoByDeck.get(deckId) ?? '', card.querySelector('.deck-title')?.textContent ?? deckId, event.target.closest('.info-btn'))],
     ['.stats-btn', () => navigate(`stats?deck=${query}`)],
     ['.words-btn', () => navigate('words')],
   ].find(([selector]) => event.target.closest(selector));
@@ -277,11 +308,15 @@ function onListClick(event) {
 function onDocumentClick(event) {
   const overlay = event.target.closest?.('.deck-info-overlay');
   if (!overlay) return;
-  if (event.target === overlay || event.target.closest('.deck-info-close')) overlay.remove();
+  if (event.target === overlay || event.target.closest('.deck-info-close')) closeDeckInfoPopup();
 }
 
+// While the info window is open the focus goes round its controls.
 function onKeyDown(event) {
+  const overlay = document.querySelector('.deck-info-overlay');
+  if (!overlay) return;
   if (event.key === 'Escape') closeDeckInfoPopup();
+  else cycleFocus(event, [...overlay.querySelectorAll('button, a[href]')], document.activeElement);
 }
 
 // Enter on a focused deck title opens the deck, as a click does.

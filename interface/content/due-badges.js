@@ -5,10 +5,11 @@
 import { escapeText } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { fillIn } from '../frame/ui/learner-tool-texts.js';
+import { navigate } from '../frame/ui/pages.js';
 import { deckDueByMode, MODES, todayFigures } from '../trainer/due-figures.js';
 import { loadAllWordProgress, loadCustomList } from '../store/store.js';
 import { isCustomDeck } from './custom-deck.js';
-import { fetchDeck } from './decks.js';
+import { ALL_DECKS, fetchDeck } from './decks.js';
 import { afterDrawing } from '../frame/ui/after-drawing.js';
 
 const TODAY_ID = 'due-today';
@@ -34,13 +35,28 @@ function badgesMarkup(dueByMode) {
 function todayLine(list) {
   let line = document.getElementById(TODAY_ID);
   if (!line) {
+    const row = document.createElement('div');
+    row.className = 'due-today-row';
     line = document.createElement('p');
     line.id = TODAY_ID;
     line.className = 'due-today';
     line.textContent = '\u00A0';
-    list.before(line);
+    row.append(line);
+    list.before(row);
   }
   return line;
+}
+
+// "Review N due" beside the line: a review of every deck's due reviews; none when nothing is due.
+function offerReviewOfAll(line, due) {
+  line.parentElement?.querySelector('.due-review-all')?.remove();
+  if (due <= 0) return;
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'due-review-all';
+  button.textContent = fillIn(__('tools.review.button'), { count: due });
+  button.addEventListener('click', () => navigate(`trainer?deck=${encodeURIComponent(ALL_DECKS)}&review=1`));
+  line.after(button);
 }
 
 /**
@@ -69,4 +85,5 @@ export async function showDueFigures(list, known = new Map()) {
   });
   const figures = todayFigures(decks, progressByMode);
   line.textContent = fillIn(__('tools.due.today'), { due: figures.due, new: figures.new });
+  offerReviewOfAll(line, figures.due);
 }

@@ -3,6 +3,7 @@
 // index of a clicked or pressed `.verb-highlight` mark to showVerbPopup.
 import { spokenText } from '../frame/ui/accessible-names.js';
 import { getLang } from '../frame/ui/i18n.js';
+import { tabStep } from '../frame/ui/tab-key.js';
 import { buildVerbLookup, highlightVerbs as markVerbs, verbPopupMarkup } from './verbs.js';
 
 const VERBS_PATH = 'data/verbs.json';
@@ -88,7 +89,7 @@ function onPopupKeyDown(event) {
   if (event.key === 'Escape') {
     event.preventDefault();
     removeOverlay({ restoreFocus: true });
-  } else if (event.key === 'Tab') {
+  } else if (tabStep(event) !== 0) {
     event.preventDefault();
     event.currentTarget.querySelector('.vp-close')?.focus();
   }

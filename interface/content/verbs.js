@@ -81,10 +81,10 @@ function verbIndexOf(piece, verbLookup) {
   return key !== '' && verbLookup.has(key) ? verbLookup.get(key)[0] : null;
 }
 
-// A mark is a button in the keyboard order that opens the conjugation window; a
-// span keeps it in the line of text, looking like the rest of the phrase.
+// A mark is a button that opens the conjugation window, styled to sit in the line of text
+// like the rest of the phrase (a screen reader announced a span with a popup as a combo box).
 const markMarkup = (index, text) =>
-  `<span class="verb-highlight" data-verb-idx="${index}" role="button" tabindex="0" aria-haspopup="dialog">${text}</span>`;
+  `<button type="button" class="verb-highlight" data-verb-idx="${index}">${text}</button>`;
 
 /** The phrase as markup, each whole-piece verb form wrapped in a clickable mark. */
 export function highlightVerbs(phrase, verbLookup) {
@@ -97,9 +97,10 @@ export function highlightVerbs(phrase, verbLookup) {
     .join('');
 }
 
+// The translation in `lang`, else in English, with the code of the language it is in.
 function translationOf(verb, lang) {
   const translations = verb.translations ?? {};
-  const inLang = (code) => (Object.hasOwn(translations, code) && translations[code] !== '' ? translations[code] : null);
+  const inLang = (code) => (Object.hasOwn(translations, code) && translations[code] !== '' ? { text: translations[code], code } : null);
   return inLang(lang) ?? inLang('en');
 }
 
@@ -120,11 +121,12 @@ export function verbPopupMarkup(verb, lang, closeName) {
   const translation = translationOf(verb, lang);
   const header =
     '<div class="vp-header">' +
-    `<span class="vp-infin">${escapeText(verb.infinitiv)}</span>` +
-    (translation === null ? '' : `<span class="vp-trans">${escapeText(translation)}</span>`) +
+    `<span class="vp-infin" lang="pt-PT">${escapeText(verb.infinitiv)}</span>` +
+    (translation === null ? '' : `<span class="vp-trans" lang="${escapeAttribute(translation.code)}">${escapeText(translation.text)}</span>`) +
     '</div>';
   const tables = TENSES.filter(([tense]) => verb[tense] !== undefined)
     .map(([tense, caption]) => tenseTable(verb[tense], caption))
     .join('');
-  return `${header}${tables}<button type="button" class="vp-close" aria-label="${escapeAttribute(closeName)}">×</button>`;
+  // The forms and their captions are Portuguese: a screen reader reads them with that voice.
+  return `${header}<div class="vp-tables" lang="pt-PT">${tables}</div><button type="button" class="vp-close" aria-label="${escapeAttribute(closeName)}">×</button>`;
 }

@@ -95,8 +95,8 @@ function showError(container) {
 }
 
 function modeTab(tabMode, labelKey, shownMode) {
-  const active = tabMode === shownMode ? ' active' : '';
-  return `<button type="button" class="stats-mode-tab${active}" data-mode="${tabMode}">${escapeText(__(labelKey))}</button>`;
+  const shown = tabMode === shownMode;
+  return `<button type="button" role="tab" aria-selected="${shown}" class="stats-mode-tab${shown ? ' active' : ''}" data-mode="${tabMode}">${escapeText(__(labelKey))}</button>`;
 }
 
 function statBox(boxClass, labelKey, count) {
@@ -126,7 +126,7 @@ export function renderStats(deckId, title, items, mode) {
       <button type="button" class="back-btn" aria-label="${escapeAttribute(spokenText('back'))}">\u2039</button>
       <h1 class="stats-title"></h1>
     </div>
-    <div class="stats-mode-tabs">
+    <div class="stats-mode-tabs" role="tablist">
       ${modeTab(MODE_FLASH, 'page.trainer.mode_flash', mode)}
       ${modeTab(MODE_WRITE, 'page.trainer.mode_write', mode)}
     </div>

@@ -14,7 +14,7 @@ import { loadCustomList } from '../store/store.js';
 import { answerPhrase } from './answer.js';
 import { cardFront, drawFlashCard, sessionProgress } from './session-rules.js';
 import { announce, holdResult } from './announcer.js';
-import { progressHeadMarkup, showFinishedScreen } from './session-view.js';
+import { focusCard, progressHeadMarkup, showFinishedScreen } from './session-view.js';
 import { getTrainerState, isCurrentView, nextViewId, trainerContainer } from './trainer-state.js';
 import { forgetAnswer, rememberAnswer } from './undo-answer.js';
 import { clearSaveFailure, showSaveFailure } from './save-failure.js';
@@ -28,16 +28,18 @@ let _lastSubmit = 0;
 const NO_FLIP_TARGETS = '.audio-container, #audio-container-back, .play-btn, .verb-highlight, .bookmark-btn';
 
 // The tooltip doubles as the name: the symbol alone would be read as "star" or "wastebasket".
-function listButton(classes, which, symbol) {
+// The star says it is not pressed: a saved phrase's card has none.
+function listButton(classes, which, symbol, pressed = null) {
   const text = escapeAttribute(spokenText(which));
-  return `<button type="button" class="${classes}" title="${text}" aria-label="${text}">${symbol}</button>`;
+  const state = pressed === null ? '' : ` aria-pressed="${pressed}"`;
+  return `<button type="button" class="${classes}" title="${text}" aria-label="${text}"${state}>${symbol}</button>`;
 }
 
 function listButtonMarkup(deckId, phrase, list) {
   const listed = list.includes(phrase);
   if (isCustomDeck(deckId) && listed) return listButton('bookmark-btn remove-btn', 'removeFromList', '\u{1F5D1}');
   if (listed) return '';
-  return listButton('bookmark-btn', 'saveToList', '\u2B50');
+  return listButton('bookmark-btn', 'saveToList', '\u2B50', false);
 }
 
 /** Draws the next flip card of the running session, or the finished screen. */
@@ -62,13 +64,13 @@ export async function renderTrainerView(container = trainerContainer()) {
   if (!isCurrentView(viewId, state)) return;
 
   container.innerHTML = `${progressHeadMarkup(progress)}
-    <div id="flashcard" class="flashcard">
+    <div id="flashcard" class="flashcard" tabindex="-1">
       ${listButtonMarkup(state.deckId, phrase, list)}
       <div class="card-label">${escapeText(__(`card.label.${lang}`))}</div>
       <div class="card-front">${escapeText(cardFront(state.items[phrase], lang))}</div>
       <div class="card-back hidden" translate="no">
         ${hasAudio ? playerMarkup('audio-container-back') : ''}
-        <div class="card-back-text">${highlightVerbs(phrase)}</div>
+        <div class="card-back-text" lang="pt-PT">${highlightVerbs(phrase)}</div>
       </div>
     </div>
     <div id="controls" class="controls hidden">
@@ -76,6 +78,7 @@ export async function renderTrainerView(container = trainerContainer()) {
       <button type="button" class="control-btn right">${escapeText(__('page.trainer.right_btn'))}</button>
     </div>`;
   if (hasAudio) attachPhrase(audioPath);
+  focusCard(container);
   announce(spokenText('cardPrompt', { label: __(`card.label.${lang}`), prompt: cardFront(state.items[phrase], lang) }));
 }
 

@@ -30,13 +30,26 @@ export function focusFirstButton(box) {
   box?.querySelector('button')?.focus();
 }
 
+/**
+ * A new card replaces the one answered, and with it the control that had the focus: the focus
+ * goes to the card itself, so that Tab goes on from there. A focus elsewhere on screen stays.
+ */
+export function focusCard(container) {
+  const held = document.activeElement;
+  const elsewhere = held && held !== document.body && held.isConnected && !container.contains(held);
+  if (elsewhere && held.getClientRects().length > 0) return;
+  container.querySelector('#flashcard')?.focus({ preventScroll: true });
+}
+
 /** The end of a session: its sound, its record deleted, the finished box. */
 export function showFinishedScreen(container, state) {
   releasePhrase();
   playSound('finish');
-  clearSession(state.deckId, state.limit, state.mode).catch((error) => {
-    console.error('clearSession failed:', error);
-  });
+  if (!state.review) {
+    clearSession(state.deckId, state.limit, state.mode).catch((error) => {
+      console.error('clearSession failed:', error);
+    });
+  }
   container.innerHTML = `<div class="finished-box">
     <h2>${escapeText(__('page.trainer.session_finished'))}</h2>
     <p>${escapeText(__('page.trainer.session_done_msg'))}</p>

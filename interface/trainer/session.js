@@ -9,6 +9,8 @@ import { fillIn } from '../frame/ui/learner-tool-texts.js';
 import { registerPageKeys } from '../frame/ui/keyboard.js';
 import { navigate, onPageShown, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
 import { isCustomDeck } from '../content/custom-deck.js';
+import { ALL_DECKS } from '../content/decks.js';
+import { focusDeckOnReturn } from '../content/deck-list.js';
 import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-audio.js';
 import { showVerbPopup } from '../content/verb-help.js';
 import { UnreadableFile } from '../store/data-faults.js';
@@ -25,10 +27,12 @@ import {
 import { addToCustomList, removeFromCustomList } from './word-list.js';
 import { insertAccent, keepFieldFocus } from './accent-keys.js';
 import { showDueNote } from './due-note.js';
+import { loadDueReviews, showReviewButton } from './due-review.js';
+import { reviewCounts } from './review-rules.js';
 import { focusFirstButton } from './session-view.js';
 import { installUndoKey, undoLastAnswer } from './undo-answer.js';
 import {
-  checkWritingAnswer, endWritingBindings, focusWritingField, goToNextWord, handleWritingKey,
+  checkWritingAnswer, countAnswerAsRight, endWritingBindings, focusWritingField, goToNextWord, handleWritingKey,
   renderWritingView,
 } from './writing-view.js';
 
@@ -54,6 +58,7 @@ export async function showTrainer() {
   showPage(PAGE_ID);
   bindListeners();
   const { deck, limit, mode } = trainerParams(routeParams());
+  const review = routeParams().get('review') === '1' || deck === ALL_DECKS;
   if (!deck) {
     navigate('');
     return;
@@ -70,7 +75,7 @@ export async function showTrainer() {
     const deckData = await loadDeckData(deck, mode);
     if (!isCurrentView(viewId, null)) return;
     if (limit === 0) showSetupScreen(container, deck, deckData);
-    else await startTraining(container, deck, deckData, limit, mode);
+    else await startTraining(container, deck, deckData, limit, mode, review);
   } catch (error) {
     console.error('[trainer] loading the deck failed:', error);
     // The session this arrival started (if any) ends with it; a newer arrival draws its own.
@@ -119,19 +124,42 @@ export function showCardCountScreen(deckId, mode, title, count) {
     ${buttons}
   </div>`;
   showDueNote(container.querySelector('.setup-box'), deckId, mode);
+  showReviewButton(container.querySelector('.setup-box'), deckId, mode);
   focusFirstButton(container.querySelector('.setup-box'));
 }
 
-export function startSession(deckId, count, mode) {
-  navigate(`trainer?deck=${encodeURIComponent(deckId)}&limit=${count}&mode=${mode}&t=${Date.now()}`);
+/** The count choice of a review of the deck's `due` reviews in `mode`. */
+export function showReviewCountScreen(deckId, mode, title, due) {
+  const container = trainerContainer();
+  if (!container) return;
+  _setup = { deckId, title, count: due, mode };
+  const buttons = reviewCounts(due, CARD_COUNTS)
+    .map((n) => `<button type="button" class="session-btn" data-review-count="${n}">${
+      escapeText(n === due ? `${__('page.trainer.all')} (${n})` : String(n))}</button>`)
+    .join('');
+  container.innerHTML = `<div class="setup-box">
+    <h2>${escapeText(title)}</h2>
+    <p>${escapeText(__(mode === MODE_WRITE ? 'page.trainer.mode_write' : 'page.trainer.mode_flash'))}</p>
+    <p>${escapeText(__(due > 0 ? 'tools.review.title' : 'tools.review.none'))}</p>
+    ${buttons}
+  </div>`;
+  focusFirstButton(container.querySelector('.setup-box'));
 }
 
-/** Builds or resumes the session, saves it and draws its first view. */
-export async function startTraining(container, deckId, deckData, limit, mode) {
-  const wordKeys = rankForStudy(Object.keys(deckData.items), deckData.items);
-  const saved = await loadSession(deckId, limit, mode);
+export function startSession(deckId, count, mode, { review = false } = {}) {
+  navigate(`trainer?deck=${encodeURIComponent(deckId)}&limit=${count}&mode=${mode}${review ? '&review=1' : ''}&t=${Date.now()}`);
+}
+
+/**
+ * Builds or resumes the session, saves it and draws its first view. A review takes the due
+ * reviews alone, longest overdue first, and is neither resumed nor kept: its record would take
+ * the place of the ordinary session of the same deck, count and mode.
+ */
+export async function startTraining(container, deckId, deckData, limit, mode, review = false) {
+  const wordKeys = review ? await loadDueReviews(deckId, mode) : rankForStudy(Object.keys(deckData.items), deckData.items);
+  const saved = review ? null : await loadSession(deckId, limit, mode);
   const state = {
-    deckId, deckData, limit, mode, study: STUDY_MODES[mode], items: deckData.items, wordKeys,
+    deckId, deckData, limit, mode, review, study: STUDY_MODES[mode], items: deckData.items, wordKeys,
     ...buildSession({ wordKeys, items: deckData.items, limit, saved }),
     isFlipped: false,
     currentWord: null,
@@ -146,9 +174,15 @@ export async function startTraining(container, deckId, deckData, limit, mode) {
 export async function quitSession() {
   const state = getTrainerState();
   if (!(await showConfirm(__('page.trainer.abort_confirm')))) return;
-  if (state) {
+  if (state && !state.review) {
     clearSession(state.deckId, state.limit, state.mode).catch((error) => console.error('clearSession failed:', error));
   }
+  backToDeckList();
+}
+
+// The deck list takes the learner back to the deck they left, focus on its title.
+function backToDeckList() {
+  focusDeckOnReturn(getTrainerState()?.deckId ?? _setup?.deckId);
   leaveSession();
   navigate('');
 }
@@ -169,6 +203,7 @@ const CLICK_ACTIONS = [
   ['.bookmark-btn', (event) => addToCustomList(event)],
   ['.write-submit', (event) => checkWritingAnswer(event)],
   ['.write-next', () => goToNextWord()],
+  ['.write-was-right', () => countAnswerAsRight()],
   ['.accent-key', (event, target) => insertAccent(target)],
   ['.writing-card', () => focusWritingField()],
   ['#flashcard', (event) => flipCard(event)],
@@ -176,11 +211,25 @@ const CLICK_ACTIONS = [
   ['.control-btn.right', () => submitAnswer(true)],
   ['.abort-btn', () => quitSession()],
   ['.undo-btn', () => undoLastAnswer(redrawSession)],
-  ['[data-mode]', (event, target) => _setup && showCardCountScreen(_setup.deckId, target.dataset.mode, _setup.title, _setup.count)],
+  ['[data-review]', (event, target) => _setup && showReviewCountScreen(_setup.deckId, _setup.mode, _setup.title, Number(target.dataset.review))],
+  ['[data-review-count]', (event, target) => _setup && startSession(_setup.deckId, Number(target.dataset.reviewCount), _setup.mode, { review: true })],
+  ['[data-mode]', (event, target) => _setup && chooseMode(target.dataset.mode)],
   ['[data-count]', (event, target) => _setup && startSession(_setup.deckId, Number(target.dataset.count), _setup.mode)],
-  ['[data-action="overview"]', () => navigate('')],
+  ['[data-action="overview"]', () => backToDeckList()],
   ['[data-action="again"]', () => againSameSession()],
 ];
+
+// All decks together are only reviewed: their mode leads to the count of the due reviews.
+async function chooseMode(mode) {
+  const { deckId, title, count } = _setup;
+  if (deckId !== ALL_DECKS) {
+    showCardCountScreen(deckId, mode, title, count);
+    return;
+  }
+  const viewId = nextViewId();
+  const due = (await loadDueReviews(deckId, mode)).length;
+  if (isCurrentView(viewId, null)) showReviewCountScreen(deckId, mode, title, due);
+}
 
 function redrawSession(state) {
   return state.mode === MODE_WRITE ? renderWritingView() : renderTrainerView();
@@ -188,7 +237,7 @@ function redrawSession(state) {
 
 function againSameSession() {
   const state = getTrainerState();
-  if (state) startSession(state.deckId, state.limit, state.mode);
+  if (state) startSession(state.deckId, state.limit, state.mode, { review: state.review });
 }
 
 function onTrainerClick(event) {
@@ -199,10 +248,6 @@ function onTrainerClick(event) {
       return;
     }
   }
-}
-
-function focusedVerbMark(event) {
-  return event.target.closest?.('.verb-highlight') ?? null;
 }
 
 function onTrainerKeyDown(event) {
@@ -217,22 +262,7 @@ function onTrainerKeyDown(event) {
     event.preventDefault();
     event.stopPropagation();
     checkWritingAnswer(event);
-    return;
   }
-  // Enter on a marked verb opens its window instead of grading the card
-  // (showVerbPopup keeps the key from the page's shortcuts).
-  const mark = focusedVerbMark(event);
-  if (event.key === 'Enter' && mark) {
-    event.preventDefault();
-    showVerbPopup(Number(mark.dataset.verbIdx), event);
-  }
-}
-
-// Space presses a button when released; opening on the press would put the
-// focus on the window's close button just in time for the release to press it.
-function onTrainerKeyUp(event) {
-  const mark = focusedVerbMark(event);
-  if (event.key === ' ' && mark) showVerbPopup(Number(mark.dataset.verbIdx), event);
 }
 
 function onPageKey(event) {
@@ -245,7 +275,6 @@ function bindListeners() {
   if (!container) return;
   container.addEventListener('click', onTrainerClick);
   container.addEventListener('keydown', onTrainerKeyDown);
-  container.addEventListener('keyup', onTrainerKeyUp);
   container.addEventListener('mousedown', keepFieldFocus);
   registerPageKeys(PAGE_ID, onPageKey);
   installUndoKey(redrawSession);

@@ -34,7 +34,8 @@ export function isCurrentView(viewId, state) {
 
 /** Stores the session record of `state` (the running session by default). */
 export async function saveSessionState(state = _trainerState) {
-  if (!state) return;
+  // A review keeps no session record (see startTraining).
+  if (!state || state.review) return;
   await saveSession(state.deckId, state.limit, sessionRecord(state), state.mode);
 }
 
@@ -54,7 +55,7 @@ export async function saveAnswerState(state, phrase, record, at = undefined) {
 // The session record of `state` as it is when the write happens, while it is still the running
 // session; `lists` replace its card lists.
 function runningSession(state, lists = {}) {
-  return () => (getTrainerState() === state
+  return () => (getTrainerState() === state && !state.review
     ? { deckId: state.deckId, limit: state.limit, record: sessionRecord({ ...state, ...lists }) }
     : null);
 }

@@ -6,7 +6,7 @@
 import { escapeText } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { visiblePageId } from '../frame/ui/pages.js';
-import { onAnswerSaved } from './answer.js';
+import { answerPhrase, onAnswerSaved } from './answer.js';
 import { answerSnapshot, restoredLists } from './undo-rules.js';
 import { clearSaveFailure, showSaveFailure } from './save-failure.js';
 import { getTrainerState, restoreAnswerState, trainerContainer } from './trainer-state.js';
@@ -48,6 +48,42 @@ export function undoButtonMarkup() {
   snapshot.ready = true;
   const name = escapeText(__('tools.undo.button'));
   return `<button type="button" class="undo-btn" aria-label="${name}" title="${name}">\u21B6 ${name}</button>`;
+}
+
+/**
+ * A result that stays on screen (a wrong written answer) offers the undo of that answer at
+ * once, as the next card would: the card's button, put in when the card had none.
+ */
+export function offerUndoOfShownAnswer(container) {
+  const snapshot = _last;
+  if (!snapshot || snapshot.state !== getTrainerState() || snapshot.record === undefined) return;
+  const header = container?.querySelector('.trainer-header');
+  if (!header) return;
+  header.querySelector('.undo-btn')?.remove();
+  header.insertAdjacentHTML('afterbegin', undoButtonMarkup());
+}
+
+/**
+ * "I was right": the last answer, graded wrong, counts as right instead. The phrase and the
+ * session start again from what they were before it and are graded right, in one write, so they
+ * end as a right answer would have left them; an undo afterwards still goes back to before the
+ * first grade. Resolves to whether the session still runs.
+ */
+export async function regradeLastAnswerAsRight() {
+  const snapshot = _last;
+  const state = getTrainerState();
+  if (_undoing || snapshot?.record === undefined || snapshot.state !== state) return false;
+  _undoing = true;
+  const before = snapshot.record;
+  try {
+    Object.assign(state.items[snapshot.phrase], snapshot.item);
+    Object.assign(state, restoredLists(snapshot, state));
+    return await answerPhrase(state, snapshot.phrase, true);
+  } finally {
+    // The regrade's own write replaced the wrong grade; the undo restores the record before both.
+    snapshot.record = before;
+    _undoing = false;
+  }
 }
 
 function undoOffered() {

@@ -80,7 +80,7 @@ function drawRows(content) {
     const remove = escapeText(fillIn(__('tools.words.remove'), { phrase }));
     return `<li class="words-row" data-phrase="${escapeAttribute(phrase)}">
       <div class="words-text">
-        <span class="words-phrase" lang="pt">${escapeText(phrase)}</span>
+        <span class="words-phrase" lang="pt-PT">${escapeText(phrase)}</span>
         <span class="words-translation">${escapeText(translation)}</span>
       </div>
       <button type="button" class="icon-btn words-remove" aria-label="${remove}" title="${remove}">\u{1F5D1}\uFE0F</button>

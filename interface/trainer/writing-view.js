@@ -9,7 +9,7 @@ import {
 } from '../content/phrase-audio.js';
 import { playSound } from '../content/sound-effects.js';
 import { accentKeysMarkup } from './accent-keys.js';
-import { forgetAnswer, rememberAnswer } from './undo-answer.js';
+import { forgetAnswer, offerUndoOfShownAnswer, regradeLastAnswerAsRight, rememberAnswer } from './undo-answer.js';
 import { clearSaveFailure, showSaveFailure } from './save-failure.js';
 import { answerPhrase } from './answer.js';
 import { isRightAnswer } from './answer-check.js';
@@ -62,7 +62,7 @@ export function renderWritingView(container = trainerContainer()) {
       <div class="card-label">${escapeText(`${__(`card.label.${lang}`)} \u2192 PT`)}</div>
       <div class="card-front">${escapeText(cardFront(state.items[phrase], lang))}</div>
       <div class="write-area">
-        <input id="write-input" class="write-input" type="text" autocomplete="off" autocorrect="off"
+        <input id="write-input" class="write-input" type="text" lang="pt-PT" autocomplete="off" autocorrect="off"
           autocapitalize="off" spellcheck="false" placeholder="${escapeAttribute(__('page.trainer.write_placeholder'))}">
         ${accentKeysMarkup()}
         <button type="button" class="session-btn write-submit">${escapeText(__('page.trainer.check_btn'))}</button>
@@ -174,11 +174,11 @@ function runsMarkup(runs, { showSpaces }) {
 // text with what it had extra or different marked.
 function showWrongResult(result, typed, phrase) {
   const differences = answerDifferences(typed, phrase);
-  result.innerHTML = `${escapeText(__('page.trainer.write_wrong'))} <strong>${runsMarkup(differences.phrase, { showSpaces: false })}</strong>`;
+  result.innerHTML = `${escapeText(__('page.trainer.write_wrong'))} <strong lang="pt-PT">${runsMarkup(differences.phrase, { showSpaces: false })}</strong>`;
   if (!typed.trim()) return;
   const typedLine = document.createElement('div');
   typedLine.className = 'write-typed';
-  typedLine.innerHTML = `${escapeText(__('page.trainer.write_typed'))} ${runsMarkup(differences.typed, { showSpaces: true })}`;
+  typedLine.innerHTML = `${escapeText(__('page.trainer.write_typed'))} <span lang="pt-PT">${runsMarkup(differences.typed, { showSpaces: true })}</span>`;
   result.after(typedLine);
 }
 
@@ -237,17 +237,32 @@ async function moveOnAfterRightAnswer(card, audioPath, hasAudio, stillShown) {
   requestAnimationFrame(tick);
 }
 
-function offerNextWord(result, viewId) {
+function resultButton(classes, textKey) {
   const button = document.createElement('button');
   button.type = 'button';
-  button.className = 'session-btn write-next';
-  button.textContent = __('page.trainer.write_next');
+  button.className = `session-btn ${classes}`;
+  button.textContent = __(textKey);
+  return button;
+}
+
+function offerNextWord(result, viewId) {
+  const next = resultButton('write-next', 'page.trainer.write_next');
+  // One row: a second line of buttons would push the first under the footer of a small window.
+  const choices = document.createElement('div');
+  choices.className = 'write-choices';
+  choices.append(next);
+  // A wrong grade the learner disagrees with (another wording, a slip the check cannot know).
+  if (result.classList.contains('write-wrong')) choices.append(resultButton('write-was-right', 'tools.write.was_right'));
   const typedLine = result.parentElement?.querySelector('.write-typed');
-  (typedLine ?? result).after(button);
-  // A long card in a small window puts the button below the fold; a pointer learner would
-  // scroll after every wrong answer. Scrolls nothing when it is already in view.
-  button.scrollIntoView({ block: 'nearest' });
+  (typedLine ?? result).after(choices);
+  // A long card in a small window puts the buttons below the fold; a pointer learner would
+  // scroll after every wrong answer. Scrolls nothing when they are already in view.
+  choices.scrollIntoView({ block: 'nearest' });
   _enterGoesNext = viewId;
+  offerUndoOfShownAnswer(trainerContainer());
+  // The answer field is disabled now: the focus would fall back to the top of the page.
+  const held = document.activeElement;
+  if (!held || held === document.body || held.disabled || !held.isConnected) next.focus({ preventScroll: true });
 }
 
 /** "Next word": the next card, once. */
@@ -257,9 +272,33 @@ export function goToNextWord() {
   renderWritingView();
 }
 
-/** While a wrong answer's result is on screen, Enter anywhere on the page goes on. */
+/** "I was right": the wrong answer on screen counts as right, and the next card follows. */
+export async function countAnswerAsRight() {
+  if (_enterGoesNext === null) return;
+  endWritingBindings();
+  let running = false;
+  try {
+    running = await regradeLastAnswerAsRight();
+  } catch (error) {
+    console.error('countAnswerAsRight failed:', error);
+  }
+  if (running) {
+    playSound('correct');
+    renderWritingView();
+  }
+}
+
+/**
+ * While a wrong answer's result is on screen, Enter anywhere on the page goes on, and "+"
+ * counts the answer as right.
+ */
 export function handleWritingKey(event) {
-  if (event.key !== 'Enter' || _enterGoesNext === null) return;
-  event.preventDefault();
-  goToNextWord();
+  if (_enterGoesNext === null) return;
+  if (event.key === 'Enter') {
+    event.preventDefault();
+    goToNextWord();
+  } else if (event.key === '+' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+    event.preventDefault();
+    countAnswerAsRight();
+  }
 }

@@ -4,8 +4,9 @@
 # { role, name, live?, focused?, text?, children? }. "live" is the node's aria-live politeness;
 # "focused" is there (true) on the nodes that hold the keyboard focus; "text" the node's own text,
 # with the text of the children it embeds put in place of their U+FFFC marks; "expanded" is there
-# (true or false) on the nodes that open and close something, such as a menu's button. Prints null when no
-# such application is on the bus.
+# (true or false) on the nodes that open and close something, such as a menu's button; "lang" the
+# node's language (its locale, as "pt-PT" or "pt_PT"), there where it differs from its parent's. Prints
+# null when no such application is on the bus.
 # Run with the system python3 (Debian's python3-pyatspi).
 
 import json
@@ -32,8 +33,18 @@ def own_text(accessible):
     return text.getText(0, -1)
 
 
-def read(accessible, depth=0):
+def locale(accessible):
+    try:
+        return accessible.get_object_locale() or ""
+    except Exception:  # an object gone while being read, or no locale
+        return ""
+
+
+def read(accessible, depth=0, parent_lang=""):
     node = {"role": accessible.getRoleName(), "name": accessible.name or ""}
+    lang = locale(accessible)
+    if lang and lang != parent_lang:
+        node["lang"] = lang
     live = attributes(accessible).get("live")
     if live:
         node["live"] = live
@@ -50,7 +61,7 @@ def read(accessible, depth=0):
         for index in range(accessible.childCount):
             child = accessible.getChildAtIndex(index)
             if child is not None:
-                children.append(read(child, depth + 1))
+                children.append(read(child, depth + 1, lang or parent_lang))
     text = own_text(accessible)
     if text is not None:
         embedded = iter(child.get("text", "") for child in children)

@@ -464,6 +464,22 @@ function realInput(browser, driverPid) {
     },
 
     /**
+     * Shift+Tab `times` times as a physical keyboard sends it: Shift_L down, Tab, Shift_L up
+     * (WebKitGTK hands the page a key "Unidentified" with shiftKey set, not "Tab").
+     */
+    async pressShiftTab(times = 1) {
+      for (let pressed = 0; pressed < times; pressed += 1) {
+        await readyForKeys();
+        await xdotool('keydown', 'Shift_L', 'key', 'Tab', 'keyup', 'Shift_L');
+        await browser.waitUntil(async () => (await browser.execute(() => window.__e2eKeys.released)) >= 2, {
+          timeout: 10_000,
+          timeoutMsg: 'the page did not see the release of Shift+Tab',
+        });
+        await settle();
+      }
+    },
+
+    /**
      * Holds the key `keysym` down until the page has seen `repeats` of the presses the X server
      * repeats for a held key, then releases it.
      */

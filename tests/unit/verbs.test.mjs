@@ -9,7 +9,7 @@ const shipped = JSON.parse(readFileSync(new URL('../../interface/data/verbs.json
 const { verbData, verbLookup } = buildVerbLookup(shipped);
 
 const mark = (index, text) =>
-  `<span class="verb-highlight" data-verb-idx="${index}" role="button" tabindex="0" aria-haspopup="dialog">${text}</span>`;
+  `<button type="button" class="verb-highlight" data-verb-idx="${index}">${text}</button>`;
 
 test('the shipped table gives 102 forms, shared ones listing every verb in file order', () => {
   assert.equal(verbData, shipped.irregular_verbs);
@@ -76,7 +76,7 @@ test('highlightVerbs marks whole pieces by their first verb, keeping their spell
 test('popup: infinitive, translation with an English fallback, one table per tense', () => {
   const ser = verbData[0];
   const italian = verbPopupMarkup(ser, 'it', 'Chiudi');
-  assert.match(italian, /^<div class="vp-header"><span class="vp-infin">ser<\/span><span class="vp-trans">essere \(permanente\)<\/span><\/div>/);
+  assert.match(italian, /^<div class="vp-header"><span class="vp-infin" lang="pt-PT">ser<\/span><span class="vp-trans" lang="it">essere \(permanente\)<\/span><\/div><div class="vp-tables" lang="pt-PT"><h4>/);
   assert.match(italian, /<h4>Presente<\/h4><table class="vp-table"><tr><td class="vp-person">eu<\/td><td class="vp-form">sou<\/td><\/tr>/);
   assert.match(italian, /<h4>Pretérito Perfeito<\/h4><table class="vp-table">/);
   assert.match(italian, /<button type="button" class="vp-close" aria-label="Chiudi">×<\/button>$/);
@@ -86,12 +86,12 @@ test('popup: infinitive, translation with an English fallback, one table per ten
   assert.deepEqual(persons, ['eu', 'tu', 'ele/ela/você', 'nós', 'vocês/eles/elas', 'eu', 'tu', 'ele/ela/você', 'nós', 'vocês/eles/elas']);
 
   for (const lang of ['pt', 'constructor']) {
-    assert.match(verbPopupMarkup(ser, lang), /class="vp-trans">to be \(permanent\)</, lang);
+    assert.match(verbPopupMarkup(ser, lang), /class="vp-trans" lang="en">to be \(permanent\)</, lang);
   }
   const bare = { infinitiv: 'a<b', translations: { de: 'x' }, present: { nos: 'r&s', eu: 'e' } };
   const markup = verbPopupMarkup(bare, 'fr');
   assert.doesNotMatch(markup, /vp-trans/, 'no translation in the language nor in English');
   assert.equal((markup.match(/<table/g) ?? []).length, 1);
-  assert.match(markup, /vp-infin">a&lt;b</);
+  assert.match(markup, /vp-infin" lang="pt-PT">a&lt;b</);
   assert.match(markup, /vp-person">eu<\/td><td class="vp-form">e<\/td><\/tr><tr><td class="vp-person">nós<\/td><td class="vp-form">r&amp;s</);
 });

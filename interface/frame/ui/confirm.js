@@ -1,7 +1,9 @@
 // The shared yes/no dialog. One dialog is open at a time; its outcome is
-// settled by the document-wide click handler below.
+// settled by the document-wide click handler below. It is modal: while it is
+// open every key acts inside it, and nothing behind it changes.
 import { escapeText } from './escape.js';
 import { __ } from './i18n.js';
+import { cycleFocus } from './tab-key.js';
 
 const OVERLAY_ID = 'confirm-overlay';
 
@@ -13,7 +15,7 @@ function closeConfirm(result) {
   const overlay = document.getElementById(OVERLAY_ID);
   const hadFocus = overlay?.contains(document.activeElement);
   overlay?.remove();
-  document.removeEventListener('keydown', keepTabInside, true);
+  document.removeEventListener('keydown', keepKeysInside, true);
   const before = _focusBefore;
   _focusBefore = null;
   if (hadFocus && before?.isConnected) before.focus({ preventScroll: true });
@@ -22,16 +24,21 @@ function closeConfirm(result) {
   resolve?.(result);
 }
 
-// Tab and Shift+Tab go round the dialog's buttons while it is open.
-function keepTabInside(event) {
-  if (event.key !== 'Tab') return;
-  const buttons = [...(document.getElementById(OVERLAY_ID)?.querySelectorAll('button') ?? [])];
-  if (buttons.length === 0) return;
-  event.preventDefault();
-  const at = buttons.indexOf(document.activeElement);
-  const step = event.shiftKey ? -1 : 1;
-  const next = at < 0 ? 0 : (at + step + buttons.length) % buttons.length;
-  buttons[next].focus();
+// Runs before every key handler below the window: Escape cancels, Tab and Shift+Tab go round
+// the buttons, Enter and Space press the focused button (the browser's own action), and no key
+// reaches the screen behind (a study shortcut would grade the hidden card).
+function keepKeysInside(event) {
+  const overlay = document.getElementById(OVERLAY_ID);
+  if (!overlay) return;
+  event.stopPropagation();
+  if (event.key === 'Escape') {
+    event.preventDefault();
+    closeConfirm(false);
+    return;
+  }
+  const buttons = [...overlay.querySelectorAll('button')];
+  if (cycleFocus(event, buttons, document.activeElement)) return;
+  if (!buttons.includes(document.activeElement)) event.preventDefault();
 }
 
 export function showConfirm(message) {
@@ -45,15 +52,15 @@ export function showConfirm(message) {
     overlay.id = OVERLAY_ID;
     overlay.className = 'confirm-overlay';
     overlay.innerHTML =
-      '<div class="confirm-popup">' +
-      `<div class="confirm-message">${escapeText(message)}</div>` +
+      '<div class="confirm-popup" role="dialog" aria-modal="true" aria-labelledby="confirm-message">' +
+      `<div id="confirm-message" class="confirm-message">${escapeText(message)}</div>` +
       '<div class="confirm-buttons">' +
       `<button type="button" id="confirm-cancel" class="confirm-btn confirm-no">${escapeText(__('common.cancel'))}</button>` +
       `<button type="button" id="confirm-ok" class="confirm-btn confirm-yes">${escapeText(__('common.confirm'))}</button>` +
       '</div></div>';
     document.body.appendChild(overlay);
     _focusBefore = document.activeElement;
-    document.addEventListener('keydown', keepTabInside, true);
+    document.addEventListener('keydown', keepKeysInside, true);
     overlay.querySelector('button').focus();
   });
 }

@@ -27,6 +27,7 @@ const SCREEN_KEYS = {
   'trainer-write': [
     { keys: ['Enter'], does: 'tools.keys.check' },
     { keys: ['Enter'], does: 'tools.keys.next' },
+    { keys: ['+'], does: 'tools.keys.was_right' },
     { keys: ['Ctrl+Z'], does: 'tools.keys.undo' },
   ],
 };

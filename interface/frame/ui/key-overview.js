@@ -7,6 +7,7 @@ import { __ } from './i18n.js';
 import { isTextField } from './keyboard.js';
 import { hasOwnKeys, keyOverviewRows, NAMED_KEYS } from './key-overview-table.js';
 import { visiblePageId } from './pages.js';
+import { tabStep } from './tab-key.js';
 
 const OVERLAY_ID = 'key-overview';
 let _returnFocus = null;
@@ -71,7 +72,7 @@ function onKey(event) {
     if (event.key === 'Escape' || event.key === '?') {
       event.preventDefault();
       closeKeyOverview();
-    } else if (event.key === 'Tab') {
+    } else if (tabStep(event) !== 0) {
       // The close button is the overview's one control: the focus stays on it.
       event.preventDefault();
       document.querySelector(`#${OVERLAY_ID} .key-overview-close`)?.focus();

@@ -108,6 +108,15 @@ const en = {
   'tools.reminder.due_other': '{count} phrases are due today',
   'tools.reminder.body': 'A few minutes now keep your streak going.',
   'tools.reminder.open': 'Open Verbolt',
+  // "I was right" on the wrong-answer screen of the writing exercise
+  'tools.write.was_right': 'I was right',
+  'tools.keys.was_right': 'Count a wrong written answer as right',
+
+  // "Review N due": a session of the due reviews alone
+  'tools.review.button': 'Review {count} due',
+  'tools.review.title': 'Review due phrases',
+  'tools.review.all_decks': 'All decks',
+  'tools.review.none': 'Nothing is due right now.',
 };
 
 const de = {
@@ -215,6 +224,15 @@ const de = {
   'tools.reminder.due_other': 'Heute sind {count} Sätze fällig',
   'tools.reminder.body': 'Ein paar Minuten jetzt halten deine Serie am Leben.',
   'tools.reminder.open': 'Verbolt öffnen',
+  // "I was right" on the wrong-answer screen of the writing exercise
+  'tools.write.was_right': 'Ich hatte recht',
+  'tools.keys.was_right': 'Eine falsche geschriebene Antwort als richtig werten',
+
+  // "Review N due": a session of the due reviews alone
+  'tools.review.button': '{count} fällige wiederholen',
+  'tools.review.title': 'Fällige Phrasen wiederholen',
+  'tools.review.all_decks': 'Alle Decks',
+  'tools.review.none': 'Gerade ist nichts fällig.',
 };
 
 const fr = {
@@ -322,6 +340,15 @@ const fr = {
   'tools.reminder.due_other': '{count} phrases à réviser aujourd’hui',
   'tools.reminder.body': 'Quelques minutes maintenant et votre série continue.',
   'tools.reminder.open': 'Ouvrir Verbolt',
+  // "I was right" on the wrong-answer screen of the writing exercise
+  'tools.write.was_right': 'J’avais raison',
+  'tools.keys.was_right': 'Compter une réponse écrite fausse comme juste',
+
+  // "Review N due": a session of the due reviews alone
+  'tools.review.button': 'Réviser les {count} phrases dues',
+  'tools.review.title': 'Réviser les phrases dues',
+  'tools.review.all_decks': 'Tous les paquets',
+  'tools.review.none': 'Rien n’est à réviser pour le moment.',
 };
 
 const it = {
@@ -429,6 +456,15 @@ const it = {
   'tools.reminder.due_other': 'Oggi ci sono {count} frasi da ripassare',
   'tools.reminder.body': 'Pochi minuti adesso mantengono viva la tua serie.',
   'tools.reminder.open': 'Apri Verbolt',
+  // "I was right" on the wrong-answer screen of the writing exercise
+  'tools.write.was_right': 'Avevo ragione',
+  'tools.keys.was_right': 'Contare come giusta una risposta scritta sbagliata',
+
+  // "Review N due": a session of the due reviews alone
+  'tools.review.button': 'Ripassa le {count} frasi in scadenza',
+  'tools.review.title': 'Ripassa le frasi in scadenza',
+  'tools.review.all_decks': 'Tutti i mazzi',
+  'tools.review.none': 'Al momento non c’è nulla da ripassare.',
 };
 
 export const LEARNER_TOOL_TEXTS = { en, de, fr, it };
