@@ -249,11 +249,11 @@ class NearlyFullDisk : public DataBackupsTest {
 };
 
 TEST_F(NearlyFullDisk, TheDaysCopyNeverTakesTheRoomTheSaveNeeds) {
-  const std::string old_document = "{\"a\":\"" + std::string(600 * 1024, 'o') + "\"}";
-  const std::string new_document = "{\"a\":\"" + std::string(600 * 1024, 'n') + "\"}";
+  const std::string old_document = "{\"a\":\"" + std::string(std::size_t{600} * 1024, 'o') + "\"}";
+  const std::string new_document = "{\"a\":\"" + std::string(std::size_t{600} * 1024, 'n') + "\"}";
   write_bytes(data_dir() / "app_data.json", old_document);
   // Room for the save, not for the save and a copy of the old file besides.
-  fill_to(900 * 1024);
+  fill_to(std::uintmax_t{900} * 1024);
   ::testing::internal::CaptureStderr();
   const auto written = write_data_file(data_dir(), "app_data.json", new_document);
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();

@@ -22,7 +22,7 @@ namespace {
 constexpr std::string_view kPartialSuffix = ".partial";
 // Kept free beyond the copy and another save of the files: the folder's own blocks, and the
 // rounding of each file up to whole blocks.
-constexpr std::uint64_t kBackupSpareBytes = 1024 * 1024;
+constexpr std::uint64_t kBackupSpareBytes = std::uint64_t{1024} * 1024;
 
 fs::path backups_dir(const fs::path& data_dir) {
   return data_dir / kBackupFolder;
@@ -70,7 +70,7 @@ std::expected<Source, std::string> open_source(const fs::path& data_dir, std::st
   // No data file of the program's is larger; a copy of a huge sparse file would fill the disk.
   if (static_cast<std::uint64_t>(status.st_size) > kMaxDataFileBytes) {
     return std::unexpected("larger than the limit of " +
-                           std::to_string(kMaxDataFileBytes / (1024 * 1024)) + " MiB");
+                           std::to_string(kMaxDataFileBytes / (std::size_t{1024} * 1024)) + " MiB");
   }
   source.size = static_cast<std::uint64_t>(status.st_size);
   source.mode = status.st_mode & 0777;
@@ -140,7 +140,7 @@ std::expected<std::vector<std::string>, std::string> copy_into(const fs::path& d
   fs::remove_all(partial, error);
   fs::create_directory(partial, error);
   if (error) return std::unexpected("backup: " + error_text(error));
-  auto fail = [&](std::string cause) -> std::expected<std::vector<std::string>, std::string> {
+  auto fail = [&](const std::string& cause) -> std::expected<std::vector<std::string>, std::string> {
     std::error_code ignored;
     fs::remove_all(partial, ignored);
     return std::unexpected("backup: " + cause);

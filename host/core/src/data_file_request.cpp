@@ -27,7 +27,7 @@ constexpr int kServerError = 500;
 DataFileResponse too_large() {
   return {kTooLarge,
           "invalid host message: larger than the limit of " +
-              std::to_string(kMaxMessageBytes / (1024 * 1024)) + " MiB",
+              std::to_string(kMaxMessageBytes / (std::size_t{1024} * 1024)) + " MiB",
           {}};
 }
 

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <sodium.h>
-#include <stdio.h>  // renameat2
+#include <cstdio>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,7 +112,7 @@ std::expected<std::pair<int, fs::path>, std::string> create_temporary(const fs::
 
 DataFileError too_large_to_read() {
   return read_error(ErrorKind::too_large, "the file is larger than the limit of " +
-                                              std::to_string(kMaxDataFileBytes / (1024 * 1024)) +
+                                              std::to_string(kMaxDataFileBytes / (std::size_t{1024} * 1024)) +
                                               " MiB");
 }
 
@@ -563,7 +563,7 @@ std::expected<DataFileState, DataFileError> read_data_file_into(const DataDirect
   auto opened = open_data_file(*path);
   if (!opened) return std::unexpected(std::move(opened.error()));
   const auto& [file, status] = *opened;
-  constexpr std::size_t kChunk = 64 * 1024;
+  constexpr std::size_t kChunk = std::size_t{64} * 1024;
   std::size_t used = 0;
   for (;;) {
     // Zero-filling memory already faulted in is cheap.
@@ -592,7 +592,7 @@ std::expected<DataFileState, DataFileError> read_data_file_into(const DataDirect
 std::expected<void, std::string> write_text_file(const fs::path& path, std::string_view text) {
   if (text.size() > kMaxTextFileBytes) {
     return std::unexpected("write: the text is larger than " +
-                           std::to_string(kMaxTextFileBytes / (1024 * 1024)) + " MiB");
+                           std::to_string(kMaxTextFileBytes / (std::size_t{1024} * 1024)) + " MiB");
   }
   if (auto written = replace_file(path, std::span<const std::string_view>(&text, 1)); !written) {
     return std::unexpected("write: " + written.error());
@@ -608,7 +608,7 @@ std::expected<std::string, std::string> read_text_file(const fs::path& path) {
   if (::fstat(file.get(), &status) != 0) return std::unexpected("read: " + errno_text());
   if (!S_ISREG(status.st_mode)) return std::unexpected(std::string("read: not a regular file"));
   const std::string too_large =
-      "read: the file is larger than " + std::to_string(kMaxTextFileBytes / (1024 * 1024)) + " MiB";
+      "read: the file is larger than " + std::to_string(kMaxTextFileBytes / (std::size_t{1024} * 1024)) + " MiB";
   if (static_cast<std::uint64_t>(status.st_size) > kMaxTextFileBytes) {
     return std::unexpected(too_large);
   }

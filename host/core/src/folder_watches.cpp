@@ -88,7 +88,7 @@ std::expected<void, HistoryError> FolderWatches::wait(Watch& watch,
   const int notify = watch.notify_.get();
   const fs::path subfolder = watch.folder_ / kSyncSubfolder;
   int& sub_watch = watch.sub_watch_;
-  alignas(struct inotify_event) std::array<char, 16 * 1024> buffer{};
+  alignas(struct inotify_event) std::array<char, std::size_t{16} * 1024> buffer{};
   for (;;) {
     std::array<pollfd, 2> waiting{{{notify, POLLIN, 0}, {watch.wake_.get(), POLLIN, 0}}};
     if (::poll(waiting.data(), waiting.size(), -1) < 0) {

@@ -1,6 +1,6 @@
 #include "verbolt/reminder_run.hpp"
 
-#include <signal.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +87,7 @@ std::expected<void, std::string> start_detached(const fs::path& program,
   std::vector<std::string> words = {path};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 

@@ -29,7 +29,7 @@ inline constexpr std::string_view kDataFileVersionHeader = "X-Verbolt-Version";
 inline constexpr std::string_view kDataFileEditsHeader = "X-Verbolt-Edits";
 // An edits header above this is refused (400, so the page sends the file whole): a few thousand
 // changed members, far more than any change of the page's makes.
-inline constexpr std::size_t kMaxDataFileEditsBytes = 64 * 1024;
+inline constexpr std::size_t kMaxDataFileEditsBytes = std::size_t{64} * 1024;
 inline constexpr int kDataFileUnchanged = 204;
 inline constexpr int kDataFileChanged = 412;
 

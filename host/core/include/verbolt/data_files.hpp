@@ -83,7 +83,7 @@ using DataFileSwapHook = std::function<void(const std::filesystem::path& target,
 void set_data_file_swap_hook(DataFileSwapHook hook);
 
 // Files the learner picked outside the data directory (backups to keep or move elsewhere).
-inline constexpr std::size_t kMaxTextFileBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxTextFileBytes = std::size_t{16} * 1024 * 1024;
 // Replaces the file with the text the way write_data_file does: never torn, never half there.
 std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
                                                  std::string_view text);

@@ -29,7 +29,7 @@ struct HistoryError {
 std::string_view history_problem_name(HistoryProblem problem);
 
 // A history file bigger than this is not read: it cannot be one computer's compacted history.
-inline constexpr std::uint64_t kMaxHistoryFileBytes = 64 * 1024 * 1024;
+inline constexpr std::uint64_t kMaxHistoryFileBytes = std::uint64_t{64} * 1024 * 1024;
 
 // Appends complete lines to the file (made when missing) and flushes them to disk before
 // answering. A last line that an earlier append left without its "\n" (the program killed in
