@@ -1,4 +1,4 @@
-// The learner's stored state: word progress of both study modes, saved
+// The learner's stored state: word progress of each study mode, saved
 // study sessions and the deck order in the data document, the personal
 // word list in its own file, and the reset of all of it.
 //
@@ -25,7 +25,7 @@ import {
 } from './files.js';
 import { LOCAL_KEYS, removeLocal } from './local-keys.js';
 import { isPlainObject } from './json-values.js';
-import { MODE_FLASH, MODE_WRITE, normalizeMode } from './study-mode.js';
+import { MODE_FLASH, MODE_LISTEN, MODE_WRITE, normalizeMode } from './study-mode.js';
 
 // Member names in the data document (the local-storage keys are LOCAL_KEYS).
 export const DOCUMENT_KEYS = Object.freeze({
@@ -36,6 +36,7 @@ export const DOCUMENT_KEYS = Object.freeze({
 const PROGRESS_MEMBERS = Object.freeze({
   [MODE_FLASH]: 'word_progress',
   [MODE_WRITE]: 'word_progress_write',
+  [MODE_LISTEN]: 'word_progress_listen',
 });
 
 function progressMember(mode) {
@@ -335,8 +336,7 @@ export function resetDeckProgress(phraseKeys, mode) {
 export async function resetAllProgress() {
   await changeDocument(
     (document) => {
-      delete document[PROGRESS_MEMBERS[MODE_FLASH]];
-      delete document[PROGRESS_MEMBERS[MODE_WRITE]];
+      for (const member of Object.values(PROGRESS_MEMBERS)) delete document[member];
       for (const key of Object.keys(document)) {
         if (key.startsWith(`${DOCUMENT_KEYS.SESSION}:`)) delete document[key];
       }

@@ -5,7 +5,7 @@ import { spokenText } from '../frame/ui/accessible-names.js';
 import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
 import { __, getLang } from '../frame/ui/i18n.js';
 import {
-  attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, releasePhrase,
+  attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, playSymbol, releasePhrase,
 } from '../content/phrase-audio.js';
 import { playSound } from '../content/sound-effects.js';
 import { accentKeysMarkup } from './accent-keys.js';
@@ -33,6 +33,31 @@ export function endWritingBindings() {
   _enterGoesNext = null;
 }
 
+/** Ends the card before and numbers the one about to be drawn, which this view's check then answers. */
+export function startAnswerView() {
+  endWritingBindings();
+  releasePhrase();
+  _viewId = nextViewId();
+  return _viewId;
+}
+
+/** The answer field, its accent keys and check button, and the empty result line below them. */
+export function answerAreaMarkup(placeholder) {
+  return `<div class="write-area">
+        <input id="write-input" class="write-input" type="text" autocomplete="off" autocorrect="off"
+          autocapitalize="off" spellcheck="false" placeholder="${escapeAttribute(placeholder)}">
+        ${accentKeysMarkup()}
+        <button type="button" class="session-btn write-submit">${escapeText(__('page.trainer.check_btn'))}</button>
+      </div>
+      <div id="write-result" class="write-result"></div>`;
+}
+
+// The next card of the running session, drawn by its mode's view (the listening card uses this
+// view's answer step too).
+function drawNextCard() {
+  getTrainerState()?.study.render();
+}
+
 function countdownText(seconds) {
   return `${HOURGLASS} ${Math.max(seconds, 0).toFixed(1)}s`;
 }
@@ -41,10 +66,7 @@ function countdownText(seconds) {
 export function renderWritingView(container = trainerContainer()) {
   const state = getTrainerState();
   if (!state || !container) return;
-  endWritingBindings();
-  releasePhrase();
-  const viewId = nextViewId();
-  _viewId = viewId;
+  const viewId = startAnswerView();
   const progress = sessionProgress(state);
   if (progress.remaining.length === 0) {
     showFinishedScreen(container, state);
@@ -60,13 +82,7 @@ export function renderWritingView(container = trainerContainer()) {
     <div id="flashcard" class="flashcard writing-card">
       <div class="card-label">${escapeText(`${__(`card.label.${lang}`)} \u2192 PT`)}</div>
       <div class="card-front">${escapeText(cardFront(state.items[phrase], lang))}</div>
-      <div class="write-area">
-        <input id="write-input" class="write-input" type="text" autocomplete="off" autocorrect="off"
-          autocapitalize="off" spellcheck="false" placeholder="${escapeAttribute(__('page.trainer.write_placeholder'))}">
-        ${accentKeysMarkup()}
-        <button type="button" class="session-btn write-submit">${escapeText(__('page.trainer.check_btn'))}</button>
-      </div>
-      <div id="write-result" class="write-result"></div>
+      ${answerAreaMarkup(__('page.trainer.write_placeholder'))}
     </div>`;
   announce(spokenText('cardPrompt', { label: __(`card.label.${lang}`), prompt: cardFront(state.items[phrase], lang) }));
   setTimeout(() => {
@@ -80,12 +96,12 @@ export function focusWritingField() {
   if (field && !field.disabled) field.focus();
 }
 
-// The recording's player goes into the card just above the result line.
+// The recording's player goes into the card just above the result line; a card that has its
+// player already (the listening card) keeps it.
 function insertPlayer(card, path) {
-  card.querySelector('#write-result').insertAdjacentHTML(
-    'beforebegin',
-    playerMarkup('audio-container-write', { playing: true }),
-  );
+  const player = card.querySelector('#play-btn');
+  if (player) player.textContent = playSymbol(true);
+  else card.querySelector('#write-result').insertAdjacentHTML('beforebegin', playerMarkup('audio-container-write', { playing: true }));
   attachPhrase(path, { eager: true });
 }
 
@@ -118,8 +134,10 @@ export async function checkWritingAnswer(event) {
   }
   if (!stillShown()) return;
   showResult(container, result, field, typed, phrase, correct);
+  // What a mode shows only once answered (the listening card: the phrase and its translation).
+  const revealed = state.study.revealAnswer?.(card, phrase, correct) ?? '';
   // The result line as it reads, right away: the next card may be a while off.
-  announce(result.textContent);
+  announce([result.textContent, revealed].filter(Boolean).join(' '));
 
   try {
     // The recording is looked up once the answer is on disk: the host answers the lookup on the
@@ -181,7 +199,7 @@ async function moveOnAfterRightAnswer(card, audioPath, hasAudio, stillShown) {
   const next = () => {
     if (!stillShown()) return;
     countdown.textContent = '';
-    renderWritingView();
+    drawNextCard();
   };
   if (!hasAudio) {
     let step = 0;
@@ -246,7 +264,7 @@ function offerNextWord(result, viewId) {
 export function goToNextWord() {
   if (_enterGoesNext === null) return;
   endWritingBindings();
-  renderWritingView();
+  drawNextCard();
 }
 
 /** While a wrong answer's result is on screen, Enter anywhere on the page goes on. */

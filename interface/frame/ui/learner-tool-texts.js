@@ -56,6 +56,17 @@ const en = {
   'tools.data.no_host': 'Export and import need the desktop program.',
 
   'tools.undo.button': 'Undo last answer',
+
+  // Listening exercise
+  'tools.listen.mode': 'Listening',
+  'tools.listen.prompt': 'Listen and type what you hear',
+  'tools.listen.placeholder': 'Type what you hear…',
+  'tools.listen.none': 'This deck has no recordings, so it cannot be practised by listening.',
+  'tools.due.listen': 'Listening: {count} due',
+  'tools.keys.play': 'Play or pause the recording',
+  'tools.keys.play_slow': 'Play the recording slowly',
+  'tools.keys.name_play': 'Ctrl+Space',
+  'tools.keys.name_play_slow': 'Ctrl+Shift+Space',
 };
 
 const de = {
@@ -111,6 +122,17 @@ const de = {
   'tools.data.no_host': 'Export und Import gibt es nur im Desktop-Programm.',
 
   'tools.undo.button': 'Letzte Antwort zurücknehmen',
+
+  // Hörübung
+  'tools.listen.mode': 'Hörübung',
+  'tools.listen.prompt': 'Hör zu und schreib, was du hörst',
+  'tools.listen.placeholder': 'Schreib, was du hörst…',
+  'tools.listen.none': 'Dieses Deck hat keine Aufnahmen und lässt sich daher nicht mit der Hörübung lernen.',
+  'tools.due.listen': 'Hören: {count} fällig',
+  'tools.keys.play': 'Aufnahme abspielen oder anhalten',
+  'tools.keys.play_slow': 'Aufnahme langsam abspielen',
+  'tools.keys.name_play': 'Strg+Leertaste',
+  'tools.keys.name_play_slow': 'Strg+Umschalt+Leertaste',
 };
 
 const fr = {
@@ -166,6 +188,17 @@ const fr = {
   'tools.data.no_host': 'L’export et l’import demandent le programme de bureau.',
 
   'tools.undo.button': 'Annuler la dernière réponse',
+
+  // Exercice d’écoute
+  'tools.listen.mode': 'Écoute',
+  'tools.listen.prompt': 'Écoutez et tapez ce que vous entendez',
+  'tools.listen.placeholder': 'Tapez ce que vous entendez…',
+  'tools.listen.none': 'Ce paquet n’a aucun enregistrement\u00A0: il ne peut pas être travaillé à l’écoute.',
+  'tools.due.listen': 'Écoute\u00A0: {count} à revoir',
+  'tools.keys.play': 'Lire ou mettre en pause l’enregistrement',
+  'tools.keys.play_slow': 'Lire l’enregistrement lentement',
+  'tools.keys.name_play': 'Ctrl+Espace',
+  'tools.keys.name_play_slow': 'Ctrl+Maj+Espace',
 };
 
 const it = {
@@ -221,6 +254,17 @@ const it = {
   'tools.data.no_host': 'Esportazione e importazione richiedono il programma desktop.',
 
   'tools.undo.button': 'Annulla l’ultima risposta',
+
+  // Esercizio di ascolto
+  'tools.listen.mode': 'Ascolto',
+  'tools.listen.prompt': 'Ascolta e scrivi ciò che senti',
+  'tools.listen.placeholder': 'Scrivi ciò che senti…',
+  'tools.listen.none': 'Questo mazzo non ha registrazioni, quindi non si può studiare con l’ascolto.',
+  'tools.due.listen': 'Ascolto: {count} da ripassare',
+  'tools.keys.play': 'Riproduci o metti in pausa la registrazione',
+  'tools.keys.play_slow': 'Riproduci la registrazione lentamente',
+  'tools.keys.name_play': 'Ctrl+Spazio',
+  'tools.keys.name_play_slow': 'Ctrl+Maiusc+Spazio',
 };
 
 export const LEARNER_TOOL_TEXTS = { en, de, fr, it };
