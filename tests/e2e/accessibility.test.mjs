@@ -112,7 +112,7 @@ describe('the window as a screen reader reads it', () => {
     const keys = new Keyboard(app);
     await keys.tabTo('.deck-card[data-deck-id="smalltalk"] .deck-title');
     await keys.pressEnter();
-    await new Trainer(app).setupButtons(2, 'mode choice');
+    await new Trainer(app).setupButtons(3, 'mode choice');
     const first = await app.browser.execute(() => document.querySelector('#trainer-content .setup-box button').textContent.trim());
     // The document holds the focus too; of its controls, only the box's first button has it.
     const focusedControls = (node) => findAll(node, (each) => each.focused && isControl(each));

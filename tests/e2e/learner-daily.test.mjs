@@ -83,7 +83,7 @@ test('a deck opened, the settings reached and a dialog answered with the keyboar
   await keys.holdEnter();
   await keys.waitForPage('page-trainer');
   // Each choice box takes the focus on its first button, with its ring.
-  await trainer.setupButtons(2, 'mode choice');
+  await trainer.setupButtons(3, 'mode choice');
   assert.equal(await keys.focused('#trainer-content .setup-box .session-btn[data-mode="flash"]'), true,
     'the mode choice did not take the focus');
   assert.equal(await keys.focusShown(), true, 'the focused mode button shows no ring');
