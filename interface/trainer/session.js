@@ -76,11 +76,7 @@ export async function showTrainer() {
   try {
     const deckData = await loadDeckData(deck, mode);
     if (!isCurrentView(viewId, null)) return;
-    if (limit === 0) {
-      const recorded = await recordedPhrases(Object.keys(deckData.items));
-      if (!isCurrentView(viewId, null)) return;
-      showSetupScreen(container, deck, deckData, recorded.size);
-    }
+    if (limit === 0) await showModeChoice(container, deck, deckData, viewId);
     else await startTraining(container, deck, deckData, limit, mode);
   } catch (error) {
     console.error('[trainer] loading the deck failed:', error);
@@ -90,6 +86,12 @@ export async function showTrainer() {
   }
 }
 registerScreen('trainer', showTrainer);
+
+// The mode choice, once it is known how many of the deck's phrases the listening exercise can ask.
+async function showModeChoice(container, deckId, deckData, viewId) {
+  const recorded = await recordedPhrases(Object.keys(deckData.items));
+  if (isCurrentView(viewId, null)) showSetupScreen(container, deckId, deckData, recorded.size);
+}
 
 // The listening exercise asks only phrases with a recording: without any, its button says why it
 // does nothing.
