@@ -8,6 +8,7 @@ import { test } from 'node:test';
 
 import { withPageModule } from './harness.mjs';
 import { startLearner } from './pages.mjs';
+import { Listening } from './pages/listening.mjs';
 
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
 
@@ -128,6 +129,12 @@ const SCREENS = {
   'the deck list': async () => {},
   'a turned flip card': async ({ trainer }) => { await trainer.study('smalltalk'); await trainer.flipWithSpace(); },
   'a writing card': ({ writing }) => writing.study('smalltalk'),
+  'a listening card': ({ app }) => new Listening(app).study('smalltalk'),
+  'an answered listening card': async ({ app }) => {
+    const listening = new Listening(app);
+    await listening.study('smalltalk');
+    await listening.answerWrong('não sei');
+  },
   'the statistics': ({ decks }) => decks.openStats('smalltalk'),
   'the settings': ({ settings }) => settings.open(),
   'the My Words list': ({ words }) => words.openFromDeckList(),
