@@ -196,3 +196,21 @@ test('the statistics screen has the listening tab, over the phrases with a recor
   assert.deepEqual(await new Stored(app).wordProgress('flash'), {}, 'the screen changed nothing');
   await app.screenshot('listening-stats-dark');
 });
+
+test('at 800×600 a wrong answer to the longest recorded phrase keeps "Nächstes Wort" inside the window', async (t) => {
+  const catalogue = await readJson(`${FLASHCARDS}index.json`);
+  const items = Object.assign({}, ...(await Promise.all(catalogue.decks.map(async ({ file }) => (await readJson(`${FLASHCARDS}${file}`)).items ?? {}))));
+  const size = (phrase) => phrase.length + (items[phrase].de ?? '').length;
+  const [phrase] = Object.keys(items).filter(recorded).sort((a, b) => size(b) - size(a));
+  const { app } = await startLearner(t);
+  const written = await app.invoke('write_data_file', { filename: 'user_custom.json', contents: JSON.stringify([phrase]) });
+  assert.ok(written.ok, written.error);
+  await app.resizeWindow(800, 600);
+  const listening = new Listening(app);
+  await listening.study('user_custom', 'All');
+  assert.equal(await listening.phrase(), phrase);
+  await listening.answerWrong(`${phrase.slice(0, -1)}x`);
+  const box = await listening.nextButtonBox();
+  await app.screenshot('listening-wrong-800x600');
+  assert.ok(box.bottom <= box.windowHeight, `"Nächstes Wort" ends at ${box.bottom} in a window ${box.windowHeight} high ("${phrase}")`);
+});
