@@ -10,7 +10,7 @@ import { categorize, mergeProgress, nowSeconds } from './model.js';
 export const MODES = Object.freeze([MODE_FLASH, MODE_WRITE, MODE_LISTEN]);
 
 /** The modes that ask `phrase`; `recorded` is the set of phrases with a recording. */
-export function modesAsking(phrase, recorded) {
+function modesAsking(phrase, recorded) {
   return MODES.filter((mode) => mode !== MODE_LISTEN || recorded.has(phrase));
 }
 
