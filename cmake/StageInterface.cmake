@@ -9,7 +9,7 @@
 
 set(VERBOLT_WWW_DIR ${CMAKE_BINARY_DIR}/www)
 set(_interface_dir ${CMAKE_SOURCE_DIR}/interface)
-set(_generated_names frame/site.js app.js app.js.map scss/main.css scss/main.css.map scss/main.min.css
+set(_generated_names frame/site.js data/recordings.json app.js app.js.map scss/main.css scss/main.css.map scss/main.min.css
   scss/main.min.css.map)
 
 file(GLOB_RECURSE _interface_files CONFIGURE_DEPENDS RELATIVE ${_interface_dir}
@@ -56,6 +56,15 @@ endforeach()
 file(GENERATE OUTPUT ${VERBOLT_WWW_DIR}/frame/site.js
   CONTENT "export const VENDOR_SITE = \"${VERBOLT_SITE}\";\nexport const APP_VERSION = \"${PROJECT_VERSION}\";\n")
 list(APPEND VERBOLT_WWW_FILES frame/site.js)
+
+# The names of the phrase recordings shipped (content/recordings.js), so that the listening
+# exercise knows which phrases it can ask without asking the host for each file.
+set(_recordings ${_interface_files})
+list(FILTER _recordings INCLUDE REGEX "^data/audio/[^/]+\\.mp3$")
+list(TRANSFORM _recordings REPLACE "^data/audio/(.+)\\.mp3$" "\"\\1\"")
+list(JOIN _recordings ",\n" _recording_list)
+file(GENERATE OUTPUT ${VERBOLT_WWW_DIR}/data/recordings.json CONTENT "[\n${_recording_list}\n]\n")
+list(APPEND VERBOLT_WWW_FILES data/recordings.json)
 
 find_program(NODE_FOR_BUNDLE node REQUIRED)
 set(_bundler ${CMAKE_SOURCE_DIR}/tools/bundle-interface.mjs)

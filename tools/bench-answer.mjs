@@ -1,13 +1,14 @@
 #!/usr/bin/env node
-// Benchmark of an answer in the real program, in both study modes: the time from
-// the answer (Enter on a turned flip card; the "Check" button of a writing card)
+// Benchmark of an answer in the real program, in each study mode: the time from
+// the answer (Enter on a turned flip card; the "Check" button of a writing or
+// listening card)
 // to its saves being durable, i.e. the host's answers to every write of
 // app_data.json the answer makes (and to the append of its history line, where the build keeps
 // a history) (two bridge commands in older builds, one
 // request through the interface scheme now: the whole document, or only its
 // edits over the page's own last write), when that request left, and the first
-// frame that holds what the answer leads to (the next flip card, a writing card's
-// result line: what the learner waits for), for data documents of 756 records
+// frame that holds what the answer leads to (the next flip card, a writing or
+// listening card's result line: what the learner waits for), for data documents of 756 records
 // (every shipped phrase studied in both modes) and of 20,000; then 300 answers in
 // a row at 756 records, for flat time and memory; then where the time goes for
 // the big document.
@@ -69,12 +70,14 @@ async function invokeOk(app, command, args) {
 }
 
 // Inside the page: waits for the next card of `mode`, readies it (turns the flip
-// card; types a wrong answer into the writing card), waits until GUARD_WAIT_MS after the last answer,
+// card; types a wrong answer into the writing or listening card), waits until GUARD_WAIT_MS after the last answer,
 // answers and times until the host has answered every write of the data document
-// that the answer makes (`writes`), through the bridge or the scheme. A writing
-// card is then left with its "Next word" button.
+// that the answer makes (`writes`), through the bridge or the scheme. A writing or
+// listening card is then left with its "Next word" button.
 function answerOnce(browser, mode, writes, guardMs) {
   return browser.executeAsync(async (studyMode, expectedWrites, guard, file, done) => {
+    // The listening card takes its answer as the writing card does.
+    const typed = studyMode !== 'flash';
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
     const sleep = (time) => new Promise((resolve) => setTimeout(resolve, time));
     async function until(condition, what) {
@@ -90,7 +93,7 @@ function answerOnce(browser, mode, writes, guardMs) {
     const restore = () => { handler.postMessage = post; window.fetch = pageFetch; };
     try {
       const card = () => document.querySelector('#trainer-content #flashcard');
-      if (studyMode === 'write') {
+      if (typed) {
         const next = document.querySelector('#trainer-content .write-next');
         if (next) next.click();
         await until(() => card() && card() !== window.__benchCard
@@ -142,7 +145,7 @@ function answerOnce(browser, mode, writes, guardMs) {
       window.__benchCard = card();
       window.__benchAnsweredAt = Date.now();
       const start = performance.now();
-      if (studyMode === 'write') {
+      if (typed) {
         document.querySelector('#trainer-content .write-submit').click();
       } else {
         const enter = new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true });
@@ -154,10 +157,10 @@ function answerOnce(browser, mode, writes, guardMs) {
       restore();
       // The first animation frame that holds what the answer leads to (a writing card's result
       // line, the next flip card) is the frame that draws it.
-      if (studyMode === 'write') await until(() => document.querySelector('#trainer-content .write-result.write-wrong'), 'the result');
+      if (typed) await until(() => document.querySelector('#trainer-content .write-result.write-wrong'), 'the result');
       else await until(() => card() !== window.__benchCard, 'the next card');
       const drawn = performance.now() - start;
-      if (studyMode === 'write') await until(() => document.querySelector('#trainer-content .write-next'), 'the next word button');
+      if (typed) await until(() => document.querySelector('#trainer-content .write-next'), 'the next word button');
       done({ total: end - start, sent: sentAt - start, drawn });
     } catch (error) {
       restore();
@@ -220,16 +223,17 @@ async function answers(app, mode, writes, count) {
   return { totals, sent, drawn };
 }
 
+const MODE_NAMES = { flash: 'flip card', write: 'writing', listen: 'listening' };
 let stamp = 0;
 async function scenario(app, name, contents, mode, writes) {
   await invokeOk(app, 'write_data_file', { filename: DATA_FILE, contents });
   stamp += 1;
   await openTrainer(app, mode, stamp);
   const { totals, sent, drawn } = await answers(app, mode, writes, ANSWERS);
-  console.log(`\n${name}, ${mode === 'write' ? 'writing' : 'flip card'}: ${ANSWERS} answers`);
+  console.log(`\n${name}, ${MODE_NAMES[mode]}: ${ANSWERS} answers`);
   const total = line('answer -> its saves durable', totals);
   line('  of which answer -> the write sent', sent);
-  line(`answer -> ${mode === 'write' ? 'its result' : 'the next card'} drawn`, drawn);
+  line(`answer -> ${mode === 'flash' ? 'the next card' : 'its result'} drawn`, drawn);
   return total;
 }
 
@@ -394,7 +398,8 @@ try {
   const smallText = JSON.stringify(bigDocument(SMALL_RECORDS));
   const bigText = JSON.stringify(bigDocument(RECORDS));
   const results = {};
-  for (const mode of ['flash', 'write']) {
+  // Every phrase of smalltalk has a recording, so the listening session is as long as the others.
+  for (const mode of ['flash', 'write', 'listen']) {
     results[`${mode} ${SMALL_RECORDS}`] = await scenario(app, `${SMALL_RECORDS} records (${(Buffer.byteLength(smallText) / 1024).toFixed(0)} KiB)`, smallText, mode, writes);
     results[`${mode} ${RECORDS}`] = await scenario(app, `${RECORDS.toLocaleString('en')} records (${(Buffer.byteLength(bigText) / 1024).toFixed(0)} KiB)`, bigText, mode, writes);
   }

@@ -43,8 +43,8 @@ TEST(DuePhraseCount, CountsBothModesByTheModelsDueRule) {
       {R"({"word_progress":{"a":{"lvl":1,"next":999999},"b":{"lvl":2,"next":1000001}}})", 1},
       // Due exactly at its time.
       {R"({"word_progress":{"a":{"lvl":1,"next":1000000}}})", 1},
-      // A phrase due in both modes counts in each.
-      {R"({"word_progress":{"a":{"lvl":1,"next":5}},"word_progress_write":{"a":{"lvl":1,"next":5}}})", 2},
+      // A phrase due in every mode counts in each.
+      {R"({"word_progress":{"a":{"lvl":1,"next":5}},"word_progress_write":{"a":{"lvl":1,"next":5}},"word_progress_listen":{"a":{"lvl":1,"next":5}}})", 3},
       // A record without a usable time reads its time as 0, as the model does.
       {R"({"word_progress":{"a":{"lvl":1},"b":{"next":"soon"},"c":7}})", 3},
       // Sessions and the deck order are no phrases.

@@ -1,6 +1,7 @@
 // Due figures on the deck list: beside each deck's ring a small badge per study mode with the
 // reviews due now (none at 0), and above the list one line "Today: N due · M new". Drawn after
-// the cards, so the list itself appears as fast as before.
+// the cards, so the list itself appears as fast as before. The listening exercise counts only the
+// phrases with a recording.
 
 import { escapeText } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
@@ -10,10 +11,11 @@ import { deckDueByMode, MODES, todayFigures } from '../trainer/due-figures.js';
 import { loadAllWordProgress, loadCustomList } from '../store/store.js';
 import { isCustomDeck } from './custom-deck.js';
 import { ALL_DECKS, fetchDeck } from './decks.js';
+import { recordedPhrases } from './recordings.js';
 import { afterDrawing } from '../frame/ui/after-drawing.js';
 
 const TODAY_ID = 'due-today';
-const MODE_TEXT = { flash: 'tools.due.flash', write: 'tools.due.write' };
+const MODE_TEXT = { flash: 'tools.due.flash', write: 'tools.due.write', listen: 'tools.due.listen' };
 let _drawing = 0;
 
 async function deckPhrases(deckId, customList) {
@@ -69,21 +71,22 @@ export async function showDueFigures(list, known = new Map()) {
   // The figures count every phrase of every deck: the cards are drawn first.
   await new Promise((resolve) => { afterDrawing(resolve); });
   const cards = [...list.querySelectorAll('.deck-card[data-deck-id]')];
-  const [flash, write, customList] = await Promise.all([
-    loadAllWordProgress('flash'), loadAllWordProgress('write'), loadCustomList(),
+  const [progress, customList] = await Promise.all([
+    Promise.all(MODES.map((mode) => loadAllWordProgress(mode))), loadCustomList(),
   ]);
-  const progressByMode = { flash, write };
+  const progressByMode = Object.fromEntries(MODES.map((mode, index) => [mode, progress[index]]));
   const decks = await Promise.all(cards.map((card) => known.get(card.dataset.deckId)
     ?? deckPhrases(card.dataset.deckId, Array.isArray(customList) ? customList : [])
       .catch(() => ({ phrases: [], items: {} }))));
+  const recorded = await recordedPhrases(decks.flatMap((deck) => deck.phrases));
   // A newer drawing of the list (or of these figures) replaces this one.
   if (drawing !== _drawing || cards.some((card) => !card.isConnected)) return;
   cards.forEach((card, index) => {
     card.querySelector('.due-badges')?.remove();
-    const markup = badgesMarkup(deckDueByMode(decks[index].phrases, decks[index].items, progressByMode));
+    const markup = badgesMarkup(deckDueByMode(decks[index].phrases, decks[index].items, progressByMode, undefined, recorded));
     if (markup) card.querySelector('.deck-progress')?.insertAdjacentHTML('beforeend', `<span class="due-badges">${markup}</span>`);
   });
-  const figures = todayFigures(decks, progressByMode);
+  const figures = todayFigures(decks, progressByMode, undefined, recorded);
   line.textContent = fillIn(__('tools.due.today'), { due: figures.due, new: figures.new });
   offerReviewOfAll(line, figures.due);
 }

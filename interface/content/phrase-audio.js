@@ -103,11 +103,18 @@ function load(entry) {
 
 /**
  * Binds the recording at `path` to the `#tts-player` now on screen, releasing
- * the one before. `eager` loads it at once; otherwise the first play does.
+ * the one before (unless it is that player with that recording). `eager` loads
+ * it at once; otherwise the first play does.
  */
 export function attachPhrase(path, { eager = false } = {}) {
-  releasePhrase();
   const player = document.getElementById('tts-player');
+  // The player on screen that holds this recording keeps it (the listening card plays it again
+  // once answered): fetching it anew would only tear its pipeline down and build another.
+  if (player && attached?.player === player && attached.path === path) {
+    if (eager) load(attached).catch(() => {});
+    return;
+  }
+  releasePhrase();
   if (!player) return;
   player.addEventListener('ended', showPlaySymbol);
   attached = { player, path, loading: null, url: null };

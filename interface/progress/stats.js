@@ -6,7 +6,7 @@ import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
 import { __ } from '../frame/ui/i18n.js';
 import { navigate, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
 import { readHistoryEvents } from '../store/history/history-events.js';
-import { MODE_FLASH, MODE_WRITE, normalizeMode } from '../store/study-mode.js';
+import { MODE_FLASH, MODE_LISTEN, MODE_WRITE, normalizeMode } from '../store/study-mode.js';
 import { loadDeckData } from '../trainer/deck-loader.js';
 import { nowSeconds } from '../trainer/model.js';
 import { answersPerDay, dueForecast } from './history-figures.js';
@@ -129,6 +129,7 @@ export function renderStats(deckId, title, items, mode) {
     <div class="stats-mode-tabs" role="tablist">
       ${modeTab(MODE_FLASH, 'page.trainer.mode_flash', mode)}
       ${modeTab(MODE_WRITE, 'page.trainer.mode_write', mode)}
+      ${modeTab(MODE_LISTEN, 'tools.listen.mode', mode)}
     </div>
     <div class="stats-summary">
       ${statBox('', 'page.stats.total', figures.total)}

@@ -12,9 +12,9 @@ export const LIST_FILE_NAME = 'user_custom.json';
 /** The local keys carried in the file: theme, language, settings, streak. */
 export const CARRIED_LOCAL_KEYS = Object.freeze(['vb_theme', 'vb_lang', 'vb_settings', 'vb_streak']);
 
-const PROGRESS_MEMBERS = ['word_progress', 'word_progress_write'];
+const PROGRESS_MEMBERS = ['word_progress', 'word_progress_write', 'word_progress_listen'];
 const DECK_ORDER_MEMBER = 'vb_deck_order';
-const SESSION_KEY = /^vb_session:.+:\d+:(flash|write)$/;
+const SESSION_KEY = /^vb_session:.+:\d+:(flash|write|listen)$/;
 const DATE = /^\d{4}-\d{2}-\d{2}$/;
 const LOCAL_TEXTS = { vb_theme: ['dark', 'light'], vb_lang: ['en', 'de', 'fr', 'it'] };
 

@@ -1,4 +1,4 @@
-// The learner's stored state: word progress of both study modes, saved
+// The learner's stored state: word progress of each study mode, saved
 // study sessions and the deck order in the data document, the personal
 // word list in its own file, and the reset of all of it.
 //
@@ -17,7 +17,7 @@ import { LOCAL_KEYS, removeLocal } from './local-keys.js';
 import { recordEvent, savedWithEvent } from './history/history-record.js';
 import { isPlainObject, setOwn } from './json-values.js';
 import { storedValueFrom, writeOverFound } from './stored-values.js';
-import { MODE_FLASH, MODE_WRITE, normalizeMode } from './study-mode.js';
+import { MODE_FLASH, MODE_LISTEN, MODE_WRITE, normalizeMode } from './study-mode.js';
 
 // Member names in the data document (the local-storage keys are LOCAL_KEYS).
 export const DOCUMENT_KEYS = Object.freeze({
@@ -28,6 +28,7 @@ export const DOCUMENT_KEYS = Object.freeze({
 const PROGRESS_MEMBERS = Object.freeze({
   [MODE_FLASH]: 'word_progress',
   [MODE_WRITE]: 'word_progress_write',
+  [MODE_LISTEN]: 'word_progress_listen',
 });
 
 function progressMember(mode) {
@@ -211,8 +212,7 @@ export async function resetAllProgress() {
   await recordEvent({ e: 'reset' });
   await changeDocument(
     (document) => {
-      delete document[PROGRESS_MEMBERS[MODE_FLASH]];
-      delete document[PROGRESS_MEMBERS[MODE_WRITE]];
+      for (const member of Object.values(PROGRESS_MEMBERS)) delete document[member];
       for (const key of Object.keys(document)) {
         if (key.startsWith(`${DOCUMENT_KEYS.SESSION}:`)) delete document[key];
       }

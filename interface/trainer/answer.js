@@ -1,4 +1,4 @@
-// One answer, in either study mode: the phrase graded, the session's lists
+// One answer, in any study mode: the phrase graded, the session's lists
 // changed by the mode's rule, the progress and session records stored, and
 // whoever listens (the streak) told, before the caller draws the next view.
 

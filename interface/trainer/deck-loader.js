@@ -1,10 +1,14 @@
 // Loads a deck for study: its items (for My Words, built from the personal
-// list), the mode's progress laid over them, and its title.
+// list; for the listening exercise, only the phrases with a recording), the
+// mode's progress laid over them, and its title.
 
 import { __, getLang } from '../frame/ui/i18n.js';
 import { buildCustomItems, isCustomDeck } from '../content/custom-deck.js';
 import { ALL_DECKS, CATALOGUE_PATH, deckIdFromFile, deckTitle, fetchDeck } from '../content/decks.js';
+import { recordedPhrases } from '../content/recordings.js';
 import { loadAllWordProgress, loadCustomList } from '../store/store.js';
+import { MODE_LISTEN } from '../store/study-mode.js';
+import { itemsAsked } from './listen-rules.js';
 import { mergeProgress } from './model.js';
 
 // The items of every deck of the catalogue, a phrase in two decks once; a deck that cannot be
@@ -28,12 +32,15 @@ async function allDeckItems() {
 /** { items, metadata, title, progress } (the mode's records as stored); rejects when the deck file cannot be loaded. */
 export async function loadDeckData(deckId, mode) {
   if (deckId === ALL_DECKS) {
-    const [items, progress] = await Promise.all([allDeckItems(), loadAllWordProgress(mode)]);
+    const every = await allDeckItems();
+    const items = mode === MODE_LISTEN ? itemsAsked(every, await recordedPhrases(Object.keys(every))) : every;
+    const progress = await loadAllWordProgress(mode);
     return { items: mergeProgress(items, progress), metadata: { titles: {} }, title: __('tools.review.all_decks') };
   }
   const deck = await fetchDeck(deckId);
   const metadata = { titles: {}, ...deck.metadata };
-  const items = isCustomDeck(deckId) ? await buildCustomItems(await loadCustomList()) : deck.items;
+  const all = isCustomDeck(deckId) ? await buildCustomItems(await loadCustomList()) : deck.items;
+  const items = mode === MODE_LISTEN ? itemsAsked(all, await recordedPhrases(Object.keys(all))) : all;
   const progress = await loadAllWordProgress(mode);
   return { items: mergeProgress(items, progress), metadata, title: deckTitle(metadata, getLang(), deckId), progress };
 }

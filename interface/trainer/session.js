@@ -15,7 +15,8 @@ import { releasePhrase, toggleAudio, toggleAudioSlow } from '../content/phrase-a
 import { showVerbPopup } from '../content/verb-help.js';
 import { UnreadableFile } from '../store/data-faults.js';
 import { clearSession, loadSession } from '../store/store.js';
-import { MODE_FLASH, MODE_WRITE } from '../store/study-mode.js';
+import { MODE_FLASH, MODE_LISTEN, MODE_WRITE } from '../store/study-mode.js';
+import { recordedPhrases } from '../content/recordings.js';
 import { resetAnnouncer } from './announcer.js';
 import { loadDeckData } from './deck-loader.js';
 import { flipCard, handleFlashKey, renderTrainerView, submitAnswer } from './flash-view.js';
@@ -35,6 +36,7 @@ import {
   checkWritingAnswer, countAnswerAsRight, endWritingBindings, focusWritingField, goToNextWord, handleWritingKey,
   renderWritingView,
 } from './writing-view.js';
+import { renderListeningView, revealListenedPhrase } from './listening-view.js';
 
 export { flipCard, submitAnswer, renderTrainerView, renderWritingView, checkWritingAnswer };
 
@@ -45,7 +47,17 @@ const PAGE_ID = 'page-trainer';
 const STUDY_MODES = Object.freeze({
   [MODE_FLASH]: Object.freeze({ render: renderTrainerView, handleKey: handleFlashKey, recordInSession: recordFlashAnswer }),
   [MODE_WRITE]: Object.freeze({ render: renderWritingView, handleKey: handleWritingKey, recordInSession: recordWritingAnswer }),
+  [MODE_LISTEN]: Object.freeze({
+    render: renderListeningView, handleKey: handleWritingKey, recordInSession: recordWritingAnswer,
+    revealAnswer: revealListenedPhrase,
+  }),
 });
+const MODE_NAMES = Object.freeze({
+  [MODE_FLASH]: 'page.trainer.mode_flash',
+  [MODE_WRITE]: 'page.trainer.mode_write',
+  [MODE_LISTEN]: 'tools.listen.mode',
+});
+const NO_RECORDINGS_NOTE_ID = 'listen-none-note';
 const CARD_COUNTS = [10, 20, 30];
 let _listenersBound = false;
 // Every arrival on the page takes a number; only the newest draws its load's failure.
@@ -74,7 +86,7 @@ export async function showTrainer() {
   try {
     const deckData = await loadDeckData(deck, mode);
     if (!isCurrentView(viewId, null)) return;
-    if (limit === 0) showSetupScreen(container, deck, deckData);
+    if (limit === 0) await showModeChoice(container, deck, deckData, viewId);
     else await startTraining(container, deck, deckData, limit, mode, review);
   } catch (error) {
     console.error('[trainer] loading the deck failed:', error);
@@ -97,13 +109,30 @@ function showLoadError(container, error) {
   focusFirstButton(container);
 }
 
-export function showSetupScreen(container, deckId, deckData) {
-  _setup = { deckId, title: deckData.title, count: Object.keys(deckData.items).length };
+// The mode choice, once it is known how many of the deck's phrases the listening exercise can ask.
+async function showModeChoice(container, deckId, deckData, viewId) {
+  const recorded = await recordedPhrases(Object.keys(deckData.items));
+  if (isCurrentView(viewId, null)) showSetupScreen(container, deckId, deckData, recorded.size);
+}
+
+// The listening exercise asks only phrases with a recording: without any, its button says why it
+// does nothing.
+function listenButtonMarkup(recorded) {
+  const label = escapeText(__(MODE_NAMES[MODE_LISTEN]));
+  if (recorded > 0) return `<button type="button" class="session-btn" data-mode="${MODE_LISTEN}">${label}</button>`;
+  return `<button type="button" class="session-btn" data-mode="${MODE_LISTEN}" disabled aria-describedby="${NO_RECORDINGS_NOTE_ID}">${label}</button>
+    <p id="${NO_RECORDINGS_NOTE_ID}" class="setup-hint">${escapeText(__('tools.listen.none'))}</p>`;
+}
+
+/** The mode choice; `recorded` is how many of the deck's phrases have a recording. */
+export function showSetupScreen(container, deckId, deckData, recorded = 0) {
+  _setup = { deckId, title: deckData.title, count: Object.keys(deckData.items).length, recorded };
   container.innerHTML = `<div class="setup-box">
     <h2>${escapeText(deckData.title)}</h2>
     <p>${escapeText(__('page.trainer.choose_mode'))}</p>
     <button type="button" class="session-btn" data-mode="${MODE_FLASH}">${escapeText(__('page.trainer.mode_flash'))}</button>
     <button type="button" class="session-btn" data-mode="${MODE_WRITE}">${escapeText(__('page.trainer.mode_write'))}</button>
+    ${listenButtonMarkup(recorded)}
   </div>`;
   focusFirstButton(container.querySelector('.setup-box'));
 }
@@ -112,7 +141,7 @@ export function showCardCountScreen(deckId, mode, title, count) {
   const container = trainerContainer();
   if (!container) return;
   _setup = { deckId, title, count, mode };
-  const modeName = __(mode === MODE_WRITE ? 'page.trainer.mode_write' : 'page.trainer.mode_flash');
+  const modeName = __(MODE_NAMES[mode] ?? MODE_NAMES[MODE_FLASH]);
   const buttons = [...CARD_COUNTS.map((n) => [n, String(n)]), [count, `${__('page.trainer.all')} (${count})`]]
     .map(([n, label]) => `<button type="button" class="session-btn" data-count="${n}">${escapeText(label)}</button>`)
     .join('');
@@ -219,11 +248,12 @@ const CLICK_ACTIONS = [
   ['[data-action="again"]', () => againSameSession()],
 ];
 
-// All decks together are only reviewed: their mode leads to the count of the due reviews.
+// All decks together are only reviewed: their mode leads to the count of the due reviews. The
+// listening exercise counts only the deck's phrases with a recording.
 async function chooseMode(mode) {
-  const { deckId, title, count } = _setup;
+  const { deckId, title } = _setup;
   if (deckId !== ALL_DECKS) {
-    showCardCountScreen(deckId, mode, title, count);
+    showCardCountScreen(deckId, mode, title, mode === MODE_LISTEN ? _setup.recorded : _setup.count);
     return;
   }
   const viewId = nextViewId();
@@ -232,7 +262,7 @@ async function chooseMode(mode) {
 }
 
 function redrawSession(state) {
-  return state.mode === MODE_WRITE ? renderWritingView() : renderTrainerView();
+  return state.study.render();
 }
 
 function againSameSession() {

@@ -5,7 +5,7 @@ import { spokenText } from '../frame/ui/accessible-names.js';
 import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
 import { __, getLang } from '../frame/ui/i18n.js';
 import {
-  attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, releasePhrase,
+  attachPhrase, audioFileExists, audioPathFor, playerMarkup, playPhrase, playSymbol, releasePhrase,
 } from '../content/phrase-audio.js';
 import { playSound } from '../content/sound-effects.js';
 import { accentKeysMarkup } from './accent-keys.js';
@@ -34,6 +34,31 @@ export function endWritingBindings() {
   _enterGoesNext = null;
 }
 
+/** Ends the card before and numbers the one about to be drawn, which this view's check then answers. */
+export function startAnswerView() {
+  endWritingBindings();
+  releasePhrase();
+  _viewId = nextViewId();
+  return _viewId;
+}
+
+/** The answer field, its accent keys and check button, and the empty result line below them. */
+export function answerAreaMarkup(placeholder) {
+  return `<div class="write-area">
+        <input id="write-input" class="write-input" type="text" lang="pt-PT" autocomplete="off" autocorrect="off"
+          autocapitalize="off" spellcheck="false" placeholder="${escapeAttribute(placeholder)}">
+        ${accentKeysMarkup()}
+        <button type="button" class="session-btn write-submit">${escapeText(__('page.trainer.check_btn'))}</button>
+      </div>
+      <div id="write-result" class="write-result"></div>`;
+}
+
+// The next card of the running session, drawn by its mode's view (the listening card uses this
+// view's answer step too).
+function drawNextCard() {
+  getTrainerState()?.study.render();
+}
+
 function countdownText(seconds) {
   return `${HOURGLASS} ${Math.max(seconds, 0).toFixed(1)}s`;
 }
@@ -42,10 +67,7 @@ function countdownText(seconds) {
 export function renderWritingView(container = trainerContainer()) {
   const state = getTrainerState();
   if (!state || !container) return;
-  endWritingBindings();
-  releasePhrase();
-  const viewId = nextViewId();
-  _viewId = viewId;
+  const viewId = startAnswerView();
   const progress = sessionProgress(state);
   if (progress.remaining.length === 0) {
     showFinishedScreen(container, state);
@@ -61,13 +83,7 @@ export function renderWritingView(container = trainerContainer()) {
     <div id="flashcard" class="flashcard writing-card">
       <div class="card-label">${escapeText(`${__(`card.label.${lang}`)} \u2192 PT`)}</div>
       <div class="card-front">${escapeText(cardFront(state.items[phrase], lang))}</div>
-      <div class="write-area">
-        <input id="write-input" class="write-input" type="text" lang="pt-PT" autocomplete="off" autocorrect="off"
-          autocapitalize="off" spellcheck="false" placeholder="${escapeAttribute(__('page.trainer.write_placeholder'))}">
-        ${accentKeysMarkup()}
-        <button type="button" class="session-btn write-submit">${escapeText(__('page.trainer.check_btn'))}</button>
-      </div>
-      <div id="write-result" class="write-result"></div>
+      ${answerAreaMarkup(__('page.trainer.write_placeholder'))}
     </div>`;
   announce(spokenText('cardPrompt', { label: __(`card.label.${lang}`), prompt: cardFront(state.items[phrase], lang) }));
   setTimeout(() => {
@@ -81,12 +97,12 @@ export function focusWritingField() {
   if (field && !field.disabled) field.focus();
 }
 
-// The recording's player goes into the card just above the result line.
+// The recording's player goes into the card just above the result line; a card that has its
+// player already (the listening card) keeps it.
 function insertPlayer(card, path) {
-  card.querySelector('#write-result').insertAdjacentHTML(
-    'beforebegin',
-    playerMarkup('audio-container-write', { playing: true }),
-  );
+  const player = card.querySelector('#play-btn');
+  if (player) player.textContent = playSymbol(true);
+  else card.querySelector('#write-result').insertAdjacentHTML('beforebegin', playerMarkup('audio-container-write', { playing: true }));
   attachPhrase(path, { eager: true });
 }
 
@@ -126,8 +142,10 @@ export async function checkWritingAnswer(event) {
   }
   if (!stillShown()) return;
   showResult(container, result, field, typed, phrase, correct);
+  // What a mode shows only once answered (the listening card: the phrase and its translation).
+  const revealed = state.study.revealAnswer?.(card, phrase, correct) ?? '';
   // The result line as it reads, right away: the next card may be a while off.
-  announce(result.textContent);
+  announce([result.textContent, revealed].filter(Boolean).join(' '));
 
   try {
     // The recording is looked up once the answer is on disk: the host answers the lookup on the
@@ -189,7 +207,7 @@ async function moveOnAfterRightAnswer(card, audioPath, hasAudio, stillShown) {
   const next = () => {
     if (!stillShown()) return;
     countdown.textContent = '';
-    renderWritingView();
+    drawNextCard();
   };
   if (!hasAudio) {
     let step = 0;
@@ -269,7 +287,7 @@ function offerNextWord(result, viewId) {
 export function goToNextWord() {
   if (_enterGoesNext === null) return;
   endWritingBindings();
-  renderWritingView();
+  drawNextCard();
 }
 
 /** "I was right": the wrong answer on screen counts as right, and the next card follows. */
@@ -284,7 +302,7 @@ export async function countAnswerAsRight() {
   }
   if (running) {
     playSound('correct');
-    renderWritingView();
+    drawNextCard();
   }
 }
 

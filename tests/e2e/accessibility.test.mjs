@@ -3,11 +3,20 @@
 // settings with real clicks and keys.
 
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 
 import { findAll, isControl, isSpokenName, readAccessibilityTree, startAccessibilityBus } from './atspi.mjs';
 import { launchApp } from './harness.mjs';
 import { DeckList, Header, Keyboard, Settings, Trainer } from './pages.mjs';
+import { Listening } from './pages/listening.mjs';
+import { generateCleanFileName } from '../../interface/content/audio-names.js';
+import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
+import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
+
+// The program starts in German.
+const TEXTS = { ...TRANSLATIONS.de, ...LEARNER_TOOL_TEXTS.de };
+const COMPRAS = JSON.parse(await readFile(new URL('../../interface/data/flashcards/compras.json', import.meta.url), 'utf8')).items;
 
 const WAIT = { timeout: 20_000, interval: 300 };
 
@@ -95,6 +104,29 @@ describe('the window as a screen reader reads it', () => {
     assert.ok(announced.replace(prompt, '').trim().length > 0, `only the prompt was announced: "${announced}"`);
   });
 
+  it('reads the listening card without its phrase until the answer, and its controls by what they do', async () => {
+    await new Header(app).clickLogo();
+    const listening = new Listening(app);
+    await listening.study('compras', 'All');
+    const phrase = await listening.phrase();
+    const secrets = [phrase, generateCleanFileName(phrase), COMPRAS[phrase].de];
+    const prompt = TEXTS['tools.listen.prompt'];
+    const said = (node) => findAll(node, (each) => each.live === 'polite').map(textOf);
+    const card = await pageTree(app.browser, (node) => said(node).includes(prompt), 'the listening card was not announced');
+    const everything = findAll(card, () => true).flatMap((node) => [node.name ?? '', node.text ?? '']);
+    for (const secret of secrets) {
+      assert.deepEqual(everything.filter((text) => text.includes(secret)), [], `the tree names "${secret}" before the answer`);
+    }
+    const names = controls(card).map((control) => control.name);
+    for (const key of ['a11y.play', 'a11y.play_slow']) assert.ok(names.includes(TEXTS[key]), `no control is named "${TEXTS[key]}"`);
+    assert.deepEqual(unspoken(card), []);
+
+    // Once answered, the phrase is there to read: the check above could see it.
+    await listening.answerWrong('não sei');
+    const answered = await pageTree(app.browser, (node) => textOf(node).includes(COMPRAS[phrase].de), 'the answered card did not reach the tree');
+    assert.ok(textOf(answered).includes(phrase));
+  });
+
   it('tells whether a header menu is open as the keyboard opens and closes it', async () => {
     await new Header(app).clickLogo();
     const keys = new Keyboard(app);
@@ -112,7 +144,7 @@ describe('the window as a screen reader reads it', () => {
     const keys = new Keyboard(app);
     await keys.tabTo('.deck-card[data-deck-id="smalltalk"] .deck-title');
     await keys.pressEnter();
-    await new Trainer(app).setupButtons(2, 'mode choice');
+    await new Trainer(app).setupButtons(3, 'mode choice');
     const first = await app.browser.execute(() => document.querySelector('#trainer-content .setup-box button').textContent.trim());
     // The document holds the focus too; of its controls, only the box's first button has it.
     const focusedControls = (node) => findAll(node, (each) => each.focused && isControl(each));

@@ -8,6 +8,7 @@ import { test } from 'node:test';
 
 import { withPageModule } from './harness.mjs';
 import { startLearner } from './pages.mjs';
+import { Listening } from './pages/listening.mjs';
 
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
 
@@ -83,7 +84,7 @@ test('a deck opened, the settings reached and a dialog answered with the keyboar
   await keys.holdEnter();
   await keys.waitForPage('page-trainer');
   // Each choice box takes the focus on its first button, with its ring.
-  await trainer.setupButtons(2, 'mode choice');
+  await trainer.setupButtons(3, 'mode choice');
   assert.equal(await keys.focused('#trainer-content .setup-box .session-btn[data-mode="flash"]'), true,
     'the mode choice did not take the focus');
   assert.equal(await keys.focusShown(), true, 'the focused mode button shows no ring');
@@ -128,6 +129,12 @@ const SCREENS = {
   'the deck list': async () => {},
   'a turned flip card': async ({ trainer }) => { await trainer.study('smalltalk'); await trainer.flipWithSpace(); },
   'a writing card': ({ writing }) => writing.study('smalltalk'),
+  'a listening card': ({ app }) => new Listening(app).study('smalltalk'),
+  'an answered listening card': async ({ app }) => {
+    const listening = new Listening(app);
+    await listening.study('smalltalk');
+    await listening.answerWrong('não sei');
+  },
   'the statistics': ({ decks }) => decks.openStats('smalltalk'),
   'the settings': ({ settings }) => settings.open(),
   'the My Words list': ({ words }) => words.openFromDeckList(),

@@ -234,7 +234,7 @@ export class Header {
 const ANSWER_GUARD_MS = 500;
 
 const COUNT_BUTTONS = ['10', '20', '30', 'All'];
-const MODE_BUTTONS = ['flash', 'write'];
+const MODE_BUTTONS = ['flash', 'write', 'listen'];
 
 export class Trainer {
   constructor(app) {
@@ -274,11 +274,11 @@ export class Trainer {
       () => [...document.querySelectorAll('#trainer-content .setup-box .session-btn')].map((b) => b.textContent.trim()));
   }
 
-  /** 'flash' (Flashcards) or 'write' (Writing exercise), the first and second button. */
+  /** 'flash' (Flashcards), 'write' (Writing exercise) or 'listen' (Listening), in that order. */
   async chooseMode(mode) {
     const index = MODE_BUTTONS.indexOf(mode);
     if (index < 0) throw new Error(`no study mode ${mode}`);
-    await this.setupButtons(2, 'mode choice');
+    await this.setupButtons(MODE_BUTTONS.length, 'mode choice');
     await this.app.click('#trainer-content .setup-box .session-btn', { index });
   }
 
@@ -1202,7 +1202,7 @@ export class DueFigures {
   badges(deckId) {
     return this.browser.execute((id) => Object.fromEntries(
       [...document.querySelectorAll(`.deck-card[data-deck-id="${id}"] .deck-progress .due-badge`)].map((badge) => [
-        badge.classList.contains('due-badge-write') ? 'write' : 'flash',
+        ['write', 'listen'].find((mode) => badge.classList.contains(`due-badge-${mode}`)) ?? 'flash',
         { figure: Number(badge.textContent), name: badge.getAttribute('aria-label') },
       ])), deckId);
   }

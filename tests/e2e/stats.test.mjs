@@ -6,12 +6,14 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
+import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
 import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
 import { fetchConsumed, fetchHeld, releaseFetch, standInFetch } from './harness.mjs';
 import { Stored, colours, route, startLearner, unreadable, visit, waitForStillness } from './pages.mjs';
 
 // A fresh program shows German.
 const TEXT = TRANSLATIONS.de;
+const TOOL_TEXT = LEARNER_TOOL_TEXTS.de;
 const nowSeconds = () => Math.floor(Date.now() / 1000);
 
 // Records for a few smalltalk phrases, plus one for a phrase of another deck that the smalltalk
@@ -56,7 +58,8 @@ test('shows the figures of each mode, tab by tab, and changes nothing', async (t
   const flash = await stats.openFromDeckList('smalltalk');
   assert.equal(await route(app.browser), 'stats?deck=smalltalk');
   assert.equal(flash.title, 'Smalltalk Phrasen');
-  assert.deepEqual(flash.tabs, [[TEXT['page.trainer.mode_flash'], true], [TEXT['page.trainer.mode_write'], false]]);
+  assert.deepEqual(flash.tabs, [[TEXT['page.trainer.mode_flash'], true], [TEXT['page.trainer.mode_write'], false],
+    [TOOL_TEXT['tools.listen.mode'], false]]);
   assert.deepEqual(flash.labels, ['total', 'due', 'learned', 'in_progress'].map((key) => TEXT[`page.stats.${key}`]));
   assert.deepEqual(flash.boxClasses, ['stat-box', 'stat-box due', 'stat-box learned', 'stat-box learning']);
   assert.deepEqual(flash.barLabels, ['new', '1min', '10min', '1day', '4days', 'mastered']
@@ -67,12 +70,12 @@ test('shows the figures of each mode, tab by tab, and changes nothing', async (t
 
   const write = await stats.chooseTab('write');
   assert.equal(await route(app.browser), 'stats?deck=smalltalk&mode=write');
-  assert.deepEqual(write.tabs.map(([, active]) => active), [false, true]);
+  assert.deepEqual(write.tabs.map(([, active]) => active), [false, true, false]);
   assert.deepEqual({ boxes: write.boxes, counts: write.counts }, SMALLTALK_WRITE);
 
   const again = await stats.chooseTab('flash');
   assert.equal(await route(app.browser), 'stats?deck=smalltalk&mode=flash');
-  assert.deepEqual(again.tabs.map(([, active]) => active), [true, false]);
+  assert.deepEqual(again.tabs.map(([, active]) => active), [true, false, false]);
   assert.deepEqual(again.boxes, SMALLTALK_FLASH.boxes);
 
   const stored = await app.invoke('read_data_file', { filename: 'app_data.json' });
@@ -95,7 +98,7 @@ test('a deck never studied in writing shows its file values on the write tab', a
 test('another mode value shows flash figures, lights no tab and is passed on to the trainer', async (t) => {
   const { app, stats } = await start(t);
   const other = await stats.openAddress('stats?deck=smalltalk&mode=other');
-  assert.deepEqual(other.tabs.map(([, active]) => active), [false, false]);
+  assert.deepEqual(other.tabs.map(([, active]) => active), [false, false, false]);
   assert.deepEqual({ boxes: other.boxes, counts: other.counts }, SMALLTALK_FLASH);
   assert.equal(other.study, TEXT['page.stats.learn_now']);
   await stats.study();
@@ -176,7 +179,7 @@ test('after quick tab switches the latest route stays drawn; titles are text', a
   assert.equal(await app.browser.execute(() => document.querySelector('#stats-content .stats-container')?.__e2eSeen), true,
     'the late flash load drew over the write figures');
   const settled = await stats.shown();
-  assert.deepEqual(settled.tabs.map(([, active]) => active), [false, true]);
+  assert.deepEqual(settled.tabs.map(([, active]) => active), [false, true, false]);
   assert.deepEqual(settled.boxes, SMALLTALK_WRITE.boxes);
 
   const odd = await stats.openAddress('stats?deck=odd');

@@ -10,6 +10,7 @@ test('each screen\'s overview: its own keys first, then the keys of every screen
     // screen, own keys shown, keys it must list
     ['trainer-flash', true, ['Space', '↓', 'Enter', '→', '1', 'Ctrl+Z', '?', 'Escape']],
     ['trainer-write', true, ['Enter', 'Ctrl+Z', '?', 'Escape']],
+    ['trainer-listen', true, ['Ctrl+Space', 'Ctrl+Shift+Space', 'Enter', 'Ctrl+Z', '?', 'Escape']],
     ['page-decks', false, ['?', 'Escape', 'Tab']],
     ['page-settings', false, ['?', 'Escape', 'Tab']],
     ['trainer-setup', false, ['?', 'Escape', 'Tab']],

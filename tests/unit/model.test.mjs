@@ -26,9 +26,12 @@ test('a wrong answer is counted as new and as due', () => {
   assert.deepEqual(categorize({ lvl: 2, next: 0 }, NOW), { isNew: false, inProgress: true, learned: false, due: true });
 });
 
-test('times are whole seconds and any mode but write is flash', () => {
+test('times are whole seconds and any mode but write and listen is flash', () => {
   assert.equal(nowSeconds(1_700_000_000_999), 1_700_000_000);
   assert.deepEqual(['flash', undefined, 'WRITE', 'x', 'write'].map(normalizeMode), ['flash', 'flash', 'flash', 'flash', 'write']);
+  // Only the exact value leaves the rule; near misses are flip cards.
+  assert.deepEqual(['listen', 'LISTEN', 'Listen', 'listening', ' listen', 'listen ', ['listen'], null].map(normalizeMode),
+    ['listen', 'flash', 'flash', 'flash', 'flash', 'flash', 'flash', 'flash']);
 });
 
 test('merge lays records over items, a level-0 record included, and keeps deck order', () => {

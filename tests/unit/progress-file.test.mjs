@@ -5,7 +5,9 @@ import { buildProgressFile, checkProgressFile, progressFileName } from '../../in
 const DOCUMENT = {
   word_progress: { 'Olá': { lvl: 2, next: 1_800_000_000 }, 'Como está?': { next: 5, lvl: 0 } },
   word_progress_write: {},
+  word_progress_listen: { 'Como está?': { lvl: 1, next: 60 } },
   'vb_session:smalltalk:10:flash': { cardIds: ['Olá', 'Como está?'], history: ['Olá'], ignore: [] },
+  'vb_session:smalltalk:10:listen': { cardIds: ['Como está?'], history: [], ignore: [] },
   vb_deck_order: { user_custom: 0, smalltalk: 1 },
 };
 const LIST = ['Olá'];
@@ -48,6 +50,8 @@ test('a file that fails any check is refused with its reason and place', () => {
     [changed((f) => { f.files['app_data.json'].word_progress['Olá'].next = '5'; }), 'bad_value', `${DATA}["word_progress"]["Olá"]`],
     [changed((f) => { f.files['app_data.json'].word_progress['Olá'].extra = 1; }), 'bad_value', `${DATA}["word_progress"]["Olá"]`],
     [changed((f) => { f.files['app_data.json'].word_progress_write = null; }), 'bad_value', `${DATA}["word_progress_write"]`],
+    [changed((f) => { f.files['app_data.json'].word_progress_listen['Como está?'].lvl = -1; }), 'bad_value', `${DATA}["word_progress_listen"]["Como está?"]`],
+    [changed((f) => { f.files['app_data.json']['vb_session:smalltalk:10:Listen'] = {}; }), 'bad_value', `${DATA}["vb_session:smalltalk:10:Listen"]`],
     [changed((f) => { f.files['app_data.json'].stray = 1; }), 'bad_value', `${DATA}["stray"]`],
     [changed((f) => { f.files['app_data.json']['vb_session:x:ten:flash'] = { cardIds: [], history: [], ignore: [] }; }), 'bad_value', `${DATA}["vb_session:x:ten:flash"]`],
     [changed((f) => { f.files['app_data.json']['vb_session:smalltalk:10:flash'].ignore = ['a', 'b', 'c', 'd']; }), 'bad_value', `${DATA}["vb_session:smalltalk:10:flash"].ignore`],

@@ -33,7 +33,7 @@ test('the data document\'s member names and the local-storage keys keep their st
   });
 });
 
-test('session keys: deck, limit and mode; anything but "write" is "flash"', () => {
+test('session keys: deck, limit and mode; anything but "write" and "listen" is "flash"', () => {
   const cases = [
     [['smalltalk', 10, 'flash'], 'vb_session:smalltalk:10:flash'],
     [['smalltalk', 10], 'vb_session:smalltalk:10:flash'],
@@ -41,6 +41,9 @@ test('session keys: deck, limit and mode; anything but "write" is "flash"', () =
     [['a1', 30, 'Write'], 'vb_session:a1:30:flash'],
     [['a1', 30, null], 'vb_session:a1:30:flash'],
     [['user_custom', 20, 'quiz'], 'vb_session:user_custom:20:flash'],
+    [['compras', 3, 'listen'], 'vb_session:compras:3:listen'],
+    [['compras', 3, 'LISTEN'], 'vb_session:compras:3:flash'],
+    [['compras', 3, 'listening'], 'vb_session:compras:3:flash'],
   ];
   for (const [args, key] of cases) assert.equal(getSessionKey(...args), key, String(args));
 });
@@ -54,13 +57,16 @@ test('first run: every read gives its default and nothing is written', async () 
   assert.deepEqual(storage.keys(), []);
 });
 
-test('word progress: "write" selects its own map, every other mode the flip-card map', async () => {
+test('word progress: "write" and "listen" select their own maps, every other mode the flip-card map', async () => {
   const cases = [
     [undefined, 'word_progress'],
     ['flash', 'word_progress'],
     ['writing', 'word_progress'],
     ['WRITE', 'word_progress'],
     ['write', 'word_progress_write'],
+    ['listen', 'word_progress_listen'],
+    ['Listen', 'word_progress'],
+    ['listen ', 'word_progress'],
   ];
   for (const [mode, member] of cases) {
     storage.removeItem(DOC_KEY);
@@ -154,6 +160,8 @@ test('resetAllProgress empties the document and the list, clears streak and sett
   await saveWordProgress('Olá', 1, 10, 'write');
   await saveSession('a1', 10, { cardIds: ['Olá'], history: [], ignore: [] });
   await saveSession('a1', 20, { cardIds: ['Olá'], history: [], ignore: [] }, 'write');
+  await saveWordProgress('Olá', 3, 10, 'listen');
+  await saveSession('a1', 30, { cardIds: ['Olá'], history: [], ignore: [] }, 'listen');
   await saveDeckOrder({ a1: 0 });
   await saveCustomList(['Olá']);
   const local = {

@@ -130,7 +130,7 @@ std::expected<std::size_t, ReminderFault> due_phrase_count(std::string_view app_
   const Json document = Json::parse(app_data, nullptr, false);
   if (!document.is_object()) return std::unexpected(ReminderFault::malformed);
   std::size_t due = 0;
-  for (const char* mode : {"word_progress", "word_progress_write"}) {
+  for (const char* mode : {"word_progress", "word_progress_write", "word_progress_listen"}) {
     const auto progress = document.find(mode);
     if (progress == document.end()) continue;
     if (!progress->is_object()) return std::unexpected(ReminderFault::malformed);

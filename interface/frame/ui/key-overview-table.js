@@ -9,6 +9,8 @@ export const NAMED_KEYS = Object.freeze({
   Escape: 'tools.keys.name_escape',
   Tab: 'tools.keys.name_tab',
   'Ctrl+Z': 'tools.keys.name_undo',
+  'Ctrl+Space': 'tools.keys.name_play',
+  'Ctrl+Shift+Space': 'tools.keys.name_play_slow',
 });
 
 const EVERY_SCREEN = [
@@ -28,6 +30,13 @@ const SCREEN_KEYS = {
     { keys: ['Enter'], does: 'tools.keys.check' },
     { keys: ['Enter'], does: 'tools.keys.next' },
     { keys: ['+'], does: 'tools.keys.was_right' },
+    { keys: ['Ctrl+Z'], does: 'tools.keys.undo' },
+  ],
+  'trainer-listen': [
+    { keys: ['Ctrl+Space'], does: 'tools.keys.play' },
+    { keys: ['Ctrl+Shift+Space'], does: 'tools.keys.play_slow' },
+    { keys: ['Enter'], does: 'tools.keys.check' },
+    { keys: ['Enter'], does: 'tools.keys.next' },
     { keys: ['Ctrl+Z'], does: 'tools.keys.undo' },
   ],
 };

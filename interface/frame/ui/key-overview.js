@@ -12,12 +12,14 @@ import { tabStep } from './tab-key.js';
 const OVERLAY_ID = 'key-overview';
 let _returnFocus = null;
 
-// The trainer page holds three screens: the setup, the flip card and the writing card.
+// The trainer page holds four screens: the setup, the flip card, the writing card and the
+// listening card (a writing card that plays instead of showing).
 function screenOnView() {
   const page = visiblePageId();
   if (page !== 'page-trainer') return page;
   const card = document.querySelector('#trainer-content #flashcard');
   if (!card) return 'trainer-setup';
+  if (card.classList.contains('listening-card')) return 'trainer-listen';
   return card.classList.contains('writing-card') ? 'trainer-write' : 'trainer-flash';
 }
 

@@ -117,6 +117,16 @@ const en = {
   'tools.review.title': 'Review due phrases',
   'tools.review.all_decks': 'All decks',
   'tools.review.none': 'Nothing is due right now.',
+  // Listening exercise
+  'tools.listen.mode': 'Listening',
+  'tools.listen.prompt': 'Listen and type what you hear',
+  'tools.listen.placeholder': 'Type what you hear…',
+  'tools.listen.none': 'This deck has no recordings, so it cannot be practised by listening.',
+  'tools.due.listen': 'Listening: {count} due',
+  'tools.keys.play': 'Play or pause the recording',
+  'tools.keys.play_slow': 'Play the recording slowly',
+  'tools.keys.name_play': 'Ctrl+Space',
+  'tools.keys.name_play_slow': 'Ctrl+Shift+Space',
 };
 
 const de = {
@@ -233,6 +243,16 @@ const de = {
   'tools.review.title': 'Fällige Phrasen wiederholen',
   'tools.review.all_decks': 'Alle Decks',
   'tools.review.none': 'Gerade ist nichts fällig.',
+  // Hörübung
+  'tools.listen.mode': 'Hörübung',
+  'tools.listen.prompt': 'Hör zu und schreib, was du hörst',
+  'tools.listen.placeholder': 'Schreib, was du hörst…',
+  'tools.listen.none': 'Dieses Deck hat keine Aufnahmen und lässt sich daher nicht mit der Hörübung lernen.',
+  'tools.due.listen': 'Hören: {count} fällig',
+  'tools.keys.play': 'Aufnahme abspielen oder anhalten',
+  'tools.keys.play_slow': 'Aufnahme langsam abspielen',
+  'tools.keys.name_play': 'Strg+Leertaste',
+  'tools.keys.name_play_slow': 'Strg+Umschalt+Leertaste',
 };
 
 const fr = {
@@ -349,6 +369,16 @@ const fr = {
   'tools.review.title': 'Réviser les phrases dues',
   'tools.review.all_decks': 'Tous les paquets',
   'tools.review.none': 'Rien n’est à réviser pour le moment.',
+  // Exercice d’écoute
+  'tools.listen.mode': 'Écoute',
+  'tools.listen.prompt': 'Écoutez et tapez ce que vous entendez',
+  'tools.listen.placeholder': 'Tapez ce que vous entendez…',
+  'tools.listen.none': 'Ce paquet n’a aucun enregistrement\u00A0: il ne peut pas être travaillé à l’écoute.',
+  'tools.due.listen': 'Écoute\u00A0: {count} à revoir',
+  'tools.keys.play': 'Lire ou mettre en pause l’enregistrement',
+  'tools.keys.play_slow': 'Lire l’enregistrement lentement',
+  'tools.keys.name_play': 'Ctrl+Espace',
+  'tools.keys.name_play_slow': 'Ctrl+Maj+Espace',
 };
 
 const it = {
@@ -465,6 +495,16 @@ const it = {
   'tools.review.title': 'Ripassa le frasi in scadenza',
   'tools.review.all_decks': 'Tutti i mazzi',
   'tools.review.none': 'Al momento non c’è nulla da ripassare.',
+  // Esercizio di ascolto
+  'tools.listen.mode': 'Ascolto',
+  'tools.listen.prompt': 'Ascolta e scrivi ciò che senti',
+  'tools.listen.placeholder': 'Scrivi ciò che senti…',
+  'tools.listen.none': 'Questo mazzo non ha registrazioni, quindi non si può studiare con l’ascolto.',
+  'tools.due.listen': 'Ascolto: {count} da ripassare',
+  'tools.keys.play': 'Riproduci o metti in pausa la registrazione',
+  'tools.keys.play_slow': 'Riproduci la registrazione lentamente',
+  'tools.keys.name_play': 'Ctrl+Spazio',
+  'tools.keys.name_play_slow': 'Ctrl+Maiusc+Spazio',
 };
 
 export const LEARNER_TOOL_TEXTS = { en, de, fr, it };

@@ -46,7 +46,7 @@ struct ReminderRecord {
 std::expected<ReminderRecord, ReminderFault> parse_reminder_record(std::string_view text);
 std::string reminder_record_text(const ReminderRecord& record);
 
-// Phrases due now over both study modes' progress maps of the data document (a phrase due in
+// Phrases due now over every study mode's progress map of the data document (a phrase due in
 // both counts twice, as on the deck list), by the model's rule: due once `next` is not after
 // now, a `next` that is no number counting as 0.
 std::expected<std::size_t, ReminderFault> due_phrase_count(std::string_view app_data,
