@@ -67,15 +67,25 @@ class HistoryFilesTest : public ::testing::Test {
   CommandRouter router_{context_, main_thread_, window_};
 };
 
-TEST_F(HistoryFilesTest, AppendsLinesAndEndsATornLastLineFirst) {
+TEST_F(HistoryFilesTest, AppendsLinesAndCutsOffATornLastLineFirst) {
   const fs::path file = directory_ / "history.jsonl";
   ASSERT_TRUE(append_history_lines(file, "a\n").has_value());
   ASSERT_TRUE(append_history_lines(file, "b\nc\n").has_value());
   EXPECT_EQ(contents_of(file), "a\nb\nc\n");
-  // The program killed halfway through a line: the piece stays a line of its own.
-  std::ofstream(file, std::ios::app) << "{\"c\":";
+  // The program killed halfway through a line, within a character: the piece goes, and the
+  // file is text again.
+  std::ofstream(file, std::ios::app) << "{\"k\":\"P\xc3";
   ASSERT_TRUE(append_history_lines(file, "d\n").has_value());
-  EXPECT_EQ(contents_of(file), "a\nb\nc\n{\"c\":\nd\n");
+  EXPECT_EQ(contents_of(file), "a\nb\nc\nd\n");
+  // Nothing to append: only the repair.
+  std::ofstream(file, std::ios::app) << "{\"c\":";
+  ASSERT_TRUE(append_history_lines(file, "").has_value());
+  EXPECT_EQ(contents_of(file), "a\nb\nc\nd\n");
+  // A whole file of one torn line.
+  const fs::path torn = directory_ / "torn.jsonl";
+  std::ofstream(torn) << "{\"c\":";
+  ASSERT_TRUE(append_history_lines(torn, "e\n").has_value());
+  EXPECT_EQ(contents_of(torn), "e\n");
 }
 
 TEST_F(HistoryFilesTest, AnAppendInAMissingFolderTellsWhy) {

@@ -119,7 +119,14 @@ async function smalltalkPhrases() {
 // A fresh program started on the data files given as text or bytes, as after an earlier session.
 async function startOn(t, files) {
   const learnerApp = await startLearner(t);
-  for (const [name, content] of Object.entries(files)) await writeFile(path.join(learnerApp.app.dataDir, name), content);
+  // The first start makes this computer's id and history; the seed replaces them once they are
+  // on disk, and is the seed computer's own: the program reads its id from the data directory.
+  await learnerApp.browser.waitUntil(
+    () => readFile(path.join(learnerApp.app.dataDir, 'history.jsonl'), 'utf8').then((text) => text.endsWith('\n'), () => false),
+    { timeout: 15_000, timeoutMsg: 'the first start made no history' },
+  );
+  const seeded = { 'computer-id': `${COMPUTER}\n`, ...files };
+  for (const [name, content] of Object.entries(seeded)) await writeFile(path.join(learnerApp.app.dataDir, name), content);
   await learnerApp.browser.refresh();
   return { ...learnerApp, history: new StatsHistory(learnerApp.app) };
 }

@@ -105,8 +105,14 @@ std::expected<void, HistoryError> append_history_lines(const fs::path& path,
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return failure(errno);
   if (status.st_size > 0 && byte_at(file.get(), status.st_size - 1) != '\n') {
-    if (auto ended = write_all(file.get(), "\n"); !ended) return failure(errno);
+    // A last line without its "\n" is what an append cut short left: never answered as saved,
+    // so it goes. Kept, a character cut in two would make the whole file unreadable as text.
+    off_t end = status.st_size - 1;
+    while (end > 0 && byte_at(file.get(), end - 1) != '\n') --end;
+    if (::ftruncate(file.get(), end) != 0) return failure(errno);
+    status.st_size = end;
   }
+  if (lines.empty()) return flush(file.get());
   if (auto written = write_all(file.get(), lines); !written) {
     const int error_number = errno;
     // What went out of a failed append is cut off again, so no torn line is left for later.

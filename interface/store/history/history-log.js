@@ -13,6 +13,7 @@ export const MERGED_FILE = 'history-others.jsonl';
 let kept = null;
 // Settles once startHistory has read where the history stands; null before it is called.
 let starting = null;
+let startFailure = null;
 const appendedListeners = new Set();
 
 /** Runs `listener()` after each line this computer appended to its history. */
@@ -58,14 +59,31 @@ export function startHistory(currentState) {
   // start takes the stored state as it finds it.
   starting ??= readWhereItStands(currentState).catch((error) => {
     console.error('[history] not kept this run:', error);
+    startFailure = error;
     return null;
   });
   return starting;
 }
 
+/** Why the history is not kept this run, when it failed to start; null otherwise. */
+export function historyStartFailure() {
+  return startFailure;
+}
+
+// This computer's own history; one the host cannot read as text is first cut back to its last
+// whole line (a kill in the middle of an append can leave half a character), then read again.
+async function readOwnHistory() {
+  try {
+    return await readHistoryFile(HISTORY_FILE);
+  } catch {
+    await appendHistoryFile(HISTORY_FILE, '');
+    return readHistoryFile(HISTORY_FILE);
+  }
+}
+
 async function readWhereItStands(currentState) {
   const computer = await computerId();
-  const { events } = parseHistoryText(await readHistoryFile(HISTORY_FILE), { computer });
+  const { events } = parseHistoryText(await readOwnHistory(), { computer });
   const last = events.reduce((latest, event) => (event.s > latest.s ? event : latest), { s: 0, t: 0 });
   kept = { computer, seq: last.s, lastTime: last.t, tail: Promise.resolve() };
   if (!events.length) {

@@ -31,9 +31,9 @@ std::string_view history_problem_name(HistoryProblem problem);
 // A history file bigger than this is not read: it cannot be one computer's compacted history.
 inline constexpr std::uint64_t kMaxHistoryFileBytes = std::uint64_t{64} * 1024 * 1024;
 
-// Appends complete lines to the file (made when missing) and flushes them to disk before
-// answering. A last line that an earlier append left without its "\n" (the program killed in
-// the middle) is ended first, so the torn piece stays a line of its own that readers refuse.
+// Appends complete lines (none: only the repair below) to the file (made when missing) and
+// flushes them to disk before answering. A last line that an earlier append left without its
+// "\n" (the program killed in the middle) is cut off first: it was never answered as saved.
 std::expected<void, HistoryError> append_history_lines(const std::filesystem::path& path,
                                                        std::string_view lines);
 

@@ -70,7 +70,8 @@ std::expected<Task, std::string> prepare_append(const Arguments& args,
   }
   auto lines = args.take_text("lines");
   if (!lines) return std::unexpected(lines.error());
-  if (lines->empty() || lines->back() != '\n') {
+  // No lines at all asks only for the repair of a torn last line.
+  if (!lines->empty() && lines->back() != '\n') {
     return std::unexpected(args.error("lines", "expected lines each ended by \\n"));
   }
   return [directory = services.context.data_dir, name, text = std::move(*lines)](
