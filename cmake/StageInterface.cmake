@@ -1,5 +1,5 @@
 # Stages the served web root in ${VERBOLT_WWW_DIR}: a copy of interface/ (in a test build, a
-# start page whose script policy lets WebDriver run its scripts), the generated frame/site.js,
+# start page whose script policy lets WebDriver run its scripts), the generated ui/site.js,
 # the modules bundled into app.js (tools/bundle-interface.mjs; in a test build with its door for
 # the end-to-end tests) and, once interface/scss/main.scss exists, the compiled style sheets.
 # Sets VERBOLT_WWW_FILES (paths relative to the web root), VERBOLT_SERVED_FILES (those the
@@ -9,7 +9,7 @@
 
 set(VERBOLT_WWW_DIR ${CMAKE_BINARY_DIR}/www)
 set(_interface_dir ${CMAKE_SOURCE_DIR}/interface)
-set(_generated_names frame/site.js data/recordings.json app.js app.js.map scss/main.css scss/main.css.map scss/main.min.css
+set(_generated_names ui/site.js data/recordings.json app.js app.js.map scss/main.css scss/main.css.map scss/main.min.css
   scss/main.min.css.map)
 
 file(GLOB_RECURSE _interface_files CONFIGURE_DEPENDS RELATIVE ${_interface_dir}
@@ -53,9 +53,9 @@ foreach(_file IN LISTS _interface_files)
 endforeach()
 
 # The one place the vendor's address and the program's version are spelled for the interface.
-file(GENERATE OUTPUT ${VERBOLT_WWW_DIR}/frame/site.js
+file(GENERATE OUTPUT ${VERBOLT_WWW_DIR}/ui/site.js
   CONTENT "export const VENDOR_SITE = \"${VERBOLT_SITE}\";\nexport const APP_VERSION = \"${PROJECT_VERSION}\";\n")
-list(APPEND VERBOLT_WWW_FILES frame/site.js)
+list(APPEND VERBOLT_WWW_FILES ui/site.js)
 
 # The names of the phrase recordings shipped (content/recordings.js), so that the listening
 # exercise knows which phrases it can ask without asking the host for each file.
@@ -79,7 +79,7 @@ endif()
 add_custom_command(
   OUTPUT ${VERBOLT_WWW_DIR}/app.js ${VERBOLT_WWW_DIR}/app.js.map
   COMMAND ${NODE_FOR_BUNDLE} ${_bundler} ${VERBOLT_WWW_DIR} ${VERBOLT_WWW_DIR}/app.js ${_door}
-  DEPENDS ${_staged_modules} ${VERBOLT_WWW_DIR}/frame/site.js ${_bundler}
+  DEPENDS ${_staged_modules} ${VERBOLT_WWW_DIR}/ui/site.js ${_bundler}
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   COMMENT "Bundling the interface into app.js"
   VERBATIM)

@@ -277,7 +277,7 @@ function pageJson(browser, loops, file) {
 // as JSON text and the edits of one changed record (store/document-edits.js).
 function pageEdits(browser, loops, file) {
   return browser.executeAsync(async (count, name, done) => {
-    const { documentEdits, documentMembers, memberBytes } = await verboltTestImport('store/document-edits.js');
+    const { documentEdits, documentMembers, memberBytes } = await verboltTestImport('store/files/document-edits.js');
     const document = JSON.parse(await window.verboltHost.invoke('read_data_file', { filename: name }));
     const keys = Object.keys(document.word_progress);
     let before = documentMembers(document);

@@ -43,7 +43,7 @@ async function measureOnce(browser, deckCount) {
       return answer;
     };
     try {
-      const { showDecks } = await verboltTestImport('content/deck-list.js');
+      const { showDecks } = await verboltTestImport('content/deck-list/deck-list.js');
       const list = document.getElementById('deck-list');
       list.innerHTML = '';
       const start = performance.now();

@@ -20,7 +20,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { QUIET_MS } from '../interface/frame/ui/window-attention.js';
+import { QUIET_MS } from '../interface/ui/window-attention.js';
 import { descendants, launchApp, visibleWindowOf } from '../tests/e2e/harness.mjs';
 import { DeckList, Trainer } from '../tests/e2e/pages.mjs';
 

@@ -16,9 +16,9 @@
 import { performance } from 'node:perf_hooks';
 
 import { historyLine, parseHistoryText } from '../interface/store/history/history-lines.js';
-import { dailyCounts } from '../interface/trainer/history-daily.js';
-import { replayHistory, snapshotContent } from '../interface/trainer/history-merge.js';
-import { COMPACT_AFTER_LINES } from '../interface/trainer/history-sync.js';
+import { dailyCounts } from '../interface/trainer/history/history-daily.js';
+import { replayHistory, snapshotContent } from '../interface/trainer/history/history-merge.js';
+import { COMPACT_AFTER_LINES } from '../interface/trainer/history/history-sync.js';
 
 const ANSWERS = Number(process.argv[2] ?? 50_000);
 const RUNS = Number(process.argv[3] ?? 20);

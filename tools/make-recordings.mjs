@@ -16,7 +16,7 @@ import { mkdir, mkdtemp, readFile, readdir, rm, stat, rename } from "node:fs/pro
 import { tmpdir, availableParallelism } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { generateCleanFileName } from "../interface/content/audio-names.js";
+import { generateCleanFileName } from "../interface/content/audio/audio-names.js";
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), "..");
 const DECK_DIR = join(ROOT, "interface", "data", "flashcards");

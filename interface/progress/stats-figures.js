@@ -1,7 +1,7 @@
 // The figures of the statistics screen, counted from a deck's phrases after
 // the mode's progress records have been laid over them.
 
-import { LEARNED_LEVEL, categorize } from '../trainer/model.js';
+import { LEARNED_LEVEL, categorize } from '../trainer/schedule/model.js';
 
 /** Bar colours of the level distribution, level 0 ("New") to 5 ("Mastered"). */
 export const LEVEL_COLORS = Object.freeze(['#cfd8dc', '#ffab91', '#ffe082', '#a5d6a7', '#81c784', '#4caf50']);

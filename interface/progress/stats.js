@@ -1,16 +1,16 @@
 // Statistics screen: one deck in one study mode. Header, mode tabs, summary
 // boxes and the level chart; it only reads, nothing on it changes a record.
 
-import { spokenText } from '../frame/ui/accessible-names.js';
-import { escapeAttribute, escapeText } from '../frame/ui/escape.js';
-import { __ } from '../frame/ui/i18n.js';
-import { navigate, routeParams, showPage, registerScreen } from '../frame/ui/pages.js';
+import { spokenText } from '../ui/accessible-names.js';
+import { escapeAttribute, escapeHtml } from '../ui/escape.js';
+import { __ } from '../ui/i18n.js';
+import { navigate, routeParams, showPage, registerScreen } from '../ui/pages.js';
 import { readHistoryEvents } from '../store/history/history-events.js';
 import { MODE_FLASH, MODE_LISTEN, MODE_WRITE, normalizeMode } from '../store/study-mode.js';
-import { loadDeckData } from '../trainer/deck-loader.js';
-import { nowSeconds } from '../trainer/model.js';
-import { answersPerDay, dueForecast } from './history-figures.js';
-import { historySectionMarkup } from './history-section.js';
+import { loadDeckData } from '../trainer/session/deck-loader.js';
+import { nowSeconds } from '../trainer/schedule/model.js';
+import { answersPerDay, dueForecast } from './history/history-figures.js';
+import { historySectionMarkup } from './history/history-section.js';
 import { LEVEL_COLORS, barWidth, statsFigures } from './stats-figures.js';
 
 export { LEVEL_COLORS };
@@ -58,7 +58,7 @@ registerScreen('stats', showStats);
 async function loadStats(deckId, mode, drawId) {
   const container = statsContent();
   if (!container) return;
-  container.innerHTML = `<div class="no-decks">${escapeText(__('page.stats.loading'))}</div>`;
+  container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.stats.loading'))}</div>`;
   try {
     const [{ items, title, progress }, events] = await Promise.all([loadDeckData(deckId, mode), historyOrNull()]);
     if (drawId !== _drawId) return;
@@ -90,25 +90,25 @@ function showHistory(container, { items, progress, events, mode }) {
 }
 
 function showError(container) {
-  container.innerHTML = `<div class="no-decks">${escapeText(__('page.stats.error'))}</div>
-    <button type="button" class="session-btn">${escapeText(__('common.back'))}</button>`;
+  container.innerHTML = `<div class="no-decks">${escapeHtml(__('page.stats.error'))}</div>
+    <button type="button" class="session-btn">${escapeHtml(__('common.back'))}</button>`;
 }
 
 function modeTab(tabMode, labelKey, shownMode) {
   const shown = tabMode === shownMode;
-  return `<button type="button" role="tab" aria-selected="${shown}" class="stats-mode-tab${shown ? ' active' : ''}" data-mode="${tabMode}">${escapeText(__(labelKey))}</button>`;
+  return `<button type="button" role="tab" aria-selected="${shown}" class="stats-mode-tab${shown ? ' active' : ''}" data-mode="${tabMode}">${escapeHtml(__(labelKey))}</button>`;
 }
 
 function statBox(boxClass, labelKey, count) {
   return `<div class="stat-box${boxClass ? ` ${boxClass}` : ''}">
-      <div class="stat-label">${escapeText(__(labelKey))}</div>
+      <div class="stat-label">${escapeHtml(__(labelKey))}</div>
       <div class="stat-value">${count}</div>
     </div>`;
 }
 
 function barRow(label, count, total, color) {
   return `<div class="bar-row">
-      <div class="bar-label">${escapeText(label)}</div>
+      <div class="bar-label">${escapeHtml(label)}</div>
       <div class="bar-bg"><div class="bar-fill" style="width: ${barWidth(count, total)}%; background-color: ${color}"></div></div>
       <div class="bar-count">${count}</div>
     </div>`;
@@ -138,10 +138,10 @@ export function renderStats(deckId, title, items, mode) {
       ${statBox('learning', 'page.stats.in_progress', figures.inProgress)}
     </div>
     <div class="chart-section">
-      <h3>${escapeText(__('page.stats.level_distribution'))}</h3>
+      <h3>${escapeHtml(__('page.stats.level_distribution'))}</h3>
       ${rows}
     </div>
-    <button type="button" class="train-link">${escapeText(__('page.stats.learn_now'))}</button>
+    <button type="button" class="train-link">${escapeHtml(__('page.stats.learn_now'))}</button>
   </div>`;
   // Deck titles are data, never markup; the deck and mode ride along as
   // properties for the click handler rather than as attribute markup.

@@ -1,8 +1,8 @@
 // Daily streak: the run of consecutive UTC days with at least one graded
 // answer (its record is store/streak-record.js), shown as the header badge.
-import { escapeHtml } from '../frame/ui/escape.js';
-import { __ } from '../frame/ui/i18n.js';
-import { countOf, loadStreak, saveStreak } from '../store/streak-record.js';
+import { escapeHtml } from '../ui/escape.js';
+import { __ } from '../ui/i18n.js';
+import { countOf, loadStreak, saveStreak } from '../store/local/streak-record.js';
 
 const DAY_MS = 24 * 60 * 60 * 1000;
 

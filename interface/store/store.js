@@ -8,15 +8,15 @@
 // file changed on disk since (change-retry.js). What cannot be read is never
 // replaced unawares (stored-values.js).
 
-import { changeFile } from './change-retry.js';
+import { changeFile } from './files/change-retry.js';
 import { PartlyReplaced, reportDataFault } from './data-faults.js';
-import { CUSTOM_LIST_FILE, DATA_FILE } from './files.js';
-import { inTurn, readInTurn } from './file-turns.js';
-import { currentEntry } from './held-files.js';
-import { LOCAL_KEYS, removeLocal } from './local-keys.js';
+import { CUSTOM_LIST_FILE, DATA_FILE } from './files/files.js';
+import { inTurn, readInTurn } from './files/file-turns.js';
+import { currentEntry } from './files/held-files.js';
+import { LOCAL_KEYS, removeLocal } from './local/local-keys.js';
 import { recordEvent, savedWithEvent } from './history/history-record.js';
 import { isPlainObject, setOwn } from './json-values.js';
-import { storedValueFrom, writeOverFound } from './stored-values.js';
+import { storedValueFrom, writeOverFound } from './files/stored-values.js';
 import { MODE_FLASH, MODE_LISTEN, MODE_WRITE, normalizeMode } from './study-mode.js';
 
 // Member names in the data document (the local-storage keys are LOCAL_KEYS).

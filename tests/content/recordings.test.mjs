@@ -2,7 +2,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, openSync, readSync, closeSync } from "node:fs";
 import { join } from "node:path";
-import { generateCleanFileName } from "../../interface/content/audio-names.js";
+import { generateCleanFileName } from "../../interface/content/audio/audio-names.js";
 import { AUDIO_DIR, DECKS, RECORDED_DECK_IDS, loadDeck } from "./content.mjs";
 
 const phrasesOf = (ids) => new Set(ids.flatMap((id) => Object.keys(loadDeck(id)?.items ?? {})));

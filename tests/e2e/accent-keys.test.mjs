@@ -5,12 +5,13 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
+import { fillIn } from '../../interface/ui/i18n.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { launchApp } from './harness.mjs';
 import { AccentKeys, DeckList, Header, Stored, Writing } from './pages.mjs';
 
 // The program starts in German.
-const TEXTS = LEARNER_TOOL_TEXTS.de;
+const TEXTS = TRANSLATIONS.de;
 const PORTUGUESE_LETTERS = ['á', 'à', 'â', 'ã', 'ç', 'é', 'ê', 'í', 'ó', 'ô', 'õ', 'ú'];
 
 async function writingSession(t) {

@@ -10,12 +10,11 @@ import { findAll, isControl, isSpokenName, readAccessibilityTree, startAccessibi
 import { launchApp } from './harness.mjs';
 import { DeckList, Header, Keyboard, Settings, Trainer } from './pages.mjs';
 import { Listening } from './pages/listening.mjs';
-import { generateCleanFileName } from '../../interface/content/audio-names.js';
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
-import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
+import { generateCleanFileName } from '../../interface/content/audio/audio-names.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 
 // The program starts in German.
-const TEXTS = { ...TRANSLATIONS.de, ...LEARNER_TOOL_TEXTS.de };
+const TEXTS = { ...TRANSLATIONS.de, ...TRANSLATIONS.de };
 const COMPRAS = JSON.parse(await readFile(new URL('../../interface/data/flashcards/compras.json', import.meta.url), 'utf8')).items;
 
 const WAIT = { timeout: 20_000, interval: 300 };

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { ConfirmDialog, startLearner } from './pages.mjs';
 import { DailyReminder } from './pages/daily-reminder.mjs';
 import { startUserManager, userManagerUnavailable } from './user-systemd.mjs';
@@ -40,8 +40,8 @@ test('the switch installs the timer in the user\'s systemd, a new time reaches i
   const { reminder, manager } = await withManager(t);
   const first = await reminder.shown();
   assert.equal(first.on, false, 'the reminder is off until chosen');
-  assert.equal(first.label, LEARNER_TOOL_TEXTS.de['tools.reminder.title']);
-  assert.equal(first.timeLabel, LEARNER_TOOL_TEXTS.de['tools.reminder.time']);
+  assert.equal(first.label, TRANSLATIONS.de['tools.reminder.title']);
+  assert.equal(first.timeLabel, TRANSLATIONS.de['tools.reminder.time']);
   assert.equal(existsSync(path.join(manager.unitDir, TIMER)), false);
 
   const on = await reminder.toggle('timer');
@@ -93,13 +93,13 @@ test('without a systemd user session the screen says the reminder works only whi
   await settings.open();
   const reminder = new DailyReminder(app);
   const on = await reminder.toggle('window');
-  assert.equal(on.status, LEARNER_TOOL_TEXTS.de['tools.reminder.no_systemd']);
+  assert.equal(on.status, TRANSLATIONS.de['tools.reminder.no_systemd']);
   // The reminder's file is there for the run the window starts at the time.
   const recordFile = path.join(app.dataDir, 'reminder.json');
   const record = JSON.parse(readFileSync(recordFile, 'utf8'));
   assert.equal(record.time, on.time);
   assert.equal(record.studiedOn, null, 'nothing studied yet');
-  assert.equal(record.texts.action, LEARNER_TOOL_TEXTS.de['tools.reminder.open']);
+  assert.equal(record.texts.action, TRANSLATIONS.de['tools.reminder.open']);
 
   // The day's first graded answer reaches the file, so the run of that day stays quiet.
   await settings.back();

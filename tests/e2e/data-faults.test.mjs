@@ -4,20 +4,19 @@
 
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { chmod, mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'node:test';
 
-import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
-import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
+import { fillIn } from '../../interface/ui/i18n.js';
 import { startLearner } from './pages.mjs';
 import { DataFaults } from './pages/data-faults.mjs';
 
 const run = promisify(execFile);
-const TEXTS = { ...TRANSLATIONS.de, ...LEARNER_TOOL_TEXTS.de };
+const TEXTS = { ...TRANSLATIONS.de, ...TRANSLATIONS.de };
 const isRoot = process.getuid?.() === 0;
 
 async function storedDocument(app) {

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { dataFileWrites, standInFetch, watchConsoleErrors, watchDataFileWrites, withPageModule } from './harness.mjs';
 import { DeckList, colours, route, startLearner, unreadable, waitForStillness } from './pages.mjs';
 

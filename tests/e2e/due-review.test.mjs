@@ -5,11 +5,12 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { fillIn, LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
+import { fillIn } from '../../interface/ui/i18n.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { startLearner } from './pages.mjs';
 import { DueReview } from './pages/due-review.mjs';
 
-const TEXTS = LEARNER_TOOL_TEXTS.de;
+const TEXTS = TRANSLATIONS.de;
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
 const SMALLTALK = Object.keys((await readJson('../../interface/data/flashcards/smalltalk.json')).items);
 const LOVE = Object.keys((await readJson('../../interface/data/flashcards/love.json')).items);

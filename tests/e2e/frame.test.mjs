@@ -7,7 +7,7 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { watchConsoleErrors, withPageModule } from './harness.mjs';
 import { ConfirmDialog, DeckList, Header, Settings, clickBareSpot, colours, route, shownPage, startLearner, unreadable, visit, waitFor, waitForPage, waitForStillness } from './pages.mjs';
 

@@ -4,10 +4,10 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { startLearner } from './pages.mjs';
 
-const TEXTS = LEARNER_TOOL_TEXTS.de;
+const TEXTS = TRANSLATIONS.de;
 
 const described = (state) => state.rows.map(([, does]) => does);
 

@@ -6,15 +6,15 @@ import assert from 'node:assert/strict';
 import { readdir, readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { generateCleanFileName } from '../../interface/content/audio-names.js';
-import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
-import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
+import { generateCleanFileName } from '../../interface/content/audio/audio-names.js';
+import { fillIn } from '../../interface/ui/i18n.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { launchApp } from './harness.mjs';
 import { DeckList, DueFigures, Header, KeyOverview, Stats, Stored, route, startLearner } from './pages.mjs';
 import { Listening } from './pages/listening.mjs';
 
 // The program starts in German.
-const DE = { ...TRANSLATIONS.de, ...LEARNER_TOOL_TEXTS.de };
+const DE = { ...TRANSLATIONS.de, ...TRANSLATIONS.de };
 const PAUSE = '\u23F8';
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
 const FLASHCARDS = '../../interface/data/flashcards/';

@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { hostCalls, scriptHost, withPageModule } from './harness.mjs';
 import { DeckList, colours, route, shownPage, startLearner, unreadable } from './pages.mjs';
 

@@ -8,13 +8,13 @@ import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { findAll, readAccessibilityTree, startAccessibilityBus } from './atspi.mjs';
 import { preferMoreContrast, startLearner, waitFor } from './pages.mjs';
 import { StatsHistory } from './pages/stats-history.mjs';
 
 // A fresh program shows German.
-const TEXT = LEARNER_TOOL_TEXTS.de;
+const TEXT = TRANSLATIONS.de;
 const DAY = 86_400_000;
 const COMPUTER = 'laptop-e2e-0001';
 

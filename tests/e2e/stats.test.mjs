@@ -6,14 +6,13 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
-import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { fetchConsumed, fetchHeld, releaseFetch, standInFetch } from './harness.mjs';
 import { Stored, colours, route, startLearner, unreadable, visit, waitForStillness } from './pages.mjs';
 
 // A fresh program shows German.
 const TEXT = TRANSLATIONS.de;
-const TOOL_TEXT = LEARNER_TOOL_TEXTS.de;
+const TOOL_TEXT = TRANSLATIONS.de;
 const nowSeconds = () => Math.floor(Date.now() / 1000);
 
 // Records for a few smalltalk phrases, plus one for a phrase of another deck that the smalltalk

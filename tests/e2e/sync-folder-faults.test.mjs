@@ -7,7 +7,7 @@ import { appendFile, mkdir, readFile, readdir, rename, rm, writeFile } from 'nod
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
+import { fillIn } from '../../interface/ui/i18n.js';
 import { APP_DIR, answerSome, closeAll, computer, twoComputers, waitMerged } from './sync-homes.mjs';
 
 // A folder where A has answered two phrases; answers { folder, homes, aFile, aLines, progress }.

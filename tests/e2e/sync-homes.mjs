@@ -5,7 +5,7 @@ import { mkdir, mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { startLearner } from './pages.mjs';
 import { SyncFolder } from './pages/sync-folder.mjs';
 
@@ -31,7 +31,7 @@ export async function computer(t, home, folder, { choose = false, env = {} } = {
   const learner = await startLearner(t, { dataHome: home, env: { VERBOLT_TEST_CHOOSER_FOLDER: folder, ...env } });
   started.get(t)?.push(learner);
   learner.sync = new SyncFolder(learner.app);
-  learner.texts = LEARNER_TOOL_TEXTS[await learner.browser.execute(() => document.documentElement.lang)] ?? LEARNER_TOOL_TEXTS.en;
+  learner.texts = TRANSLATIONS[await learner.browser.execute(() => document.documentElement.lang)] ?? TRANSLATIONS.en;
   if (choose) {
     await learner.settings.open();
     await learner.sync.choose();

@@ -5,11 +5,12 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
+import { fillIn } from '../../interface/ui/i18n.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { launchApp } from './harness.mjs';
 import { DeckList, Header, Stored, Trainer, WordListScreen } from './pages.mjs';
 
-const TEXTS = LEARNER_TOOL_TEXTS.de;
+const TEXTS = TRANSLATIONS.de;
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
 const SMALLTALK = (await readJson('../../interface/data/flashcards/smalltalk.json')).items;
 const PHRASES = Object.keys(SMALLTALK);

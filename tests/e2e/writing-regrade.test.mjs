@@ -5,12 +5,12 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { startLearner } from './pages.mjs';
 import { Focus } from './pages/focus.mjs';
 import { WritingResult } from './pages/writing-result.mjs';
 
-const TEXTS = LEARNER_TOOL_TEXTS.de;
+const TEXTS = TRANSLATIONS.de;
 const readJson = async (relative) => JSON.parse(await readFile(new URL(relative, import.meta.url), 'utf8'));
 const SMALLTALK = Object.keys((await readJson('../../interface/data/flashcards/smalltalk.json')).items);
 const NOW = Math.floor(Date.now() / 1000);

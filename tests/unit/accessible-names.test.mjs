@@ -3,8 +3,8 @@
 // one, and filling a placeholder keeps the value as it is.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SPOKEN_KEYS, fillPlaceholders, spokenText } from '../../interface/frame/ui/accessible-names.js';
-import { SUPPORTED_LANGS, TRANSLATIONS, setLang } from '../../interface/frame/ui/i18n.js';
+import { SPOKEN_KEYS, fillPlaceholders, spokenText } from '../../interface/ui/accessible-names.js';
+import { SUPPORTED_LANGS, TRANSLATIONS, setLang } from '../../interface/ui/i18n.js';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 const placeholdersOf = (text) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { afterDrawing } from '../../interface/frame/ui/after-drawing.js';
+import { afterDrawing } from '../../interface/ui/after-drawing.js';
 
 // A page clock of the test's own: frames and time-outs run only when the test says.
 function fakePage(t) {

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { isRightAnswer } from '../../interface/trainer/answer-check.js';
+import { isRightAnswer } from '../../interface/trainer/writing/answer-check.js';
 
 test('typed answers against the phrase', () => {
   const cases = [

@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { isRightAnswer } from '../../interface/trainer/answer-check.js';
-import { answerDifferences } from '../../interface/trainer/answer-diff.js';
+import { isRightAnswer } from '../../interface/trainer/writing/answer-check.js';
+import { answerDifferences } from '../../interface/trainer/writing/answer-diff.js';
 
 // Marked characters written in [brackets].
 const show = (runs) => runs.map(({ text, marked }) => (marked ? `[${text}]` : text)).join('');

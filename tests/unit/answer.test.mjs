@@ -1,8 +1,8 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { answerPhrase, onAnswerSaved } from '../../interface/trainer/answer.js';
-import { recordFlashAnswer, recordWritingAnswer } from '../../interface/trainer/session-rules.js';
-import { clearTrainerState, setTrainerState } from '../../interface/trainer/trainer-state.js';
+import { answerPhrase, onAnswerSaved } from '../../interface/trainer/session/answer.js';
+import { recordFlashAnswer, recordWritingAnswer } from '../../interface/trainer/session/session-rules.js';
+import { clearTrainerState, setTrainerState } from '../../interface/trainer/session/trainer-state.js';
 import { getSessionKey } from '../../interface/store/store.js';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 

@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { generateCleanFileName } from "../../interface/content/audio-names.js";
-import { md5 } from "../../interface/content/md5.js";
+import { generateCleanFileName } from "../../interface/content/audio/audio-names.js";
+import { md5 } from "../../interface/content/audio/md5.js";
 
 const digest = (phrase) => md5(phrase).slice(0, 10);
 

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildCustomItems } from '../../interface/content/custom-deck.js';
+import { buildCustomItems } from '../../interface/content/decks/custom-deck.js';
 
 // Serves a small set of interface files; anything else answers 404.
 function fakeFiles(files) {

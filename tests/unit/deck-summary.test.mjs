@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { masteryPercent, ringDashArray, orderSummaries } from '../../interface/content/deck-summary.js';
+import { masteryPercent, ringDashArray, orderSummaries } from '../../interface/content/deck-list/deck-summary.js';
 
 test('mastery counts levels of 5 and above, records first, halves rounded up', () => {
   const phrases = ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'];

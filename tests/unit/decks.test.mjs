@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   deckIdFromFile, deckPath, readDeck, deckTitle, deckSort, deckInfo, hasInfo, fetchDeck, DeckMissingError,
-} from '../../interface/content/decks.js';
+} from '../../interface/content/decks/decks.js';
 
 test('catalogue entries name decks with or without ".json"', () => {
   assert.equal(deckIdFromFile('smalltalk.json'), 'smalltalk');

@@ -2,7 +2,7 @@
 // document once the host applies them to the text before it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { documentEdits, documentMembers, documentText, memberBytes, utf8Length, watchMembers } from '../../interface/store/document-edits.js';
+import { documentEdits, documentMembers, documentText, memberBytes, utf8Length, watchMembers } from '../../interface/store/files/document-edits.js';
 import { applyEdits } from './store-fakes.mjs';
 
 function written(value) {

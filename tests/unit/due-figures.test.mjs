@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { deckDueByMode, deckFigures, phraseStanding, todayFigures } from '../../interface/trainer/due-figures.js';
+import { deckDueByMode, deckFigures, phraseStanding, todayFigures } from '../../interface/trainer/schedule/due-figures.js';
 
 const NOW = 1_800_000_000;
 

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { escapeAttribute, escapeHtml } from '../../interface/frame/ui/escape.js';
+import { escapeAttribute, escapeHtml } from '../../interface/ui/escape.js';
 
 test('escapeHtml replaces exactly the four text-node characters', () => {
   const cases = [

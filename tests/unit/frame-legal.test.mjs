@@ -9,12 +9,12 @@ import { pathToFileURL } from 'node:url';
 const www = path.resolve(
   process.env.VERBOLT_WWW ?? path.join(import.meta.dirname, '../../build/www'),
 );
-const sitePath = path.join(www, 'frame/site.js');
+const sitePath = path.join(www, 'ui/site.js');
 assert.ok(existsSync(sitePath), `no generated ${sitePath}: build the program or set VERBOLT_WWW`);
 
 const { VENDOR_SITE } = await import(pathToFileURL(sitePath).href);
 const { LEGAL_URLS, legalPageAddress } = await import(
-  pathToFileURL(path.join(www, 'frame/ui/legal.js')).href
+  pathToFileURL(path.join(www, 'ui/legal.js')).href
 );
 
 test('every legal page lies at the root of the vendor site over HTTPS', () => {

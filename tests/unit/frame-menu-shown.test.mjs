@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { menuShown } from '../../interface/frame/ui/menu-shown.js';
+import { menuShown } from '../../interface/ui/menu-shown.js';
 
 test('a header menu shows under the pointer, while active, and for keyboard focus until dismissed', () => {
   const none = { hovered: false, active: false, keyboardFocusInside: false, dismissed: false };

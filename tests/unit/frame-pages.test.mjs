@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { PAGE_ROUTES, registerScreen, routeFor, showScreen } from '../../interface/frame/ui/pages.js';
+import { PAGE_ROUTES, registerScreen, routeFor, showScreen } from '../../interface/ui/pages.js';
 
 test('routeFor maps each route to its screen', () => {
   const cases = [

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   FORECAST_DAYS, HISTORY_WEEKS, SHADES, answersPerDay, busiestCount, calendarWeeks, dueForecast, shadeOf, utcDay,
-} from '../../interface/progress/history-figures.js';
+} from '../../interface/progress/history/history-figures.js';
 
 const DAY = 86_400_000;
 // 2027-01-05, a Tuesday, 10:00 UTC.

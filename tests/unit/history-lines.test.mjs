@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 
 import { historyLine, parseHistoryText } from '../../interface/store/history/history-lines.js';
 import { computerOfSyncFile } from '../../interface/store/history/sync-file-names.js';
-import { dailyCounts } from '../../interface/trainer/history-daily.js';
+import { dailyCounts } from '../../interface/trainer/history/history-daily.js';
 
 const C = 'aaaaaaaa-1111';
 const T = Date.UTC(2026, 0, 5, 10);

@@ -2,8 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { CLOCK_AHEAD_LIMIT_MS, mergeOrder, replayHistory, snapshotContent } from '../../interface/trainer/history-merge.js';
-import { gradeAnswer, nowSeconds } from '../../interface/trainer/model.js';
+import { CLOCK_AHEAD_LIMIT_MS, mergeOrder, replayHistory, snapshotContent } from '../../interface/trainer/history/history-merge.js';
+import { gradeAnswer, nowSeconds } from '../../interface/trainer/schedule/model.js';
 
 const A = 'aaaaaaaa-1111';
 const B = 'bbbbbbbb-2222';

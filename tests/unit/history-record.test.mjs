@@ -10,7 +10,7 @@ import {
 import { historyComputer, startHistory } from '../../interface/store/history/history-log.js';
 import { readHistoryEvents } from '../../interface/store/history/history-events.js';
 import { COMPUTER_ID, parseHistoryText } from '../../interface/store/history/history-lines.js';
-import { replayHistory } from '../../interface/trainer/history-merge.js';
+import { replayHistory } from '../../interface/trainer/history/history-merge.js';
 import { installLocalStorage, installSchemeHost } from './store-fakes.mjs';
 
 let host;

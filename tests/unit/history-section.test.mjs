@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SUPPORTED_LANGS, setLang } from '../../interface/frame/ui/i18n.js';
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
-import { FORECAST_DAYS, HISTORY_WEEKS, dueForecast, utcDay } from '../../interface/progress/history-figures.js';
-import { historySectionMarkup } from '../../interface/progress/history-section.js';
+import { SUPPORTED_LANGS, setLang } from '../../interface/ui/i18n.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
+import { FORECAST_DAYS, HISTORY_WEEKS, dueForecast, utcDay } from '../../interface/progress/history/history-figures.js';
+import { historySectionMarkup } from '../../interface/progress/history/history-section.js';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 const DAY = 86_400_000;
@@ -41,7 +41,7 @@ const forecast = dueForecast({ a: { lvl: 1, next: 0 }, b: { lvl: 3, next: NOW / 
 test('in every language: its own texts, and tables that hold the drawn numbers', () => {
   for (const lang of SUPPORTED_LANGS) {
     const markup = withLang(lang, () => historySectionMarkup({ perDay, forecast, nowMs: NOW }));
-    const texts = LEARNER_TOOL_TEXTS[lang];
+    const texts = TRANSLATIONS[lang];
     for (const key of ['tools.history.calendar_title', 'tools.history.forecast_title', 'tools.history.week_of']) {
       assert.ok(markup.includes(texts[key].replace(/\u00a0/g, '&nbsp;')), `${lang}: ${key}`);
     }
@@ -76,7 +76,7 @@ test('the calendar\'s squares agree with its table', () => {
 
 test('an unreadable history says so and still shows the forecast', () => {
   const markup = withLang('de', () => historySectionMarkup({ perDay: null, forecast, nowMs: NOW }));
-  assert.ok(markup.includes(LEARNER_TOOL_TEXTS.de['tools.history.unreadable']));
+  assert.ok(markup.includes(TRANSLATIONS.de['tools.history.unreadable']));
   assert.doesNotMatch(markup, /calendar-table|history-day/);
   assert.equal(tableRows(markup, 'forecast-table').length, 1 + FORECAST_DAYS);
 });

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { calendarSvg, forecastSvg, shadeKeySvg, svgNumber } from '../../interface/progress/history-svg.js';
+import { calendarSvg, forecastSvg, shadeKeySvg, svgNumber } from '../../interface/progress/history/history-svg.js';
 
 const HOSTILE = '<script>alert("&")</script>\'';
 

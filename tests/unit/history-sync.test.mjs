@@ -4,8 +4,8 @@ import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { historyLine, parseHistoryText } from '../../interface/store/history/history-lines.js';
-import { replayHistory } from '../../interface/trainer/history-merge.js';
-import { COMPACT_AFTER_LINES, startHistorySync } from '../../interface/trainer/history-sync.js';
+import { replayHistory } from '../../interface/trainer/history/history-merge.js';
+import { COMPACT_AFTER_LINES, startHistorySync } from '../../interface/trainer/history/history-sync.js';
 import { installLocalStorage, installSchemeHost } from './store-fakes.mjs';
 
 const C = 'aaaaaaaa-1111-4000-8000-000000000001';

@@ -2,14 +2,16 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { SUPPORTED_LANGS, TRANSLATIONS } from '../../interface/frame/ui/i18n.js';
+import { SUPPORTED_LANGS, TRANSLATIONS } from '../../interface/ui/i18n.js';
 
 const INTERFACE = path.resolve(import.meta.dirname, '../../interface');
 
 const NBSP = '\u00A0';
 const english = TRANSLATIONS.en;
-// The texts on screen; the group 'a11y.' (read by assistive technology only) has its own test.
-const keys = Object.keys(english).filter((key) => !key.startsWith('a11y.')).sort();
+// The first release's texts on screen; the group 'a11y.' (read by assistive technology only) and
+// the later tools' texts (their own test) are left to theirs.
+const FIRST_RELEASE = /^(?:app|card|page|common|update|account)\./;
+const keys = Object.keys(english).filter((key) => FIRST_RELEASE.test(key)).sort();
 
 test('every language has exactly the English keys, each with a non-empty text', () => {
   assert.deepEqual(Object.keys(TRANSLATIONS).sort(), [...SUPPORTED_LANGS].sort());
@@ -58,7 +60,7 @@ test('a text differs between languages unless it is a name or a number', () => {
 });
 
 test('French: a no-break space before the mark in exactly three texts', () => {
-  const withNoBreakSpace = Object.keys(TRANSLATIONS.fr).filter((key) => TRANSLATIONS.fr[key].includes(NBSP));
+  const withNoBreakSpace = keys.filter((key) => TRANSLATIONS.fr[key].includes(NBSP));
   assert.deepEqual(withNoBreakSpace.sort(), [
     'page.streak.tooltip', 'page.trainer.session_done_msg', 'page.trainer.session_finished',
   ]);

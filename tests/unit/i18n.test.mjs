@@ -2,7 +2,7 @@ import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   SUPPORTED_LANGS, LANG_FLAGS, LANG_NAMES, TRANSLATIONS, __, getLang, setLang, initLang,
-} from '../../interface/frame/ui/i18n.js';
+} from '../../interface/ui/i18n.js';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 let storage;

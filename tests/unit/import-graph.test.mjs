@@ -7,14 +7,12 @@ import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
 const INTERFACE = path.resolve(import.meta.dirname, '../../interface');
-const LAYERS = ['store', 'frame/ui', 'content', 'trainer', 'progress', 'frame/update', 'frame/settings', 'frame/app'];
-// Imports that still climb, each with the reason it is allowed.
-const KNOWN_CLIMBS = new Map([
-  // The deck list's mastery ring counts learned phrases by the trainer's level rules.
-  ['content/deck-summary.js -> trainer/model.js', 'level rules'],
-  // Its due badges count by the same schedule rules the session ranks by.
-  ['content/due-badges.js -> trainer/due-figures.js', 'due rules'],
-]);
+// The shared interface pieces (ui) sit under every screen; the schedule's rules under the deck
+// list that counts by them; the frame's screens and its composition root on top.
+const LAYERS = [
+  'store', 'ui', 'trainer/schedule', 'content', 'trainer', 'progress',
+  'frame/update', 'frame/settings', 'frame/app',
+];
 
 const SPECIFIER = /^\s*(?:import|export)\s+(?:[\w$*{}\s,]+?\s+from\s+)?['"](\.[^'"]+)['"]/gm;
 
@@ -75,7 +73,7 @@ test('every module sits in a known folder, and none imports from a folder above 
       if (layerOf(target) > layerOf(module)) climbs.push(`${module} -> ${target}`);
     }
   }
-  assert.deepEqual(climbs, [...KNOWN_CLIMBS.keys()]);
+  assert.deepEqual(climbs, []);
 });
 
 test('nothing imports the entry module or the router', () => {

@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { hasOwnKeys, keyOverviewRows, NAMED_KEYS } from '../../interface/frame/ui/key-overview-table.js';
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
+import { hasOwnKeys, keyOverviewRows, NAMED_KEYS } from '../../interface/ui/key-overview-table.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 
-const EN = LEARNER_TOOL_TEXTS.en;
+const EN = TRANSLATIONS.en;
 
 test('each screen\'s overview: its own keys first, then the keys of every screen, all described', () => {
   const cases = [

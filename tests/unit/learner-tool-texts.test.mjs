@@ -1,27 +1,24 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SUPPORTED_LANGS, TRANSLATIONS, __, setLang } from '../../interface/frame/ui/i18n.js';
-import { LEARNER_TOOL_TEXTS, fillIn } from '../../interface/frame/ui/learner-tool-texts.js';
+import { __, fillIn, setLang, SUPPORTED_LANGS, TRANSLATIONS } from '../../interface/ui/i18n.js';
+
+// The texts of the tools added after the first release: every group but the first release's.
+const FIRST_RELEASE = /^(?:app|card|page|common|update|account|a11y)\./;
+const TOOL_TEXTS = Object.fromEntries(Object.entries(TRANSLATIONS).map(([lang, table]) => [
+  lang, Object.fromEntries(Object.entries(table).filter(([key]) => !FIRST_RELEASE.test(key))),
+]));
 
 const placeholders = (text) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
 
 test('the learner tools\' texts: the English keys in every language, non-empty, with the same placeholders', () => {
-  const keys = Object.keys(LEARNER_TOOL_TEXTS.en).sort();
-  assert.deepEqual(Object.keys(LEARNER_TOOL_TEXTS).sort(), [...SUPPORTED_LANGS].sort());
+  const keys = Object.keys(TOOL_TEXTS.en).sort();
+  assert.deepEqual(Object.keys(TOOL_TEXTS).sort(), [...SUPPORTED_LANGS].sort());
   for (const lang of SUPPORTED_LANGS) {
-    const table = LEARNER_TOOL_TEXTS[lang];
+    const table = TOOL_TEXTS[lang];
     assert.deepEqual(Object.keys(table).sort(), keys, lang);
     for (const key of keys) {
       assert.notEqual(table[key].trim(), '', `${lang} ${key}`);
-      assert.deepEqual(placeholders(table[key]), placeholders(LEARNER_TOOL_TEXTS.en[key]), `${lang} ${key}`);
-    }
-  }
-});
-
-test('no learner tool text takes the key of a first-release text, so none of those changes', () => {
-  for (const lang of SUPPORTED_LANGS) {
-    for (const key of Object.keys(LEARNER_TOOL_TEXTS[lang])) {
-      assert.equal(Object.hasOwn(TRANSLATIONS[lang], key), false, `${lang} ${key}`);
+      assert.deepEqual(placeholders(table[key]), placeholders(TOOL_TEXTS.en[key]), `${lang} ${key}`);
     }
   }
 });
@@ -36,7 +33,7 @@ test('__ finds the learner tools\' texts in the language in use', () => {
   try {
     for (const lang of SUPPORTED_LANGS) {
       setLang(lang);
-      assert.equal(__('tools.data.export'), LEARNER_TOOL_TEXTS[lang]['tools.data.export']);
+      assert.equal(__('tools.data.export'), TOOL_TEXTS[lang]['tools.data.export']);
       assert.equal(__('common.cancel'), TRANSLATIONS[lang]['common.cancel']);
     }
   } finally {

@@ -1,8 +1,8 @@
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { answerReveal, itemsAsked, listenKeyAction } from '../../interface/trainer/listen-rules.js';
-import { phrasesWithRecording, recordingNames, RECORDING_LIST_PATH } from '../../interface/content/recordings.js';
-import { generateCleanFileName } from '../../interface/content/audio-names.js';
+import { answerReveal, itemsAsked, listenKeyAction } from '../../interface/trainer/listening/listen-rules.js';
+import { phrasesWithRecording, recordingNames, RECORDING_LIST_PATH } from '../../interface/content/audio/recordings.js';
+import { generateCleanFileName } from '../../interface/content/audio/audio-names.js';
 
 test('listening asks only the phrases with a recording, in deck order, items untouched', () => {
   const items = { 'Olá': { en: 'Hello', lvl: 2 }, 'Bom dia': { en: 'Good morning' }, 'Até já': { en: 'See you' } };

@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { md5 } from "../../interface/content/md5.js";
+import { md5 } from "../../interface/content/audio/md5.js";
 
 // The test suite of RFC 1321, appendix A.5.
 const RFC_VECTORS = [

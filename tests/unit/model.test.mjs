@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   INTERVALS, gradeAnswer, mergeProgress, rankForStudy, categorize, levelOf, nowSeconds,
-} from '../../interface/trainer/model.js';
+} from '../../interface/trainer/schedule/model.js';
 
 const NOW = 1_800_000_000;
 

@@ -4,7 +4,7 @@ import {
   stillStarting,
   PLAY_SYMBOL, PAUSE_SYMBOL, SLOW_SYMBOL, audioPathFor, audioFileExists, playSymbol,
   toggleStep, playerMarkup, toggleAudio,
-} from '../../interface/content/phrase-audio.js';
+} from '../../interface/content/audio/phrase-audio.js';
 
 function fakeFetch(status, contentType, calls = []) {
   return async (path, init) => {

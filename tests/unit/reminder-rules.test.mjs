@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import {
   DEFAULT_REMINDER_TIME, isTimeOfDay, millisecondsUntil, reminderArguments, reminderSetting,
 } from '../../interface/frame/settings/reminder-rules.js';
-import { LEARNER_TOOL_TEXTS } from '../../interface/frame/ui/learner-tool-texts.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 
 test('the reminder is off unless chosen, and an unreadable time falls back to the default', () => {
   const cases = [
@@ -41,7 +41,7 @@ test('the wait runs to the next time the local clock shows the reminder time', (
 });
 
 test('the host receives the texts of the learner\'s language, each with a place for the count', () => {
-  for (const [lang, table] of Object.entries(LEARNER_TOOL_TEXTS)) {
+  for (const [lang, table] of Object.entries(TRANSLATIONS)) {
     const args = reminderArguments('19:00', '2027-01-05', (key) => table[key]);
     assert.equal(args.time, '19:00');
     assert.equal(args.studied_on, '2027-01-05');

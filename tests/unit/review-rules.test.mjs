@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { dueReviews, reviewCounts } from '../../interface/trainer/review-rules.js';
+import { dueReviews, reviewCounts } from '../../interface/trainer/review/review-rules.js';
 
 const NOW = 1_000_000;
 

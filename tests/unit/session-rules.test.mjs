@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   buildSession, drawFlashCard, drawWritingCard, dropFromSession, recordFlashAnswer,
   recordWritingAnswer, sessionProgress, sessionRecord, trainerParams, cardFront,
-} from '../../interface/trainer/session-rules.js';
+} from '../../interface/trainer/session/session-rules.js';
 
 const items = Object.fromEntries(['a', 'b', 'c', 'd', 'e'].map((k) => [k, { en: k.toUpperCase() }]));
 const wordKeys = Object.keys(items);

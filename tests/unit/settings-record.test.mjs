@@ -2,7 +2,7 @@ import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   SETTINGS_KEY, DEFAULT_SETTINGS, loadSettings, saveSettings, isMuted,
-} from '../../interface/store/settings-record.js';
+} from '../../interface/store/local/settings-record.js';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 let storage;

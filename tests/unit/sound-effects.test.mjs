@@ -1,6 +1,6 @@
 import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { playSound } from '../../interface/content/sound-effects.js';
+import { playSound } from '../../interface/content/audio/sound-effects.js';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 // A Web Audio stand-in that records the graph each call builds.

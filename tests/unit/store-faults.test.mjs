@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   ListNeedsNewStart, PartlyReplaced, UnreadableFile, onDataFault,
 } from '../../interface/store/data-faults.js';
-import { storedValueFrom } from '../../interface/store/stored-values.js';
+import { storedValueFrom } from '../../interface/store/files/stored-values.js';
 import {
   addCustomPhrase, loadAllWordProgress, loadCustomList, removeCustomPhrase, replaceAllData, resetAllProgress,
   saveCustomList, saveWordProgress,

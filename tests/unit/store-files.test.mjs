@@ -1,8 +1,8 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { getRuntime } from '../../interface/store/runtime.js';
-import { fsWriteJSON, readFileIfChanged } from '../../interface/store/files.js';
-import { setAsideName } from '../../interface/store/stored-values.js';
+import { fsWriteJSON, readFileIfChanged } from '../../interface/store/files/files.js';
+import { setAsideName } from '../../interface/store/files/stored-values.js';
 import { UnreadableFile } from '../../interface/store/data-faults.js';
 import { loadAllData, loadCustomList, loadDeckOrder, saveDeckOrder } from '../../interface/store/store.js';
 import {

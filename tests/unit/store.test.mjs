@@ -5,7 +5,7 @@ import {
   clearSession, loadDeckOrder, saveDeckOrder, loadCustomList, saveCustomList, restoreAnswer,
   resetAllProgress,
 } from '../../interface/store/store.js';
-import { LOCAL_KEYS } from '../../interface/store/local-keys.js';
+import { LOCAL_KEYS } from '../../interface/store/local/local-keys.js';
 import { clearGlobals, installLocalStorage, installSchemeHost } from './store-fakes.mjs';
 
 const DOC_KEY = 'vb_app_app_data.json';

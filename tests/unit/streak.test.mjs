@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   todayStr, isYesterday, nextStreak, updateStreak, streakTier, countAtStartup, renderStreak, initStreak,
 } from '../../interface/progress/streak.js';
-import { STREAK_KEY, loadStreak, saveStreak } from '../../interface/store/streak-record.js';
+import { STREAK_KEY, loadStreak, saveStreak } from '../../interface/store/local/streak-record.js';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 const at = (iso) => new Date(iso);

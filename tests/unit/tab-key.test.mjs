@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cycleFocus, tabStep } from '../../interface/frame/ui/tab-key.js';
+import { cycleFocus, tabStep } from '../../interface/ui/tab-key.js';
 
 test('Tab and Shift+Tab are recognised however the engine names them', () => {
   const cases = [

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { answerSnapshot, restoredLists, takeComeBack } from '../../interface/trainer/undo-rules.js';
-import { drawFlashCard, drawWritingCard, recordFlashAnswer, recordWritingAnswer } from '../../interface/trainer/session-rules.js';
+import { answerSnapshot, restoredLists, takeComeBack } from '../../interface/trainer/session/undo-rules.js';
+import { drawFlashCard, drawWritingCard, recordFlashAnswer, recordWritingAnswer } from '../../interface/trainer/session/session-rules.js';
 
 const session = () => ({
   items: { a: { lvl: 2, next: 100, de: 'A' }, b: { lvl: 0, next: 0 }, c: {} },

@@ -6,13 +6,13 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 import { clearGlobals, installLocalStorage } from './store-fakes.mjs';
 
 const www = path.resolve(process.env.VERBOLT_WWW ?? path.join(import.meta.dirname, '../../build/www'));
 const modulePath = path.join(www, 'frame/update/update-check.js');
 assert.ok(existsSync(modulePath), `no staged ${modulePath}: build the program or set VERBOLT_WWW`);
-const { VENDOR_SITE } = await import(pathToFileURL(path.join(www, 'frame/site.js')).href);
+const { VENDOR_SITE } = await import(pathToFileURL(path.join(www, 'ui/site.js')).href);
 const { FALLBACK_VERSION, updateUrlFor } = await import(pathToFileURL(path.join(www, 'frame/update/update-rules.js')).href);
 
 // Each test gets a module of its own, so no version or record carries over.

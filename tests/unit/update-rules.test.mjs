@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { TRANSLATIONS } from '../../interface/frame/ui/translations.js';
+import { TRANSLATIONS } from '../../interface/ui/translations.js';
 
 const www = path.resolve(process.env.VERBOLT_WWW ?? path.join(import.meta.dirname, '../../build/www'));
-const sitePath = path.join(www, 'frame/site.js');
+const sitePath = path.join(www, 'ui/site.js');
 assert.ok(existsSync(sitePath), `no generated ${sitePath}: build the program or set VERBOLT_WWW`);
 
 const { VENDOR_SITE } = await import(pathToFileURL(sitePath).href);

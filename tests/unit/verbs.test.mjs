@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
   buildVerbLookup, splitPhrase, highlightVerbs, verbPopupMarkup,
-} from '../../interface/content/verbs.js';
+} from '../../interface/content/verbs/verbs.js';
 
 const shipped = JSON.parse(readFileSync(new URL('../../interface/data/verbs.json', import.meta.url), 'utf8'));
 const { verbData, verbLookup } = buildVerbLookup(shipped);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { QUIET_MS, trackWindowAttention } from '../../interface/frame/ui/window-attention.js';
+import { QUIET_MS, trackWindowAttention } from '../../interface/ui/window-attention.js';
 
 // A window and document with focus, visibility and the root's classes, and a count of the
 // timers the module keeps waiting.

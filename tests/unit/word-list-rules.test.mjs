@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rowMatches, wordRows } from '../../interface/trainer/word-list-rules.js';
+import { rowMatches, wordRows } from '../../interface/trainer/word-list/word-list-rules.js';
 
 test('wordRows: list order, each phrase once, the translation in the language or else German', () => {
   const items = { 'Olá': { en: 'Hello', de: 'Hallo' }, 'Obrigado': { de: 'Danke' }, 'Sim': { en: '', de: 'Ja' } };

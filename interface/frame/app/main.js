@@ -1,27 +1,27 @@
 // Entry module of the page: wires the frame's listeners, then runs the
 // start-up sequence once the document is ready.
-import { handleFooterClick, openLegalUrl } from '../ui/legal.js';
-import { installKeyboardShortcuts } from '../ui/keyboard.js';
-import { installKeyOverview } from '../ui/key-overview.js';
-import { dismissMenu, installHeaderMenuKeys } from '../ui/header-menus.js';
+import { handleFooterClick, openLegalUrl } from '../../ui/legal.js';
+import { installKeyboardShortcuts } from '../../ui/keyboard.js';
+import { installKeyOverview } from '../../ui/key-overview.js';
+import { dismissMenu, installHeaderMenuKeys } from '../../ui/header-menus.js';
 import { closeLangDropdown, handleLangMenuClick, handleRoute, reRenderCurrentPage, toggleLangDropdown } from './router.js';
-import { navigate, visiblePageId } from '../ui/pages.js';
-import { handleConfirmClick } from '../ui/confirm.js';
-import { initTheme, toggleTheme } from '../ui/theme.js';
-import { initLang } from '../ui/i18n.js';
+import { navigate, visiblePageId } from '../../ui/pages.js';
+import { handleConfirmClick } from '../../ui/confirm.js';
+import { initTheme, toggleTheme } from '../../ui/theme.js';
+import { initLang } from '../../ui/i18n.js';
 import { initStreak, updateStreak } from '../../progress/streak.js';
-import { onAnswerSaved } from '../../trainer/answer.js';
-import { trackWindowAttention } from '../ui/window-attention.js';
+import { onAnswerSaved } from '../../trainer/session/answer.js';
+import { trackWindowAttention } from '../../ui/window-attention.js';
 import { checkForUpdate } from '../update/update-check.js';
-import { showDataFault } from '../ui/data-notice.js';
+import { showDataFault } from '../../ui/data-notice.js';
 import { onDataFault } from '../../store/data-faults.js';
-import { mergeHistories, onProgressMerged, startHistorySync, syncStatus } from '../../trainer/history-sync.js';
+import { mergeHistories, onProgressMerged, startHistorySync, syncStatus } from '../../trainer/history/history-sync.js';
 import { initDailyReminder, noteStudyDay } from '../settings/daily-reminder.js';
-import { afterDrawing } from '../ui/after-drawing.js';
+import { afterDrawing } from '../../ui/after-drawing.js';
 // The four screens, each registering itself with the router's page table.
-import { deckListDrawn } from '../../content/deck-list.js';
-import '../../trainer/session.js';
-import '../../trainer/word-list-screen.js';
+import { deckListDrawn } from '../../content/deck-list/deck-list.js';
+import '../../trainer/session/session.js';
+import '../../trainer/word-list/word-list-screen.js';
 import '../../progress/stats.js';
 import '../settings/settings.js';
 

@@ -1,9 +1,9 @@
 // Page frame: maps the address fragment to a screen and keeps the header's
 // menus in step with the interface language. Screens register themselves
 // with pages.js; the entry module loads them.
-import { getLang, setLang, __ } from '../ui/i18n.js';
-import { dismissMenu } from '../ui/header-menus.js';
-import { PAGE_ROUTES, currentRoute, routeFor, showScreen, visiblePageId } from '../ui/pages.js';
+import { getLang, setLang, __ } from '../../ui/i18n.js';
+import { dismissMenu } from '../../ui/header-menus.js';
+import { PAGE_ROUTES, currentRoute, routeFor, showScreen, visiblePageId } from '../../ui/pages.js';
 import { refreshDailyReminder } from '../settings/daily-reminder.js';
 
 let _routing = false;

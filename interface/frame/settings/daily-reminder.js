@@ -3,10 +3,10 @@
 // that matters to it (the setting, the language, the first graded answer of a day) is handed
 // over. Where the user has no systemd session the host says so, and this page reminds while
 // the window is open, with one time-out to the next reminder (no polling).
-import { escapeAttribute, escapeText } from '../ui/escape.js';
-import { __ } from '../ui/i18n.js';
-import { loadSettings, saveSettings } from '../../store/settings-record.js';
-import { loadStreak } from '../../store/streak-record.js';
+import { escapeAttribute, escapeHtml } from '../../ui/escape.js';
+import { __ } from '../../ui/i18n.js';
+import { loadSettings, saveSettings } from '../../store/local/settings-record.js';
+import { loadStreak } from '../../store/local/streak-record.js';
 import { getRuntime, RUNTIME_NATIVE } from '../../store/runtime.js';
 import { isTimeOfDay, millisecondsUntil, reminderArguments, reminderSetting } from './reminder-rules.js';
 
@@ -91,8 +91,8 @@ export function dailyReminderMarkup() {
   return `<div class="settings-section reminder-section">
         <div class="reminder-row">
           <div class="settings-item-info">
-            <div class="reminder-label" id="reminder-label">${escapeText(__('tools.reminder.title'))}</div>
-            <div class="reminder-desc" id="reminder-desc">${escapeText(__('tools.reminder.desc'))}</div>
+            <div class="reminder-label" id="reminder-label">${escapeHtml(__('tools.reminder.title'))}</div>
+            <div class="reminder-desc" id="reminder-desc">${escapeHtml(__('tools.reminder.desc'))}</div>
           </div>
           <label class="toggle-switch">
             <input type="checkbox" id="reminder-toggle" aria-labelledby="reminder-label" aria-describedby="reminder-desc"${on ? ' checked' : ''}>
@@ -100,10 +100,10 @@ export function dailyReminderMarkup() {
           </label>
         </div>
         <div class="reminder-row">
-          <label class="reminder-label" for="reminder-time">${escapeText(__('tools.reminder.time'))}</label>
+          <label class="reminder-label" for="reminder-time">${escapeHtml(__('tools.reminder.time'))}</label>
           <input type="time" id="reminder-time" class="settings-select" value="${escapeAttribute(time)}" required>
         </div>
-        <div id="reminder-status" class="reminder-status" role="status" data-carrier="${_carrier ?? 'off'}" data-applied="${_applied}">${STATUS_TEXT[_carrier] ? escapeText(__(STATUS_TEXT[_carrier])) : ''}</div>
+        <div id="reminder-status" class="reminder-status" role="status" data-carrier="${_carrier ?? 'off'}" data-applied="${_applied}">${STATUS_TEXT[_carrier] ? escapeHtml(__(STATUS_TEXT[_carrier])) : ''}</div>
       </div>`;
 }
 

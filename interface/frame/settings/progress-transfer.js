@@ -2,13 +2,12 @@
 // made before a reset or an import replaces it. The files are chosen in the system's own
 // dialogs, opened by the host; the page sees only the file it is given.
 
-import { showConfirm } from '../ui/confirm.js';
-import { escapeText } from '../ui/escape.js';
-import { __, initLang } from '../ui/i18n.js';
-import { fillIn } from '../ui/learner-tool-texts.js';
-import { initTheme } from '../ui/theme.js';
+import { showConfirm } from '../../ui/confirm.js';
+import { escapeHtml } from '../../ui/escape.js';
+import { __, fillIn, initLang } from '../../ui/i18n.js';
+import { initTheme } from '../../ui/theme.js';
 import { renderStreak } from '../../progress/streak.js';
-import { LOCAL_KEYS, readLocal, removeLocal, writeLocal } from '../../store/local-keys.js';
+import { LOCAL_KEYS, readLocal, removeLocal, writeLocal } from '../../store/local/local-keys.js';
 import {
   CARRIED_LOCAL_KEYS, buildProgressFile, checkProgressFile, progressFileName,
 } from '../../store/progress-file.js';
@@ -32,14 +31,14 @@ export async function backupBeforeReplacing(reason) {
 export function progressTransferMarkup() {
   const buttons = host()
     ? `<div class="transfer-buttons">
-        <button type="button" class="session-btn transfer-export">${escapeText(__('tools.data.export'))}</button>
-        <button type="button" class="session-btn transfer-import">${escapeText(__('tools.data.import'))}</button>
+        <button type="button" class="session-btn transfer-export">${escapeHtml(__('tools.data.export'))}</button>
+        <button type="button" class="session-btn transfer-import">${escapeHtml(__('tools.data.import'))}</button>
       </div>`
-    : `<div class="transfer-desc">${escapeText(__('tools.data.no_host'))}</div>`;
+    : `<div class="transfer-desc">${escapeHtml(__('tools.data.no_host'))}</div>`;
   return `<div class="settings-section transfer-section">
       <div>
-        <div class="transfer-label">${escapeText(__('tools.data.title'))}</div>
-        <div class="transfer-desc">${escapeText(__('tools.data.desc'))}</div>
+        <div class="transfer-label">${escapeHtml(__('tools.data.title'))}</div>
+        <div class="transfer-desc">${escapeHtml(__('tools.data.desc'))}</div>
       </div>
       ${buttons}
       <div id="${STATUS_ID}" class="transfer-status" role="status"></div>

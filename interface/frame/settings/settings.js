@@ -1,16 +1,16 @@
 // Settings screen: the sound switch, the streak field, the version with the
 // manual update check, and the reset of all data. It keeps no state: every
 // drawing starts from the stored records.
-import { showConfirm } from '../ui/confirm.js';
-import { spokenText } from '../ui/accessible-names.js';
-import { escapeAttribute, escapeText } from '../ui/escape.js';
-import { __ } from '../ui/i18n.js';
-import { navigate, showPage, registerScreen } from '../ui/pages.js';
-import { loadSettings, saveSettings } from '../../store/settings-record.js';
+import { showConfirm } from '../../ui/confirm.js';
+import { spokenText } from '../../ui/accessible-names.js';
+import { escapeAttribute, escapeHtml } from '../../ui/escape.js';
+import { __ } from '../../ui/i18n.js';
+import { navigate, showPage, registerScreen } from '../../ui/pages.js';
+import { loadSettings, saveSettings } from '../../store/local/settings-record.js';
 import { checkForUpdate, getAppVersion, getUpdateInfo, startUpdate } from '../update/update-check.js';
 import { errorMessage } from '../update/update-rules.js';
 import { renderStreak, todayStr } from '../../progress/streak.js';
-import { loadStreak, saveStreak } from '../../store/streak-record.js';
+import { loadStreak, saveStreak } from '../../store/local/streak-record.js';
 import { resetAllProgress } from '../../store/store.js';
 import { backupBeforeReplacing, onProgressTransferClick, progressTransferMarkup } from './progress-transfer.js';
 import { onSyncFolderClick, syncFolderMarkup } from './sync-folder.js';
@@ -28,8 +28,8 @@ function itemRow(label, description, control, ids = {}) {
   const idOf = (id) => (id ? ` id="${id}"` : '');
   return `<div class="settings-item">
         <div class="settings-item-info">
-          <div class="settings-item-label"${idOf(ids.label)}>${escapeText(label)}</div>
-          <div class="settings-item-desc"${idOf(ids.description)}>${escapeText(description)}</div>
+          <div class="settings-item-label"${idOf(ids.label)}>${escapeHtml(label)}</div>
+          <div class="settings-item-desc"${idOf(ids.description)}>${escapeHtml(description)}</div>
         </div>
         ${control}
       </div>`;
@@ -46,7 +46,7 @@ function renderSettings(container) {
   const streakField = `<input type="number" id="streak-input" class="settings-select" min="0" max="999" value="${count}" aria-labelledby="settings-streak-label">`;
   container.innerHTML = `<div class="settings-header">
       <button type="button" class="back-btn" aria-label="${escapeAttribute(spokenText('back'))}">\u2039</button>
-      <h1>${escapeText(__('page.settings.title'))}</h1>
+      <h1>${escapeHtml(__('page.settings.title'))}</h1>
     </div>
     <div class="settings-container">
       <div class="settings-section">
@@ -58,13 +58,13 @@ function renderSettings(container) {
       </div>
       <div class="settings-section">
         ${itemRow(__('page.settings.version'), __('page.settings.version_loading'), '', { description: 'settings-version-info' })}
-        <button type="button" id="settings-check-updates-btn" class="session-btn">${escapeText(__('page.settings.check_updates'))}</button>
+        <button type="button" id="settings-check-updates-btn" class="session-btn">${escapeHtml(__('page.settings.check_updates'))}</button>
         <div id="settings-update-result"></div>
       </div>
       ${progressTransferMarkup()}
       ${syncFolderMarkup()}
       <div class="settings-section">
-        <button type="button" class="reset-link">${escapeText(__('page.settings.reset_btn'))}</button>
+        <button type="button" class="reset-link">${escapeHtml(__('page.settings.reset_btn'))}</button>
       </div>
     </div>`;
 }
@@ -79,7 +79,7 @@ export function showSettings() {
     renderSettings(container);
   } catch (error) {
     console.error('[settings] render error:', error);
-    container.innerHTML = `<div class="settings-error">Fehler: ${escapeText(errorMessage(error))}</div>`;
+    container.innerHTML = `<div class="settings-error">Fehler: ${escapeHtml(errorMessage(error))}</div>`;
   }
   // Written whenever it arrives, also into a page hidden meanwhile.
   getAppVersion().then((version) => {
@@ -91,7 +91,7 @@ export function showSettings() {
 registerScreen('settings', showSettings);
 
 function resultLine(className, text) {
-  return `<div class="update-result-line${className ? ` ${className}` : ''}">${escapeText(text)}</div>`;
+  return `<div class="update-result-line${className ? ` ${className}` : ''}">${escapeHtml(text)}</div>`;
 }
 
 /** Fills the result area from the record of the last update check. */
@@ -105,13 +105,13 @@ export function showUpdateInSettings() {
     const errorText = __('page.settings.update_check_error');
     const detail = record.details || record.message || errorText;
     area.innerHTML = resultLine('is-error', errorText) +
-      `<div class="update-result-detail">${escapeText(String(detail))}</div>`;
+      `<div class="update-result-detail">${escapeHtml(String(detail))}</div>`;
   } else if (!record.available) {
     area.innerHTML = resultLine('is-current', __('page.settings.update_up_to_date'));
   } else {
     const text = __('page.settings.update_available').replace('{version}', () => record.version ?? '');
     area.innerHTML = resultLine('is-available', text) +
-      `<button type="button" class="session-btn update-install-btn">${escapeText(__('update.download_btn'))}</button>`;
+      `<button type="button" class="session-btn update-install-btn">${escapeHtml(__('update.download_btn'))}</button>`;
   }
 }
 

@@ -2,11 +2,10 @@
 // syncing", and a line telling when the other computers were last merged and how many there
 // are, or what keeps the folder from being used.
 
-import { escapeText } from '../ui/escape.js';
-import { __, getLang } from '../ui/i18n.js';
-import { fillIn } from '../ui/learner-tool-texts.js';
+import { escapeHtml } from '../../ui/escape.js';
+import { __, fillIn, getLang } from '../../ui/i18n.js';
 import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
-import { chooseSyncFolder, onSyncStatus, setSyncFolder, syncStatus } from '../../trainer/history-sync.js';
+import { chooseSyncFolder, onSyncStatus, setSyncFolder, syncStatus } from '../../trainer/history/history-sync.js';
 
 const STATUS_ID = 'sync-folder-status';
 const PROBLEM_TEXTS = { missing: 'sync.problem_missing', 'read-only': 'sync.problem_read_only', full: 'sync.problem_full' };
@@ -37,12 +36,12 @@ function statusLines(status) {
 
 function statusMarkup(status) {
   return statusLines(status)
-    .map(({ text, failed }) => `<div class="sync-line${failed ? ' is-error' : ''}">${escapeText(text)}</div>`).join('');
+    .map(({ text, failed }) => `<div class="sync-line${failed ? ' is-error' : ''}">${escapeHtml(text)}</div>`).join('');
 }
 
 function buttonsMarkup(status) {
-  const stop = status.folder ? `<button type="button" class="session-btn sync-stop">${escapeText(__('sync.stop'))}</button>` : '';
-  return `<button type="button" class="session-btn sync-choose">${escapeText(__('sync.choose'))}</button>${stop}`;
+  const stop = status.folder ? `<button type="button" class="session-btn sync-stop">${escapeHtml(__('sync.stop'))}</button>` : '';
+  return `<button type="button" class="session-btn sync-choose">${escapeHtml(__('sync.choose'))}</button>${stop}`;
 }
 
 /** The section's markup; only the program keeps a history to sync. */
@@ -51,8 +50,8 @@ export function syncFolderMarkup() {
   const status = syncStatus();
   return `<div class="settings-section sync-section" role="group" aria-labelledby="sync-folder-label">
       <div>
-        <div class="sync-label" id="sync-folder-label">${escapeText(__('sync.title'))}</div>
-        <div class="sync-desc">${escapeText(__('sync.desc'))}</div>
+        <div class="sync-label" id="sync-folder-label">${escapeHtml(__('sync.title'))}</div>
+        <div class="sync-desc">${escapeHtml(__('sync.desc'))}</div>
       </div>
       <div class="sync-buttons" id="sync-folder-buttons">${buttonsMarkup(status)}</div>
       <div id="${STATUS_ID}" class="sync-status" role="status">${statusMarkup(status)}</div>
@@ -90,5 +89,5 @@ function showFailure(error) {
   const line = document.getElementById(STATUS_ID);
   if (!line) return;
   const text = fillIn(__('tools.data.failed'), { reason: error instanceof Error ? error.message : String(error) });
-  line.insertAdjacentHTML('beforeend', `<div class="sync-line is-error">${escapeText(text)}</div>`);
+  line.insertAdjacentHTML('beforeend', `<div class="sync-line is-error">${escapeHtml(text)}</div>`);
 }

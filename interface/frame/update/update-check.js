@@ -1,10 +1,10 @@
 // Update check of the interface: the host's updater first, the vendor's
 // update service over the host's HTTP command when that fails; the banner
 // that offers a newer version, and its installation.
-import { spokenText } from '../ui/accessible-names.js';
-import { escapeAttribute, escapeHtml } from '../ui/escape.js';
-import { __ } from '../ui/i18n.js';
-import { visiblePageId } from '../ui/pages.js';
+import { spokenText } from '../../ui/accessible-names.js';
+import { escapeAttribute, escapeHtml } from '../../ui/escape.js';
+import { __ } from '../../ui/i18n.js';
+import { visiblePageId } from '../../ui/pages.js';
 import { RUNTIME_NATIVE, getRuntime } from '../../store/runtime.js';
 import {
   FALLBACK_VERSION, NOT_IN_HOST_MESSAGE,

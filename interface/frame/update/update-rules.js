@@ -1,6 +1,6 @@
 // Rules of the update check without the page: the service address, version
 // comparison, the check record's three forms and download addresses.
-import { APP_VERSION, VENDOR_SITE } from '../site.js';
+import { APP_VERSION, VENDOR_SITE } from '../../ui/site.js';
 
 export const UPDATE_CHECK_URL = `${VENDOR_SITE}/api/updates/check`;
 

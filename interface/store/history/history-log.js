@@ -3,7 +3,7 @@
 // operation counts as saved. Kept only in the program (the host appends the lines) and only
 // once the program has started it; until then recording does nothing.
 
-import { readFileIfChanged, writeFileText } from '../files.js';
+import { readFileIfChanged, writeFileText } from '../files/files.js';
 import { getRuntime, RUNTIME_NATIVE } from '../runtime.js';
 import { COMPUTER_ID, HISTORY_FILE, historyLine, parseHistoryText } from './history-lines.js';
 

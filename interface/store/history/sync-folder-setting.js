@@ -2,8 +2,8 @@
 // settings in the web view's storage: the total reset clears those, and a reset has to reach
 // the other computers).
 
-import { readFileIfChanged, writeFileText } from '../files.js';
-import { parseStoredJSON } from '../stored-values.js';
+import { readFileIfChanged, writeFileText } from '../files/files.js';
+import { parseStoredJSON } from '../files/stored-values.js';
 import { isPlainObject } from '../json-values.js';
 
 export const SYNC_FOLDER_FILE = 'sync-folder.json';

@@ -58,7 +58,7 @@ export class DueReview {
   /** The phrases of the running session, in the order it holds them. */
   sessionPhrases() {
     return this.browser.executeAsync((done) => {
-      verboltTestImport('trainer/trainer-state.js')
+      verboltTestImport('trainer/session/trainer-state.js')
         .then((module) => done(module.getTrainerState()?.sessionCards ?? null), () => done(null));
     });
   }
