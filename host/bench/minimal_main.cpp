@@ -1,10 +1,10 @@
 // The smallest program the start-up benchmark compares Verbolt with: the same start-up thread and
 // core library, the same toolkit and drawing rule, one GTK 3 window of the same size with a
-// WebKit2GTK 4.1 view on persistent website data, showing a small page (one style sheet, one module that draws seven cards)
-// from a custom scheme. Anything Verbolt takes beyond this is the interface's and the shell's own.
-// With --pulse the page also shows one icon pulsing like the 7-day streak badge, the floor the idle
-// benchmark compares the program's animated badge with.
-// With --page DIR --script FILE it shows the staged interface in DIR instead (its start page, style
+// WebKit2GTK 4.1 view on persistent website data, showing a small page (one style sheet, one module
+// that draws seven cards) from a custom scheme. Anything Verbolt takes beyond this is the
+// interface's and the shell's own. With --pulse the page also shows one icon pulsing like the 7-day
+// streak badge, the floor the idle benchmark compares the program's animated badge with. With
+// --page DIR --script FILE it shows the staged interface in DIR instead (its start page, style
 // sheet, fonts and pictures, read from disk), FILE standing in for the page's script "app.js":
 // what the specified page costs to draw with none of the program's logic or data behind it.
 
@@ -38,7 +38,8 @@ constexpr std::string_view kIndex = R"(<!DOCTYPE html>
 </html>
 )";
 
-constexpr std::string_view kStyle = R"(body { font-family: sans-serif; background: #1e1e2e; color: #eee; }
+constexpr std::string_view kStyle =
+    R"(body { font-family: sans-serif; background: #1e1e2e; color: #eee; }
 #list { max-width: 720px; margin: 0 auto; }
 .card { padding: 14px; border-top: 1px solid #444; font-size: 18px; }
 )";
@@ -63,7 +64,8 @@ if (location.search === '?pulse') {
 )";
 
 // The 7-day streak badge's animation, without the rest of the program's page.
-constexpr std::string_view kPulse = R"(.pulse { display: inline-block; font-size: 18px; animation: pulse 2s ease-in-out infinite; }
+constexpr std::string_view kPulse =
+    R"(.pulse { display: inline-block; font-size: 18px; animation: pulse 2s ease-in-out infinite; }
 @keyframes pulse { 0%, 100% { transform: scale(1); } 50% { transform: scale(1.15); } }
 )";
 
@@ -170,7 +172,7 @@ void activate(GtkApplication* application, gpointer options_pointer) {
   g_object_unref(context);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, options.pulse ? "verbolt://localhost/index.html?pulse"
-                                                : "verbolt://localhost/index.html");
+                                               : "verbolt://localhost/index.html");
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));
 }
@@ -206,8 +208,7 @@ int main(int argc, char** argv) {
   verbolt::shell::avoid_software_compositing_without_gpu();
   return verbolt::run_with_startup_context([&options](const verbolt::AppContext&) {
     GtkApplication* application = gtk_application_new(kIdentifier, G_APPLICATION_NON_UNIQUE);
-    g_signal_connect(application, "activate", G_CALLBACK(activate),
-                     const_cast<Options*>(&options));
+    g_signal_connect(application, "activate", G_CALLBACK(activate), const_cast<Options*>(&options));
     const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
     g_object_unref(application);
     return status;

@@ -17,7 +17,9 @@ constexpr const char* kHandler = "verboltProbe";
 
 // WebKit starts its helper processes with this process's environment; they must not load the
 // probe too.
-[[gnu::constructor]] void forget_preload() { unsetenv("LD_PRELOAD"); }
+[[gnu::constructor]] void forget_preload() {
+  unsetenv("LD_PRELOAD");
+}
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
   char* json = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
@@ -37,9 +39,9 @@ void attach_probe(WebKitWebView* view) {
     return;
   }
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  WebKitUserScript* script = webkit_user_script_new(
-      source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   g_free(source);

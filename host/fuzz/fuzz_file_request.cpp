@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto body = verbolt::brotli_decompress(stored)) {
     require(!verbolt::content_type_for(uri_path, *body).empty());
   }
-  require(!verbolt::content_type_for(uri_path, {reinterpret_cast<const char*>(stored.data()),
-                                                stored.size()})
+  require(!verbolt::content_type_for(uri_path,
+                                     {reinterpret_cast<const char*>(stored.data()), stored.size()})
                .empty());
   // Decoding never yields invalid UTF-8 once made lossless.
   require(verbolt::is_valid_utf8(verbolt::utf8_lossy(verbolt::percent_decode(uri_path))));

@@ -82,8 +82,8 @@ struct Signer {
     global.insert(global.end(), trusted_comment.begin(), trusted_comment.end());
     unsigned char global_signature[crypto_sign_BYTES];
     crypto_sign_detached(global_signature, nullptr, global.data(), global.size(), secret_key);
-    return "untrusted comment: signature\n" + base64(raw) + "\ntrusted comment: " +
-           std::string(trusted_comment) + "\n" +
+    return "untrusted comment: signature\n" + base64(raw) +
+           "\ntrusted comment: " + std::string(trusted_comment) + "\n" +
            base64({reinterpret_cast<const char*>(global_signature), sizeof global_signature}) +
            "\n";
   }

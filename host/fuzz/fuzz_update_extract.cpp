@@ -42,7 +42,8 @@ struct Scratch {
 
   Scratch() {
     const char* base = std::getenv("TMPDIR");
-    fs::path parent = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::path(base ? base : "/tmp");
+    fs::path parent =
+        fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::path(base ? base : "/tmp");
     std::string pattern = (parent / "verbolt-fuzz-extract-XXXXXX").string();
     require(::mkdtemp(pattern.data()) != nullptr, "cannot make the scratch directory");
     root = pattern;
@@ -79,9 +80,9 @@ void check_tree(const Scratch& s) {
     const fs::path relative = path.lexically_relative(s.destination);
     const bool inside = !relative.empty() && *relative.begin() != "..";
     if (!inside) {
-      const bool allowed = path == s.destination || path == s.package ||
-                           path == s.sandbox || path == s.root / "l1" ||
-                           path == s.root / "l1" / "l2" || path == s.root / "l1" / "l2" / "l3";
+      const bool allowed = path == s.destination || path == s.package || path == s.sandbox ||
+                           path == s.root / "l1" || path == s.root / "l1" / "l2" ||
+                           path == s.root / "l1" / "l2" / "l3";
       if (!allowed) std::fprintf(stderr, "escaped: %s\n", path.c_str());
       require(allowed, "an entry was written outside the destination");
       continue;
@@ -90,7 +91,8 @@ void check_tree(const Scratch& s) {
             "the destination holds something other than files and directories");
     if (S_ISREG(info.st_mode)) {
       require(info.st_nlink == 1, "an unpacked file is a hard link");
-      require((info.st_mode & (S_ISUID | S_ISGID | S_ISVTX)) == 0, "an unpacked file has set-id bits");
+      require((info.st_mode & (S_ISUID | S_ISGID | S_ISVTX)) == 0,
+              "an unpacked file has set-id bits");
       require((info.st_mode & (S_IWGRP | S_IWOTH)) == 0, "an unpacked file is writable by others");
     }
   }
@@ -99,12 +101,18 @@ void check_tree(const Scratch& s) {
 
 std::string name_part(FuzzedDataProvider& input) {
   switch (input.ConsumeIntegralInRange(0, 7)) {
-    case 0: return "..";
-    case 1: return ".";
-    case 2: return "";
-    case 3: return "verbolt";
-    case 4: return "verbolt-1.0.7-linux-x86_64";
-    default: return input.ConsumeRandomLengthString(12);
+    case 0:
+      return "..";
+    case 1:
+      return ".";
+    case 2:
+      return "";
+    case 3:
+      return "verbolt";
+    case 4:
+      return "verbolt-1.0.7-linux-x86_64";
+    default:
+      return input.ConsumeRandomLengthString(12);
   }
 }
 
@@ -124,10 +132,18 @@ std::string entry_name(FuzzedDataProvider& input, const Scratch& s) {
 bool build_archive(FuzzedDataProvider& input, const Scratch& s, std::vector<char>& out) {
   archive* writer = archive_write_new();
   switch (input.ConsumeIntegralInRange(0, 3)) {
-    case 0: archive_write_set_format_gnutar(writer); break;
-    case 1: archive_write_set_format_pax_restricted(writer); break;
-    case 2: archive_write_set_format_ustar(writer); break;
-    default: archive_write_set_format_v7tar(writer); break;
+    case 0:
+      archive_write_set_format_gnutar(writer);
+      break;
+    case 1:
+      archive_write_set_format_pax_restricted(writer);
+      break;
+    case 2:
+      archive_write_set_format_ustar(writer);
+      break;
+    default:
+      archive_write_set_format_v7tar(writer);
+      break;
   }
   archive_write_add_filter_gzip(writer);
   out.resize(1 << 20);
@@ -140,7 +156,9 @@ bool build_archive(FuzzedDataProvider& input, const Scratch& s, std::vector<char
     archive_entry_set_perm(entry, input.ConsumeIntegral<std::uint16_t>() & 07777);
     std::string contents;
     switch (input.ConsumeIntegralInRange(0, 6)) {
-      case 0: archive_entry_set_filetype(entry, AE_IFDIR); break;
+      case 0:
+        archive_entry_set_filetype(entry, AE_IFDIR);
+        break;
       case 1:
         archive_entry_set_filetype(entry, AE_IFLNK);
         archive_entry_set_symlink(entry, entry_name(input, s).c_str());
@@ -149,7 +167,9 @@ bool build_archive(FuzzedDataProvider& input, const Scratch& s, std::vector<char
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_hardlink(entry, entry_name(input, s).c_str());
         break;
-      case 3: archive_entry_set_filetype(entry, AE_IFIFO); break;
+      case 3:
+        archive_entry_set_filetype(entry, AE_IFIFO);
+        break;
       case 4:
         archive_entry_set_filetype(entry, input.ConsumeBool() ? AE_IFCHR : AE_IFBLK);
         archive_entry_set_rdev(entry, input.ConsumeIntegral<std::uint16_t>());

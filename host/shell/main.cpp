@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
   }
   // The daily reminder, run by the user's timer while no window may be open; no GTK either.
   if (argc == 2 && std::string_view(argv[1]) == verbolt::kRemindFlag) {
-    return verbolt::run_daily_reminder(
-        verbolt::application_data_dir(verbolt::build::kIdentifier));
+    return verbolt::run_daily_reminder(verbolt::application_data_dir(verbolt::build::kIdentifier));
   }
   // This very build, even once an installed update has replaced the file on disk.
   verbolt::use_http_helper("/proc/self/exe");

@@ -69,35 +69,37 @@ void finish_with_error(WebKitURISchemeRequest* request, const std::string& messa
 void answer_data_file(WebKitURISchemeRequest* request, std::string_view path,
                       const DataDirectory& directory) {
   std::string body;
-  if (auto stream = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request))) {
+  if (auto stream =
+          GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request))) {
     char buffer[64 * 1024];
     gssize count = 0;
     // Stops one buffer past the limit: the core refuses the body then.
     while (body.size() <= kMaxMessageBytes &&
-           (count = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+           (count = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr)) >
+               0) {
       body.append(buffer, static_cast<std::size_t>(count));
     }
   }
   SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
   auto header = [request_headers](std::string_view name) -> std::string_view {
-    const char* value = request_headers != nullptr
-                            ? soup_message_headers_get_one(request_headers, std::string(name).c_str())
-                            : nullptr;
+    const char* value = request_headers != nullptr ? soup_message_headers_get_one(
+                                                         request_headers, std::string(name).c_str())
+                                                   : nullptr;
     return value != nullptr ? value : "";
   };
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const char* caller = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
 
   DataFileResponse answer = answer_data_file_request(
-      directory,
-      {webkit_uri_scheme_request_get_http_method(request), path, body,
-       header(kDataFileVersionHeader), caller != nullptr ? caller : "",
-       header(kDataFileEditsHeader)});
+      directory, {webkit_uri_scheme_request_get_http_method(request), path, body,
+                  header(kDataFileVersionHeader), caller != nullptr ? caller : "",
+                  header(kDataFileEditsHeader)});
 
   const auto length = static_cast<gint64>(answer.body.size());
   auto* kept = new std::string(std::move(answer.body));
   BytesPtr bytes(g_bytes_new_with_free_func(
-      kept->data(), kept->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, kept));
+      kept->data(), kept->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      kept));
   auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = GObjectRef<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), length));

@@ -16,15 +16,13 @@ GObjectRef<WebKitWebsiteDataManager> make_website_data_manager(const AppContext&
   if (!data_dir) {
     g_warning("no data directory for the web view (%s); local storage will not persist",
               data_dir.error().c_str());
-    return GObjectRef<WebKitWebsiteDataManager>::adopt(
-        webkit_website_data_manager_new_ephemeral());
+    return GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
   }
   const std::string web_data = (*data_dir / "webview").string();
   const std::string web_cache =
       (std::filesystem::path(g_get_user_cache_dir()) / context.identifier).string();
-  return GObjectRef<WebKitWebsiteDataManager>::adopt(
-      webkit_website_data_manager_new("base-data-directory", web_data.c_str(),
-                                      "base-cache-directory", web_cache.c_str(), nullptr));
+  return GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr));
 }
 
 // The window shows the interface and nothing else: a main-frame navigation anywhere but the
@@ -68,10 +66,10 @@ WebKitWebView* WebViewEnvironment::create_view(bool controlled_by_automation) co
   // message came from.
   const auto content_manager =
       GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
-      content_manager.get(), "website-policies",
-      website_policies_.get(), "is-controlled-by-automation", controlled_by_automation, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
+                   content_manager.get(), "website-policies", website_policies_.get(),
+                   "is-controlled-by-automation", controlled_by_automation, nullptr));
   // The view owns this connection: it cannot outlive the view.
   g_signal_connect(view, "decide-policy", G_CALLBACK(keep_to_interface_pages), nullptr);
   return view;

@@ -47,7 +47,7 @@ class CommandRouterTest : public ::testing::Test {
 
   ScopedDataHome data_home_;
   AppContext context_{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app",
-                      nullptr,   {},         data_home_.directory()};
+                      nullptr,   {},      data_home_.directory()};
   QueuedMainThread main_thread_;
   testing::FakeWindow window_;
   CommandRouter router_{context_, main_thread_, window_};
@@ -218,8 +218,8 @@ TEST(CommandRouterLifetime, AWorkerFinishingAfterTheRouterIsGonePostsNothing) {
 
 TEST(CommandRouterLifetime, QueuedDataFileWorkFinishesWithoutRepliesAfterTheRouterIsGone) {
   ScopedDataHome data_home;
-  AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app", nullptr, {},
-                     data_home.directory()};
+  AppContext context{"Verbolt", "1.0.6", "com.verbolt.desktop", "https://verbolt.app",
+                     nullptr,   {},      data_home.directory()};
   QueuedMainThread main_thread;
   testing::FakeWindow window;
   constexpr int kWrites = 20;
@@ -240,8 +240,7 @@ TEST(CommandRouterLifetime, QueuedDataFileWorkFinishesWithoutRepliesAfterTheRout
   for (std::size_t i = 0; i < log.entries.size(); ++i)
     EXPECT_EQ(log.entries[i].first, static_cast<int>(i));
   // The queued saves were still carried out.
-  EXPECT_EQ(read_data_file(context.data_dir, "app_data.json").value(),
-            std::to_string(kWrites - 1));
+  EXPECT_EQ(read_data_file(context.data_dir, "app_data.json").value(), std::to_string(kWrites - 1));
   ::testing::internal::GetCapturedStderr();
 }
 

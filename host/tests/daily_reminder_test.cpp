@@ -44,7 +44,8 @@ TEST(DuePhraseCount, CountsBothModesByTheModelsDueRule) {
       // Due exactly at its time.
       {R"({"word_progress":{"a":{"lvl":1,"next":1000000}}})", 1},
       // A phrase due in every mode counts in each.
-      {R"({"word_progress":{"a":{"lvl":1,"next":5}},"word_progress_write":{"a":{"lvl":1,"next":5}},"word_progress_listen":{"a":{"lvl":1,"next":5}}})", 3},
+      {R"({"word_progress":{"a":{"lvl":1,"next":5}},"word_progress_write":{"a":{"lvl":1,"next":5}},"word_progress_listen":{"a":{"lvl":1,"next":5}}})",
+       3},
       // A record without a usable time reads its time as 0, as the model does.
       {R"({"word_progress":{"a":{"lvl":1},"b":{"next":"soon"},"c":7}})", 3},
       // Sessions and the deck order are no phrases.
@@ -71,9 +72,10 @@ TEST(UtcDay, ChangesAtMidnightUtc) {
 }
 
 ReminderRecord record_studied_on(std::optional<std::string> day) {
-  return ReminderRecord{.time = {19, 0},
-                        .studied_on = std::move(day),
-                        .texts = {"{count} phrase due", "{count} phrases due, {count}!", "Keep on", "Open"}};
+  return ReminderRecord{
+      .time = {19, 0},
+      .studied_on = std::move(day),
+      .texts = {"{count} phrase due", "{count} phrases due, {count}!", "Keep on", "Open"}};
 }
 
 TEST(ReminderNote, NoneWhenNothingIsDueOrTheDayIsStudied) {
@@ -96,7 +98,8 @@ TEST(ReminderNote, FillsTheCountIntoTheTextOfItsNumber) {
 }
 
 TEST(ReminderRecord, ReadsBackWhatItWrites) {
-  for (const auto& studied : {std::optional<std::string>(), std::optional<std::string>("2027-01-05")}) {
+  for (const auto& studied :
+       {std::optional<std::string>(), std::optional<std::string>("2027-01-05")}) {
     ReminderRecord record = record_studied_on(studied);
     record.texts.other = "\"quoted\" \\ ü {count}";
     const auto read = parse_reminder_record(reminder_record_text(record));
@@ -123,7 +126,8 @@ TEST(ReminderRecord, RefusesAnyOtherShape) {
       R"({"time":"19:00","texts":{"one":"a","other":2,"body":"c","action":"d"}})",
   };
   for (const auto& text : bad) EXPECT_FALSE(parse_reminder_record(text)) << text;
-  EXPECT_TRUE(parse_reminder_record(std::string(R"({"time":"19:00","studiedOn":null,)") + texts + "}"));
+  EXPECT_TRUE(
+      parse_reminder_record(std::string(R"({"time":"19:00","studiedOn":null,)") + texts + "}"));
 }
 
 TEST(ReminderUnits, QuoteWhatTheManagerWouldExpand) {

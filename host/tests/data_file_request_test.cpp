@@ -116,7 +116,8 @@ class DataFileRequestTest : public ::testing::Test {
   DataFileResponse put(std::string_view path, std::string_view body, std::string_view known = {}) {
     return answer_data_file_request(data_dir(), {"PUT", path, body, known, kPage, {}});
   }
-  DataFileResponse patch(std::string_view edits, std::string_view inserted, std::string_view known) {
+  DataFileResponse patch(std::string_view edits, std::string_view inserted,
+                         std::string_view known) {
     return answer_data_file_request(
         data_dir(), {"PATCH", "/data-files/app_data.json", inserted, known, kPage, edits});
   }

@@ -148,10 +148,12 @@ TEST_F(HistoryFilesTest, CommandsAppendPublishAndReadThroughTheSyncFolder) {
             (Json{{"ok", true}}));
   EXPECT_EQ(contents_of(directory_ / "sync" / "Verbolt" / "aaaa1111.jsonl"), "{\"s\":1}\n");
   write(directory_ / "sync" / "Verbolt" / "bbbb2222.jsonl", "{\"s\":7}\n");
-  const Json read = call("read_sync_histories", {{"folder", sync}, {"computer", "aaaa1111"}}).value();
-  EXPECT_EQ(read, (Json{{"ok", true},
-                        {"files", Json::array({Json{{"name", "bbbb2222.jsonl"},
-                                                    {"text", "{\"s\":7}\n"}}})}}));
+  const Json read =
+      call("read_sync_histories", {{"folder", sync}, {"computer", "aaaa1111"}}).value();
+  EXPECT_EQ(
+      read,
+      (Json{{"ok", true},
+            {"files", Json::array({Json{{"name", "bbbb2222.jsonl"}, {"text", "{\"s\":7}\n"}}})}}));
 }
 
 TEST_F(HistoryFilesTest, ASyncFolderThatIsNotThereIsAnAnswerNotAFailure) {
@@ -181,18 +183,19 @@ TEST_F(HistoryFilesTest, RefusesArgumentsThatCouldReachElsewhere) {
   }
   EXPECT_FALSE(call("append_history", {{"lines", "no newline"}}).has_value());
   EXPECT_FALSE(call("append_history", {{"lines", "a\n"}, {"file", "app_data.json"}}).has_value());
-  EXPECT_TRUE(call("append_history", {{"lines", "a\n"}, {"file", "history-others.jsonl"}}).has_value());
+  EXPECT_TRUE(
+      call("append_history", {{"lines", "a\n"}, {"file", "history-others.jsonl"}}).has_value());
 }
 
 TEST_F(HistoryFilesTest, TheFolderDialogAnswersTheChosenFolderOrNothing) {
-  EXPECT_EQ(call("choose_sync_folder", Json::object(),
-                 [&] { window_.answer(fs::path("/media/share")); })
-                .value(),
-            (Json{{"chosen", true}, {"folder", "/media/share"}}));
-  EXPECT_EQ(call("choose_sync_folder", Json::object(),
-                 [&] { window_.answer(FileChoice(std::nullopt)); })
-                .value(),
-            (Json{{"chosen", false}}));
+  EXPECT_EQ(
+      call("choose_sync_folder", Json::object(), [&] { window_.answer(fs::path("/media/share")); })
+          .value(),
+      (Json{{"chosen", true}, {"folder", "/media/share"}}));
+  EXPECT_EQ(
+      call("choose_sync_folder", Json::object(), [&] { window_.answer(FileChoice(std::nullopt)); })
+          .value(),
+      (Json{{"chosen", false}}));
 }
 
 TEST_F(HistoryFilesTest, AWatchTellsEachChangeOfTheOthersFilesUntilStopped) {
@@ -200,7 +203,8 @@ TEST_F(HistoryFilesTest, AWatchTellsEachChangeOfTheOthersFilesUntilStopped) {
   std::optional<CommandResult> result;
   int changes = 0;
   router_.dispatch(
-      "watch_sync_folder", {{"folder", sync}, {"computer", "aaaa1111"}}, [&](CommandResult r) { result = std::move(r); },
+      "watch_sync_folder", {{"folder", sync}, {"computer", "aaaa1111"}},
+      [&](CommandResult r) { result = std::move(r); },
       [&](const Json& event) {
         EXPECT_EQ(event, (Json{{"changed", true}}));
         ++changes;

@@ -1,11 +1,10 @@
 #include "verbolt/http_client.hpp"
 
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
@@ -13,10 +12,9 @@
 #include <deque>
 #include <thread>
 
-#include "verbolt/http_helper.hpp"
-
 #include "loopback_server.hpp"
 #include "scoped_environment.hpp"
+#include "verbolt/http_helper.hpp"
 
 namespace verbolt {
 namespace {
@@ -88,7 +86,9 @@ class SilentServer {
   int port_ = 0;
 };
 
-bool has_children() { return !(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD); }
+bool has_children() {
+  return !(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD);
+}
 
 StreamRequest plain_request(const std::string& url) {
   StreamRequest request;

@@ -103,8 +103,9 @@ TEST(HttpWire, ASuccessfulEndCarriesNoErrorAndAResponseMayHaveNoLength) {
 }
 
 TEST(HttpWire, BytesThatAreNoFrameAreAnError) {
-  for (const std::string& bytes : {std::string("Z"), std::string("E\x05"),
-                                  std::string("B") + std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8)}) {
+  for (const std::string& bytes :
+       {std::string("Z"), std::string("E\x05"),
+        std::string("B") + std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8)}) {
     FrameReader reader;
     reader.append(bytes);
     EXPECT_FALSE(reader.next().has_value()) << bytes;

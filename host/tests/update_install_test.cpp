@@ -46,8 +46,8 @@ class UpdateInstallTest : public ::testing::Test {
     testing::write_file(source / "verbolt", contents);
     fs::resize_file(source / "verbolt", size);
     fs::path file = directory_.path() / ("package-" + std::to_string(++count_) + ".tar.gz");
-    testing::run_command({"/usr/bin/tar", "--sparse", "-czf", file.string(), "-C", source.string(),
-                          "verbolt"});
+    testing::run_command(
+        {"/usr/bin/tar", "--sparse", "-czf", file.string(), "-C", source.string(), "verbolt"});
     return file;
   }
 
@@ -161,10 +161,10 @@ TEST_F(UpdateInstallTest, FindsTheProgramAtTheRootOrInOneTopDirectory) {
 TEST_F(UpdateInstallTest, InstallsACheckedProgramKeepingThePermissions) {
   const fs::path executable = installed_program();
   const std::string program = testing::fake_program();
-  const auto installed = install_update_package(
-      package({{"verbolt-9/verbolt", TarEntry::Kind::file, program, 0700},
-               {"verbolt-9/LICENSE", TarEntry::Kind::file, "license"}}),
-      executable, options());
+  const auto installed =
+      install_update_package(package({{"verbolt-9/verbolt", TarEntry::Kind::file, program, 0700},
+                                      {"verbolt-9/LICENSE", TarEntry::Kind::file, "license"}}),
+                             executable, options());
   ASSERT_TRUE(installed.has_value()) << installed.error().message;
   EXPECT_EQ(testing::read_file(executable), program);
   struct stat info {};

@@ -36,8 +36,8 @@ class UpdaterCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     keys_ = testing::make_minisign_keys(directory_.path());
-    package_ = testing::make_tar(
-        {{"verbolt", TarEntry::Kind::file, testing::fake_program() + incompressible(300000), 0755}});
+    package_ = testing::make_tar({{"verbolt", TarEntry::Kind::file,
+                                   testing::fake_program() + incompressible(300000), 0755}});
     testing::write_file(directory_.path() / "package.tar.gz", package_);
     signature_ =
         testing::base64(testing::minisign_sign(keys_, directory_.path() / "package.tar.gz"));

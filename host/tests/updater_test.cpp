@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <future>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <random>
 
 #include "loopback_server.hpp"
@@ -54,9 +54,10 @@ class UpdaterTest : public ::testing::Test {
     suite_directory_ = new testing::TempDirectory();
     keys_ = new testing::MinisignKeys(testing::make_minisign_keys(suite_directory_->path()));
     // Incompressible, so the package arrives in several pieces.
-    package_ = new std::string(testing::make_tar({{"verbolt-1.2.0/", TarEntry::Kind::directory},
-                                                  {"verbolt-1.2.0/verbolt", TarEntry::Kind::file,
-                                                   testing::fake_program() + random_bytes(400000), 0755}}));
+    package_ = new std::string(
+        testing::make_tar({{"verbolt-1.2.0/", TarEntry::Kind::directory},
+                           {"verbolt-1.2.0/verbolt", TarEntry::Kind::file,
+                            testing::fake_program() + random_bytes(400000), 0755}}));
     const fs::path file = suite_directory_->path() / "package.tar.gz";
     testing::write_file(file, *package_);
     signature_ = new std::string(testing::base64(testing::minisign_sign(*keys_, file)));
@@ -463,9 +464,9 @@ TEST_F(UpdaterTest, AStalledCancelledOrClosedDownloadInstallsNothingAndLeavesNot
     EXPECT_EQ(failed.error().kind, c.kind);
     EXPECT_EQ(testing::read_file(executable_), "old program");
     EXPECT_TRUE(fs::is_empty(temporary));
-    EXPECT_EQ(std::distance(fs::directory_iterator(executable_.parent_path()),
-                            fs::directory_iterator()),
-              1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(executable_.parent_path()), fs::directory_iterator()),
+        1);
   }
 }
 

@@ -17,10 +17,11 @@ TEST(WorkerThreads, RunsJobsSideBySideAndJoinsThemAll) {
   {
     WorkerThreads workers("test-worker");
     for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(workers.start([&finished, released] {
-                           released.wait();  // all three wait at once: none queues behind another
-                           ++finished;
-                         })
+      ASSERT_TRUE(workers
+                      .start([&finished, released] {
+                        released.wait();  // all three wait at once: none queues behind another
+                        ++finished;
+                      })
                       .has_value());
     }
     EXPECT_EQ(workers.unjoined(), 3u);

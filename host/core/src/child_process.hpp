@@ -38,9 +38,10 @@ class CleanSpawnAttributes {
     if (!valid_) return;
     ::sigemptyset(&none);
     ::sigfillset(&all);
-    ok_ = posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
-          posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
-          posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    ok_ =
+        posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+        posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
   }
   CleanSpawnAttributes(const CleanSpawnAttributes&) = delete;
   CleanSpawnAttributes& operator=(const CleanSpawnAttributes&) = delete;

@@ -106,8 +106,8 @@ void CommandRouter::dispatch(std::string_view command, Json args, Reply reply, E
     reply(std::unexpected("command " + std::string(command) + " not found"));
     return;
   }
-  const commands::CommandServices services{context_, window_, updater_, stop_,
-                                           static_cast<bool>(events), *folder_watches_};
+  const commands::CommandServices services{
+      context_, window_, updater_, stop_, static_cast<bool>(events), *folder_watches_};
   if (spec->where == RunOn::learner_then_data_file_queue) {
     ask_then_queue(*spec, command, args, services, std::move(reply), std::move(events));
     return;

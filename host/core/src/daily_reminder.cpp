@@ -1,9 +1,8 @@
 #include "verbolt/daily_reminder.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace verbolt {
 namespace {
@@ -174,7 +173,9 @@ std::string reminder_timer_unit(TimeOfDay time) {
          "Description=Verbolt daily reminder\n"
          "\n"
          "[Timer]\n"
-         "OnCalendar=*-*-* " + time_of_day_text(time) + ":00\n"
+         "OnCalendar=*-*-* " +
+         time_of_day_text(time) +
+         ":00\n"
          "AccuracySec=1min\n"
          "\n"
          "[Install]\n"
@@ -189,7 +190,8 @@ std::string reminder_service_unit(const std::filesystem::path& program,
       "\n"
       "[Service]\n"
       "Type=oneshot\n"
-      "ExecStart=" + unit_quoted(program.string(), true) + " " + std::string(kRemindFlag) + "\n";
+      "ExecStart=" +
+      unit_quoted(program.string(), true) + " " + std::string(kRemindFlag) + "\n";
   if (data_home) {
     unit += "Environment=" + unit_quoted("XDG_DATA_HOME=" + data_home->string(), false) + "\n";
   }

@@ -140,7 +140,8 @@ std::expected<std::vector<std::string>, std::string> copy_into(const fs::path& d
   fs::remove_all(partial, error);
   fs::create_directory(partial, error);
   if (error) return std::unexpected("backup: " + error_text(error));
-  auto fail = [&](const std::string& cause) -> std::expected<std::vector<std::string>, std::string> {
+  auto fail =
+      [&](const std::string& cause) -> std::expected<std::vector<std::string>, std::string> {
     std::error_code ignored;
     fs::remove_all(partial, ignored);
     return std::unexpected("backup: " + cause);
@@ -158,8 +159,7 @@ std::string utc_time_of_day(std::chrono::system_clock::time_point when) {
   const std::chrono::hh_mm_ss time(seconds - std::chrono::floor<std::chrono::days>(seconds));
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02d%02d%02d", static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
+                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
   return buffer;
 }
 
@@ -222,8 +222,8 @@ std::expected<DailyBackup, std::string> make_daily_backup(
 
 std::expected<std::string, std::string> make_backup_before(
     const fs::path& data_dir, BackupReason reason, std::chrono::system_clock::time_point now) {
-  const std::string base = utc_date(now) + (reason == BackupReason::reset ? "-before-reset-"
-                                                                          : "-before-import-") +
+  const std::string base = utc_date(now) +
+                           (reason == BackupReason::reset ? "-before-reset-" : "-before-import-") +
                            utc_time_of_day(now);
   // Two in the same second each keep their own folder.
   std::string name = base;

@@ -191,8 +191,8 @@ DataFileResponse answer_data_file_request(const DataDirectory& directory,
     if (auto refused = refused_contents(filename, *pieces)) return std::move(*refused);
     return written(write_data_file_over(directory, filename, *pieces, held));
   }
-  return failure(kMethodNotAllowed, "method: " + std::string(request.method) +
-                                        " is neither GET, PUT nor PATCH");
+  return failure(kMethodNotAllowed,
+                 "method: " + std::string(request.method) + " is neither GET, PUT nor PATCH");
 }
 
 }  // namespace verbolt

@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <sodium.h>
-#include <cstdio>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>  // renameat2
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -111,9 +111,9 @@ std::expected<std::pair<int, fs::path>, std::string> create_temporary(const fs::
 }
 
 DataFileError too_large_to_read() {
-  return read_error(ErrorKind::too_large, "the file is larger than the limit of " +
-                                              std::to_string(kMaxDataFileBytes / (std::size_t{1024} * 1024)) +
-                                              " MiB");
+  return read_error(ErrorKind::too_large,
+                    "the file is larger than the limit of " +
+                        std::to_string(kMaxDataFileBytes / (std::size_t{1024} * 1024)) + " MiB");
 }
 
 DataFileSwapHook& swap_hook() {
@@ -607,8 +607,9 @@ std::expected<std::string, std::string> read_text_file(const fs::path& path) {
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return std::unexpected("read: " + errno_text());
   if (!S_ISREG(status.st_mode)) return std::unexpected(std::string("read: not a regular file"));
-  const std::string too_large =
-      "read: the file is larger than " + std::to_string(kMaxTextFileBytes / (std::size_t{1024} * 1024)) + " MiB";
+  const std::string too_large = "read: the file is larger than " +
+                                std::to_string(kMaxTextFileBytes / (std::size_t{1024} * 1024)) +
+                                " MiB";
   if (static_cast<std::uint64_t>(status.st_size) > kMaxTextFileBytes) {
     return std::unexpected(too_large);
   }

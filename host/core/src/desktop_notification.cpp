@@ -113,8 +113,9 @@ std::expected<void, NotifyError> call(GDBusConnection* bus, const char* name, co
                                                nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
                                                nullptr, failure.out()));
   if (!reply) {
-    const bool absent = g_error_matches(failure.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-                        g_error_matches(failure.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+    const bool absent =
+        g_error_matches(failure.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+        g_error_matches(failure.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
     return std::unexpected(
         NotifyError{absent ? NotifyFault::no_service : NotifyFault::refused, failure.message()});
   }
@@ -148,7 +149,8 @@ std::expected<void, NotifyError> show_on_desktop(GDBusConnection* bus, const Rem
                    &answer);
   if (!sent) return sent;
   guint32 id = 0;
-  if (g_variant_is_of_type(answer.get(), G_VARIANT_TYPE("(u)"))) g_variant_get(answer.get(), "(u)", &id);
+  if (g_variant_is_of_type(answer.get(), G_VARIANT_TYPE("(u)")))
+    g_variant_get(answer.get(), "(u)", &id);
   waiting.id = std::to_string(id);
   return {};
 }
@@ -190,16 +192,15 @@ std::expected<NotificationOutcome, NotifyError> show_notification(const Reminder
   Waiting waiting{.loop = loop.get(), .id = {}};
   // Subscribed before sending, so an answer that comes at once is not missed.
   Subscription subscription(
-      bus.get(),
-      sandboxed ? g_dbus_connection_signal_subscribe(
-                      bus.get(), "org.freedesktop.portal.Desktop",
-                      "org.freedesktop.portal.Notification", "ActionInvoked",
-                      "/org/freedesktop/portal/desktop", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                      on_portal_signal, &waiting, nullptr)
-                : g_dbus_connection_signal_subscribe(
-                      bus.get(), nullptr, "org.freedesktop.Notifications", nullptr,
-                      "/org/freedesktop/Notifications", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                      on_desktop_signal, &waiting, nullptr));
+      bus.get(), sandboxed ? g_dbus_connection_signal_subscribe(
+                                 bus.get(), "org.freedesktop.portal.Desktop",
+                                 "org.freedesktop.portal.Notification", "ActionInvoked",
+                                 "/org/freedesktop/portal/desktop", nullptr,
+                                 G_DBUS_SIGNAL_FLAGS_NONE, on_portal_signal, &waiting, nullptr)
+                           : g_dbus_connection_signal_subscribe(
+                                 bus.get(), nullptr, "org.freedesktop.Notifications", nullptr,
+                                 "/org/freedesktop/Notifications", nullptr,
+                                 G_DBUS_SIGNAL_FLAGS_NONE, on_desktop_signal, &waiting, nullptr));
   auto shown = sandboxed ? show_in_portal(bus.get(), note, waiting)
                          : show_on_desktop(bus.get(), note, application, bound, waiting);
   if (!shown) return std::unexpected(std::move(shown.error()));

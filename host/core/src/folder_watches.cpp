@@ -27,8 +27,8 @@ constexpr std::uint32_t kFileChanges =
 
 class FolderWatches::Watch {
  public:
-  Watch(FolderWatches& owner, fs::path folder, std::string own_name, UniqueFd wake,
-        UniqueFd notify, int sub_watch)
+  Watch(FolderWatches& owner, fs::path folder, std::string own_name, UniqueFd wake, UniqueFd notify,
+        int sub_watch)
       : owner_(owner),
         folder_(std::move(folder)),
         own_name_(std::move(own_name)),
@@ -76,7 +76,7 @@ std::expected<std::shared_ptr<FolderWatches::Watch>, HistoryError> FolderWatches
   const int sub_watch =
       ::inotify_add_watch(notify.get(), (folder / kSyncSubfolder).c_str(), kFileChanges);
   auto watch = std::make_shared<Watch>(*this, folder, std::move(own_name), std::move(wake),
-                                      std::move(notify), sub_watch);
+                                       std::move(notify), sub_watch);
   std::lock_guard lock(mutex_);
   running_.insert(watch.get());
   if (closed_) watch->stop();

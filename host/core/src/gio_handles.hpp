@@ -73,7 +73,9 @@ class ErrorSlot {
 // time-outs reach only the loop below.
 class OwnMainContext {
  public:
-  OwnMainContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
+  OwnMainContext() : context_(g_main_context_new()) {
+    g_main_context_push_thread_default(context_);
+  }
   OwnMainContext(const OwnMainContext&) = delete;
   OwnMainContext& operator=(const OwnMainContext&) = delete;
   ~OwnMainContext() {

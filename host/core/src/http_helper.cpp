@@ -12,8 +12,8 @@
 #include "http_stream_here.hpp"
 #include "http_wire.hpp"
 #include "unique_fd.hpp"
-#include "write_all.hpp"
 #include "verbolt/text.hpp"
+#include "write_all.hpp"
 
 namespace verbolt {
 namespace {
@@ -51,9 +51,13 @@ std::string ending(int status) {
 
 }  // namespace
 
-void use_http_helper(std::optional<fs::path> program) { helper_setting() = std::move(program); }
+void use_http_helper(std::optional<fs::path> program) {
+  helper_setting() = std::move(program);
+}
 
-const std::optional<fs::path>& http_helper_program() { return helper_setting(); }
+const std::optional<fs::path>& http_helper_program() {
+  return helper_setting();
+}
 
 int run_http_helper() {
   std::string input;
@@ -80,9 +84,10 @@ int run_http_helper() {
     return {};
   };
   const StreamReceiver receiver{
-      .on_response = [&](const StreamResponse& response) {
-        return relay(http_wire::response_frame(response));
-      },
+      .on_response =
+          [&](const StreamResponse& response) {
+            return relay(http_wire::response_frame(response));
+          },
       .on_body = [&](std::span<const char> piece) { return relay(http_wire::body_frame(piece)); },
   };
   const auto outcome = http_stream_here(*request, receiver);
@@ -101,7 +106,8 @@ std::expected<StreamResponse, Error> http_stream_in_helper(const fs::path& helpe
         "request: cannot start the HTTP helper " + helper.string() + ": " + os_error_text(error)));
   };
   int ends[2] = {-1, -1};
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return failed_to_start(errno);
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    return failed_to_start(errno);
   UniqueFd ours(ends[0]);
   UniqueFd theirs(ends[1]);
 

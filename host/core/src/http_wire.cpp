@@ -167,7 +167,8 @@ std::expected<std::optional<Frame>, std::string> FrameReader::next() {
       frame.kind = Frame::Kind::body;
       // The size first: a piece far too large is refused before any of it is waited for.
       Reader size_reader(whole.substr(1));
-      if (const auto size = size_reader.take<std::uint64_t>(); !size_reader.failed() && size > kMaxPiece) {
+      if (const auto size = size_reader.take<std::uint64_t>();
+          !size_reader.failed() && size > kMaxPiece) {
         return std::unexpected("a body piece too large");
       }
       frame.body = reader.take_text();

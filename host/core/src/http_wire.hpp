@@ -27,9 +27,9 @@ std::string end_frame(const std::expected<void, Error>& outcome);
 
 struct Frame {
   enum class Kind { response, body, end } kind;
-  StreamResponse response;              // kind response
-  std::string body;                     // kind body
-  std::optional<Error> error;           // kind end: none when the transfer succeeded
+  StreamResponse response;     // kind response
+  std::string body;            // kind body
+  std::optional<Error> error;  // kind end: none when the transfer succeeded
 };
 
 // Takes whole frames off the front of what has arrived so far; what is left is the start of a

@@ -78,7 +78,7 @@ std::string version_line(std::string_view version) {
 }
 
 std::expected<std::string, std::string> program_version_answer(const fs::path& program,
-                                                                std::chrono::milliseconds timeout) {
+                                                               std::chrono::milliseconds timeout) {
   int pipe_ends[2] = {-1, -1};
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
     return std::unexpected("cannot start the new program: " + os_error_text(errno));

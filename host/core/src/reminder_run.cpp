@@ -1,11 +1,11 @@
 #include "verbolt/reminder_run.hpp"
 
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <system_error>
 
@@ -56,9 +56,10 @@ int run_daily_reminder(const DataDirectory& data_dir) {
   // No data document yet: nothing has been studied, so nothing is due.
   if (std::error_code error; fs::exists(*data_dir / "app_data.json", error)) {
     auto document = read_text_file(*data_dir / "app_data.json");
-    auto count = document ? due_phrase_count(*document, now)
-                          : std::expected<std::size_t, ReminderFault>(
-                                std::unexpected(ReminderFault::malformed));
+    auto count =
+        document
+            ? due_phrase_count(*document, now)
+            : std::expected<std::size_t, ReminderFault>(std::unexpected(ReminderFault::malformed));
     if (!count) {
       std::fprintf(stderr, "[remind] the data document is not readable\n");
       return 0;

@@ -24,8 +24,7 @@ class TempDir {
   // `prefix` is a path whose last part the random suffix is appended to.
   static std::expected<TempDir, std::string> create(const std::filesystem::path& prefix);
 
-  TempDir(TempDir&& other) noexcept
-      : path_(std::move(other.path_)), lock_(std::move(other.lock_)) {
+  TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)), lock_(std::move(other.lock_)) {
     other.path_.clear();
   }
   TempDir& operator=(TempDir&&) = delete;
@@ -42,13 +41,15 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  TempDir(std::filesystem::path path, UniqueFd lock) : path_(std::move(path)), lock_(std::move(lock)) {}
+  TempDir(std::filesystem::path path, UniqueFd lock)
+      : path_(std::move(path)), lock_(std::move(lock)) {}
   std::filesystem::path path_;
   UniqueFd lock_;
 };
 
 // Removes the directories in `parent` named `prefix` + a TempDir suffix that belong to this user
 // and that no living TempDir holds: what a crash or power cut left behind. Answers how many.
-std::size_t remove_abandoned_temp_dirs(const std::filesystem::path& parent, std::string_view prefix);
+std::size_t remove_abandoned_temp_dirs(const std::filesystem::path& parent,
+                                       std::string_view prefix);
 
 }  // namespace verbolt

@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "unique_fd.hpp"
-#include "write_all.hpp"
 #include "verbolt/text.hpp"
+#include "write_all.hpp"
 
 namespace verbolt {
 namespace {

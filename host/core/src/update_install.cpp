@@ -229,7 +229,8 @@ std::expected<UnpackedSizes, Error> extract_update_package(const fs::path& packa
       if (auto made = make_directory(target); !made) return std::unexpected(made.error());
       continue;
     }
-    if (auto made = make_directory(target.parent_path()); !made) return std::unexpected(made.error());
+    if (auto made = make_directory(target.parent_path()); !made)
+      return std::unexpected(made.error());
     // Only the owner may write; no set-id or sticky bits come from a download.
     const mode_t mode = (archive_entry_perm(entry) & 0755) | 0600;
     auto written = extract_file(reader.get(), entry, target, mode, max_unpacked - unpacked, stop);
@@ -283,8 +284,7 @@ std::expected<void, Error> install_update_package(const fs::path& package,
   // Beside the executable, so the new one is renamed into place on the same file system.
   auto staging = TempDir::create(directory / staging_prefix(executable));
   if (!staging) return std::unexpected(staging.error());
-  auto sizes =
-      extract_update_package(package, staging->path(), options.stop, options.max_unpacked);
+  auto sizes = extract_update_package(package, staging->path(), options.stop, options.max_unpacked);
   if (!sizes) return std::unexpected(sizes.error());
   auto fresh = find_package_executable(staging->path());
   if (!fresh) return std::unexpected(fresh.error());

@@ -236,7 +236,8 @@ std::size_t Updater::remove_leftovers() const {
   const auto temp_folder = std::filesystem::temp_directory_path(error);
   if (!target || error) return 0;
   const std::size_t removed = remove_update_leftovers(*target, temp_folder);
-  if (removed > 0) log("removed " + std::to_string(removed) + " folders left by an interrupted update");
+  if (removed > 0)
+    log("removed " + std::to_string(removed) + " folders left by an interrupted update");
   return removed;
 }
 

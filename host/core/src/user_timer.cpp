@@ -108,7 +108,8 @@ std::expected<void, TimerError> schedule_reminder(TimeOfDay time, const fs::path
 
   std::error_code made;
   fs::create_directories(*directory, made);
-  for (const auto& [path, text] : {std::pair{service_path, service}, std::pair{timer_path, timer}}) {
+  for (const auto& [path, text] :
+       {std::pair{service_path, service}, std::pair{timer_path, timer}}) {
     if (auto written = write_text_file(path, text); !written) {
       return std::unexpected(TimerError{TimerFault::unit_files, written.error()});
     }
@@ -121,8 +122,8 @@ std::expected<void, TimerError> schedule_reminder(TimeOfDay time, const fs::path
   }
   const std::string timer_name(kReminderTimerUnit);
   // A restart takes the new time; a timer that was not running is started.
-  if (auto done = call(*manager, "RestartUnit",
-                       g_variant_new("(ss)", timer_name.c_str(), "replace"));
+  if (auto done =
+          call(*manager, "RestartUnit", g_variant_new("(ss)", timer_name.c_str(), "replace"));
       !done) {
     return std::unexpected(done.error());
   }
@@ -150,7 +151,8 @@ std::expected<void, TimerError> unschedule_reminder() {
   }
   for (const auto& path : {timer_path, service_path}) {
     if (fs::remove(path, error); error) {
-      return std::unexpected(TimerError{TimerFault::unit_files, path.string() + ": " + error.message()});
+      return std::unexpected(
+          TimerError{TimerFault::unit_files, path.string() + ": " + error.message()});
     }
   }
   // Without a manager the files are gone all the same; it reads them again when it starts.

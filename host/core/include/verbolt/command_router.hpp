@@ -81,7 +81,7 @@ class CommandRouter {
   std::shared_ptr<Updater> updater_;  // shared with the workers running its commands
   struct ReplyRoute;  // shared with the workers: the main thread while the router lives
   std::shared_ptr<ReplyRoute> reply_route_;
-  std::atomic<bool> stop_ = false;  // set when the router goes; ends running requests
+  std::atomic<bool> stop_ = false;            // set when the router goes; ends running requests
   std::unique_ptr<SerialWorker> data_files_;  // started by the first data-file command
   // Before the workers: their threads wait in these watches until stopped.
   std::unique_ptr<FolderWatches> folder_watches_;

@@ -11,8 +11,8 @@ namespace verbolt {
 // The learner's data files through the interface's own scheme, as bytes: a GET of
 // verbolt://localhost/data-files/<name> reads the file, a PUT with the new contents as its body
 // replaces it, a PATCH with the edits of data_file_edits.hpp (header kDataFileEditsHeader, the
-// inserted bytes as its body) changes the version it names. Names, limits, the atomic write and the error texts are those of the
-// read_data_file and write_data_file commands.
+// inserted bytes as its body) changes the version it names. Names, limits, the atomic write and the
+// error texts are those of the read_data_file and write_data_file commands.
 inline constexpr std::string_view kDataFilePathPrefix = "/data-files/";
 // The only page that may use them.
 inline constexpr std::string_view kDataFileCaller = "verbolt://localhost";

@@ -9,12 +9,12 @@ namespace verbolt {
 // What went wrong, for the code that must react to it; the message is for the learner and the
 // log, and no branch reads it. Sent beside the message on the bridge under error_kind_name().
 enum class ErrorKind {
-  failed,            // nothing to tell apart: the message says it all
-  stopped,           // the learner stopped it
-  closing,           // the program is closing
-  stalled,           // the server stopped sending
-  network,           // no answer, an answer cut short, or an error status
-  refused,           // the program would not take what it was given (a signature, a package, an address)
+  failed,   // nothing to tell apart: the message says it all
+  stopped,  // the learner stopped it
+  closing,  // the program is closing
+  stalled,  // the server stopped sending
+  network,  // no answer, an answer cut short, or an error status
+  refused,  // the program would not take what it was given (a signature, a package, an address)
   invalid_name,      // not a plain file name of the data directory
   no_directory,      // the environment names no data directory
   not_found,         // nothing under that name

@@ -28,6 +28,6 @@ std::expected<void, std::string> check_new_program(const std::filesystem::path& 
 // input from /dev/null, errors discarded); an error when it cannot be started, does not exit
 // successfully, or is still running after `timeout` (then it is killed).
 std::expected<std::string, std::string> program_version_answer(const std::filesystem::path& program,
-                                                                std::chrono::milliseconds timeout);
+                                                               std::chrono::milliseconds timeout);
 
 }  // namespace verbolt

@@ -25,9 +25,9 @@ std::optional<std::filesystem::path> user_unit_directory();
 
 // Writes the reminder's timer and service and has the user's systemd enable and (re)start the
 // timer, over D-Bus. Units already on disk with the same text are left as they run.
-std::expected<void, TimerError> schedule_reminder(TimeOfDay time,
-                                                  const std::filesystem::path& program,
-                                                  const std::optional<std::filesystem::path>& data_home);
+std::expected<void, TimerError> schedule_reminder(
+    TimeOfDay time, const std::filesystem::path& program,
+    const std::optional<std::filesystem::path>& data_home);
 
 // Stops and disables the timer and removes both units; nothing to remove is no error.
 std::expected<void, TimerError> unschedule_reminder();

@@ -9,8 +9,8 @@
 
 #include "arguments.hpp"
 #include "verbolt/app_context.hpp"
-#include "verbolt/folder_watches.hpp"
 #include "verbolt/command_router.hpp"
+#include "verbolt/folder_watches.hpp"
 #include "verbolt/updater.hpp"
 #include "verbolt/window_control.hpp"
 
@@ -40,7 +40,7 @@ struct CommandServices {
   WindowControl& window;
   const std::shared_ptr<Updater>& updater;
   const std::atomic<bool>& stop;  // set when the program ends; blocking work checks it
-  bool has_event_channel;  // the caller gave a channel for progress events
+  bool has_event_channel;         // the caller gave a channel for progress events
   FolderWatches& folder_watches;
 };
 

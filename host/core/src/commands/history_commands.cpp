@@ -1,9 +1,10 @@
-// append_history: this computer's history (or what it merged of the others'), flushed to disk before the answer counts as saved.
-// choose_sync_folder: the learner picks the sync folder in the window's native dialog.
-// publish_history, read_sync_histories: this computer's copy in <sync folder>/Verbolt/ and the
-// other computers' files beside it. watch_sync_folder, stop_watching_sync_folder: a change of
-// those files told to the page as it happens. A sync folder's trouble (missing, read-only, full) is an
-// answer the interface tells the learner about, not a failed command.
+// append_history: this computer's history (or what it merged of the others'), flushed to disk
+// before the answer counts as saved. choose_sync_folder: the learner picks the sync folder in the
+// window's native dialog. publish_history, read_sync_histories: this computer's copy in <sync
+// folder>/Verbolt/ and the other computers' files beside it. watch_sync_folder,
+// stop_watching_sync_folder: a change of those files told to the page as it happens. A sync
+// folder's trouble (missing, read-only, full) is an answer the interface tells the learner about,
+// not a failed command.
 
 #ifdef VERBOLT_AUTOMATION
 #include <cstdlib>
@@ -44,8 +45,7 @@ Json trouble(const HistoryError& error) {
 std::expected<fs::path, std::string> take_folder(const Arguments& args) {
   auto folder = args.take_text("folder");
   if (!folder) return std::unexpected(folder.error());
-  if (folder->empty() || folder->front() != '/' ||
-      folder->find('\0') != std::string::npos) {
+  if (folder->empty() || folder->front() != '/' || folder->find('\0') != std::string::npos) {
     return std::unexpected(args.error("folder", "expected an absolute path"));
   }
   return fs::path(*folder);
@@ -66,7 +66,8 @@ std::expected<Task, std::string> prepare_append(const Arguments& args,
   if (!file) return std::unexpected(file.error());
   const std::string name = file->value_or(std::string(kHistoryFile));
   if (name != kHistoryFile && name != kMergedFile) {
-    return std::unexpected(args.error("file", "expected \"history.jsonl\" or \"history-others.jsonl\""));
+    return std::unexpected(
+        args.error("file", "expected \"history.jsonl\" or \"history-others.jsonl\""));
   }
   auto lines = args.take_text("lines");
   if (!lines) return std::unexpected(lines.error());
@@ -74,14 +75,15 @@ std::expected<Task, std::string> prepare_append(const Arguments& args,
   if (!lines->empty() && lines->back() != '\n') {
     return std::unexpected(args.error("lines", "expected lines each ended by \\n"));
   }
-  return [directory = services.context.data_dir, name, text = std::move(*lines)](
-             const Emit&) -> CommandResult {
+  return [directory = services.context.data_dir, name,
+          text = std::move(*lines)](const Emit&) -> CommandResult {
     if (!directory) return std::unexpected("path: " + directory.error());
     std::error_code ignored;
     fs::create_directories(*directory, ignored);
     if (auto appended = append_history_lines(*directory / name, text); !appended) {
-      return std::unexpected("history: " + std::string(history_problem_name(appended.error().problem)) +
-                             ": " + appended.error().detail);
+      return std::unexpected(
+          "history: " + std::string(history_problem_name(appended.error().problem)) + ": " +
+          appended.error().detail);
     }
     return Json(nullptr);
   };
@@ -148,7 +150,8 @@ std::expected<Task, std::string> prepare_read(const Arguments& args, const Comma
 }
 
 // Runs until stopped, with an event { changed: true } after each change of the other computers'
-// files in <folder>/Verbolt/; answers { ok: true } once stopped, or the trouble that kept it from watching.
+// files in <folder>/Verbolt/; answers { ok: true } once stopped, or the trouble that kept it from
+// watching.
 std::expected<Task, std::string> prepare_watch(const Arguments& args,
                                                const CommandServices& services) {
   auto folder = take_folder(args);

@@ -32,17 +32,17 @@ std::expected<Task, std::string> prepare_set(const Arguments& args,
   auto studied_on = args.take_optional_text("studied_on");
   if (!studied_on) return std::unexpected(studied_on.error());
   ReminderRecord record{.time = *time, .studied_on = std::move(*studied_on), .texts = {}};
-  for (auto [key, text] : {std::pair{"text_one", &record.texts.one},
-                           std::pair{"text_other", &record.texts.other},
-                           std::pair{"text_body", &record.texts.body},
-                           std::pair{"text_action", &record.texts.action}}) {
+  for (auto [key, text] :
+       {std::pair{"text_one", &record.texts.one}, std::pair{"text_other", &record.texts.other},
+        std::pair{"text_body", &record.texts.body},
+        std::pair{"text_action", &record.texts.action}}) {
     auto value = args.take_text(key);
     if (!value) return std::unexpected(value.error());
     *text = std::move(*value);
   }
   if (record.texts.action.empty()) return std::unexpected(args.error("text_action", "empty"));
-  return [directory = services.context.data_dir, record = std::move(record)](
-             const Emit&) -> CommandResult {
+  return [directory = services.context.data_dir,
+          record = std::move(record)](const Emit&) -> CommandResult {
     if (auto written = write_data_file(directory, kReminderFile, reminder_record_text(record));
         !written) {
       return std::unexpected(std::move(written.error()));
