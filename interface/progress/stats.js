@@ -13,8 +13,6 @@ import { answersPerDay, dueForecast } from './history/history-figures.js';
 import { historySectionMarkup } from './history/history-section.js';
 import { LEVEL_COLORS, barWidth, statsFigures } from './stats-figures.js';
 
-export { LEVEL_COLORS };
-
 const LEVEL_LABEL_KEYS = Object.freeze([
   'page.stats.level_new',
   'page.stats.level_1min',
@@ -34,11 +32,11 @@ function statsContent() {
   return document.getElementById('stats-content');
 }
 
-export function getLevelLabels() {
+function getLevelLabels() {
   return LEVEL_LABEL_KEYS.map((key) => __(key));
 }
 
-export function showStats() {
+function showStats() {
   showPage('page-stats');
   bindListeners();
   const drawId = ++_drawId;
@@ -114,7 +112,7 @@ function barRow(label, count, total, color) {
     </div>`;
 }
 
-export function renderStats(deckId, title, items, mode) {
+function renderStats(deckId, title, items, mode) {
   const container = statsContent();
   if (!container) return;
   const figures = statsFigures(items, nowSeconds());

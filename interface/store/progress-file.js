@@ -5,10 +5,10 @@
 
 import { isPlainObject, setOwn } from './json-values.js';
 
-export const PROGRESS_FILE_FORMAT = 'verbolt-progress';
-export const PROGRESS_FILE_VERSION = 1;
-export const DATA_FILE_NAME = 'app_data.json';
-export const LIST_FILE_NAME = 'user_custom.json';
+const PROGRESS_FILE_FORMAT = 'verbolt-progress';
+const PROGRESS_FILE_VERSION = 1;
+const DATA_FILE_NAME = 'app_data.json';
+const LIST_FILE_NAME = 'user_custom.json';
 /** The local keys carried in the file: theme, language, settings, streak. */
 export const CARRIED_LOCAL_KEYS = Object.freeze(['vb_theme', 'vb_lang', 'vb_settings', 'vb_streak']);
 

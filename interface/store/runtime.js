@@ -4,7 +4,7 @@
 
 export const RUNTIME_NATIVE = 'native';
 export const RUNTIME_CAPACITOR = 'capacitor';
-export const RUNTIME_BROWSER = 'browser';
+const RUNTIME_BROWSER = 'browser';
 
 // The kind last logged: the log names a kind when it is first found, not on every file call.
 let _logged = null;

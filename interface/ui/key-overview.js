@@ -41,11 +41,11 @@ function overviewMarkup(screen) {
   </div>`;
 }
 
-export function isKeyOverviewOpen() {
+function isKeyOverviewOpen() {
   return Boolean(document.getElementById(OVERLAY_ID));
 }
 
-export function openKeyOverview() {
+function openKeyOverview() {
   if (isKeyOverviewOpen()) return;
   _returnFocus = document.activeElement;
   const overlay = document.createElement('div');
@@ -59,7 +59,7 @@ export function openKeyOverview() {
   overlay.querySelector('.key-overview-close').focus();
 }
 
-export function closeKeyOverview() {
+function closeKeyOverview() {
   document.getElementById(OVERLAY_ID)?.remove();
   const back = _returnFocus;
   _returnFocus = null;

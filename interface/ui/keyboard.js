@@ -32,7 +32,7 @@ function controlReachedByKeyboard(element) {
   return element != null && element === _reachedByKeyboard;
 }
 
-export function handleShortcutKey(event) {
+function handleShortcutKey(event) {
   // Typing an answer must never turn or grade the card.
   if (isTextField(document.activeElement)) return;
   if ((event.key === 'Enter' || event.key === ' ') && controlReachedByKeyboard(document.activeElement)) return;

@@ -120,7 +120,7 @@ async function loadSharedState() {
 }
 
 // `reads` are the learner's files when already asked for ({ shared, deckOrder }).
-export async function renderDecksFromIndex(catalogue, drawId = ++_drawId, reads = {}) {
+async function renderDecksFromIndex(catalogue, drawId = ++_drawId, reads = {}) {
   const list = deckListElement();
   if (!list) return;
   const entries = (Array.isArray(catalogue?.decks) ? catalogue.decks : [])
@@ -163,7 +163,7 @@ const SORT_BUTTONS = `<div class="deck-sort-btns">
       <button type="button" class="sort-btn sort-down" title="Nach unten">\u25BC</button>
     </div>`;
 
-export function appendDeckCard({ deckId, title, percent, custom, info }) {
+function appendDeckCard({ deckId, title, percent, custom, info }) {
   const list = deckListElement();
   if (!list) return;
   const card = document.createElement('div');
@@ -233,7 +233,7 @@ export async function moveDeck(deckId, direction) {
   }
 }
 
-export async function persistDeckOrder() {
+async function persistDeckOrder() {
   const list = deckListElement();
   if (!list) return;
   const order = {};
@@ -243,7 +243,7 @@ export async function persistDeckOrder() {
   await saveDeckOrder(order);
 }
 
-export function updateArrowStates() {
+function updateArrowStates() {
   const cards = movableCards();
   const dim = (button, atEnd) => {
     button.style.opacity = atEnd ? '0.3' : '1';
@@ -269,7 +269,7 @@ function closeDeckInfoPopup() {
   if (hadFocus && opener?.isConnected) opener.focus({ preventScroll: true });
 }
 
-export function showDeckInfoPopup(infoHtml, title, opener = null) {
+function showDeckInfoPopup(infoHtml, title, opener = null) {
   closeDeckInfoPopup();
   _infoOpener = opener;
   const overlay = document.createElement('div');

@@ -5,7 +5,7 @@ import { isCustomDeck } from '../decks/custom-deck.js';
 import { isLearned, levelOf } from '../../trainer/schedule/model.js';
 
 const RING_RADIUS = 15.5;
-export const RING_CIRCUMFERENCE = 2 * Math.PI * RING_RADIUS;
+const RING_CIRCUMFERENCE = 2 * Math.PI * RING_RADIUS;
 
 /** Share of learned phrases in whole percent, halves rounded up; 0 for no phrases. */
 export function masteryPercent(phrases, items, progress) {

@@ -3,7 +3,7 @@
 
 import { isPlainObject } from '../../store/json-values.js';
 
-export const FLASHCARDS_DIR = 'data/flashcards/';
+const FLASHCARDS_DIR = 'data/flashcards/';
 export const CATALOGUE_PATH = `${FLASHCARDS_DIR}index.json`;
 export const DEFAULT_SORT = 999;
 /** The deck id of every catalogue deck together, in the trainer's address: a review of all that is due. */

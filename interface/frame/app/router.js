@@ -23,7 +23,7 @@ export function handleRoute() {
   }
 }
 
-export function showHeaderIcons() {
+function showHeaderIcons() {
   for (const element of [
     document.getElementById('streak-badge'),
     document.querySelector('.account-dropdown'),
@@ -32,7 +32,7 @@ export function showHeaderIcons() {
   }
 }
 
-export function updateAccountMenu() {
+function updateAccountMenu() {
   const items = document.querySelectorAll('#account-menu .dropdown-item');
   if (items.length < 2) return;
   const [help, settings] = [items[0], items[1]].map((item) => item.querySelector('span'));
@@ -42,7 +42,7 @@ export function updateAccountMenu() {
 
 // Marks the language in use; the items' clicks are served by
 // handleLangMenuClick, bound once on the menu.
-export function updateLangMenu() {
+function updateLangMenu() {
   const lang = getLang();
   for (const item of document.querySelectorAll('#lang-menu .dropdown-item')) {
     const active = item.dataset.lang === lang;

@@ -162,7 +162,7 @@ export function setStreak(value) {
 }
 
 /** Asks, then clears all progress, My Words, the streak and the settings. */
-export async function confirmResetAll() {
+async function confirmResetAll() {
   if (!(await showConfirm(__('page.settings.reset_confirm')))) return;
   try {
     // A reset goes ahead only once the current data has been copied aside.

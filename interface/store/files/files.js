@@ -13,7 +13,7 @@ export const DATA_FILE = 'app_data.json';
 export const CUSTOM_LIST_FILE = 'user_custom.json';
 
 // Key prefix of a file kept in a plain browser's local storage.
-export const BROWSER_FILE_PREFIX = 'vb_app_';
+const BROWSER_FILE_PREFIX = 'vb_app_';
 
 // Values of Capacitor's `Directory.Data` and `Encoding.UTF8`; spelled out
 // because the interface loads no Capacitor package of its own.

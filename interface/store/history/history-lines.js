@@ -12,7 +12,7 @@ const MODES = new Set(['flash', 'write', 'listen']);
 const EARLIEST_TIME = Date.UTC(2000, 0, 1);
 const LATEST_TIME = Date.UTC(2200, 0, 1);
 // A snapshot of a big history is long; a line beyond this is nobody's.
-export const LONGEST_LINE = 16 * 1024 * 1024;
+const LONGEST_LINE = 16 * 1024 * 1024;
 const DAY = /^\d{4}-\d{2}-\d{2}$/;
 
 const isInteger = (value) => Number.isSafeInteger(value);
@@ -56,7 +56,7 @@ const KINDS = {
 };
 
 /** Why `value` is not a history event, or null when it is one. */
-export function eventProblem(value) {
+function eventProblem(value) {
   if (!isPlainObject(value)) return 'not a JSON object';
   if (typeof value.c !== 'string' || !COMPUTER_ID.test(value.c)) return 'no valid computer id ("c")';
   if (!isInteger(value.s) || value.s < 1) return 'no valid sequence number ("s")';

@@ -7,7 +7,7 @@ import { readFileIfChanged, writeFileText } from '../files/files.js';
 import { getRuntime, RUNTIME_NATIVE } from '../runtime.js';
 import { COMPUTER_ID, HISTORY_FILE, historyLine, parseHistoryText } from './history-lines.js';
 
-export const COMPUTER_ID_FILE = 'computer-id';
+const COMPUTER_ID_FILE = 'computer-id';
 export const MERGED_FILE = 'history-others.jsonl';
 
 let kept = null;

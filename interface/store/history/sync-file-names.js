@@ -28,8 +28,3 @@ export function computerOfSyncFile(name) {
   const id = name.slice(0, -SUFFIX.length);
   return COMPUTER_ID.test(id) ? id : null;
 }
-
-/** The name of `computer`'s own file in the sync folder's Verbolt/. */
-export function syncFileName(computer) {
-  return `${computer}${SUFFIX}`;
-}

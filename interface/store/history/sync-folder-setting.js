@@ -6,7 +6,7 @@ import { readFileIfChanged, writeFileText } from '../files/files.js';
 import { parseStoredJSON } from '../files/stored-values.js';
 import { isPlainObject } from '../json-values.js';
 
-export const SYNC_FOLDER_FILE = 'sync-folder.json';
+const SYNC_FOLDER_FILE = 'sync-folder.json';
 
 /** The sync folder's path, or null when this computer does not sync. */
 export async function loadSyncFolder() {

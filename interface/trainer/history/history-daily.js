@@ -2,7 +2,7 @@
 // the history outlives compaction. Pure.
 
 // Days kept: the calendar shows twelve weeks; a few more cost little.
-export const DAILY_DAYS_KEPT = 120;
+const DAILY_DAYS_KEPT = 120;
 const DAY_MS = 86_400_000;
 
 const dayOf = (time) => new Date(time).toISOString().slice(0, 10);

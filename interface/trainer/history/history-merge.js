@@ -17,7 +17,7 @@ import { gradeAnswer, nowSeconds } from '../schedule/model.js';
 export const CLOCK_AHEAD_LIMIT_MS = 60 * 60 * 1000;
 
 /** The data document's member for each study mode's progress. */
-export const PROGRESS_MEMBERS = Object.freeze({
+const PROGRESS_MEMBERS = Object.freeze({
   flash: 'word_progress',
   write: 'word_progress_write',
   listen: 'word_progress_listen',
@@ -26,7 +26,7 @@ export const PROGRESS_MEMBERS = Object.freeze({
 const eventId = (event) => `${event.c}:${event.s}`;
 
 /** Each event once, by computer and sequence number; the first copy met is kept. */
-export function uniqueEvents(events) {
+function uniqueEvents(events) {
   const seen = new Map();
   for (const event of events) if (!seen.has(eventId(event))) seen.set(eventId(event), event);
   return [...seen.values()];
@@ -76,7 +76,7 @@ function isCovered(event, coverage) {
  * What is left to replay: the latest snapshot of all (`base`, or null) and, in merge order, every
  * event it does not stand for. Each computer's own earlier lines are gone once it wrote a snapshot.
  */
-export function replayPlan(events) {
+function replayPlan(events) {
   const unique = uniqueEvents(events);
   const ownSnapshot = new Map();
   for (const event of unique) {

@@ -37,8 +37,6 @@ import {
 } from '../writing/writing-view.js';
 import { renderListeningView, revealListenedPhrase } from '../listening/listening-view.js';
 
-export { flipCard, submitAnswer, renderTrainerView, renderWritingView, checkWritingAnswer };
-
 const PAGE_ID = 'page-trainer';
 
 // The one place the study mode is looked at: the session carries its mode's
@@ -65,7 +63,7 @@ let _arrivals = 0;
 let _setup = null;
 
 /** Entry of the route "trainer": every arrival, and every language change while shown. */
-export async function showTrainer() {
+async function showTrainer() {
   showPage(PAGE_ID);
   bindListeners();
   const { deck, limit, mode } = trainerParams(routeParams());
@@ -124,7 +122,7 @@ function listenButtonMarkup(recorded) {
 }
 
 /** The mode choice; `recorded` is how many of the deck's phrases have a recording. */
-export function showSetupScreen(container, deckId, deckData, recorded = 0) {
+function showSetupScreen(container, deckId, deckData, recorded = 0) {
   _setup = { deckId, title: deckData.title, count: Object.keys(deckData.items).length, recorded };
   container.innerHTML = `<div class="setup-box">
     <h2>${escapeHtml(deckData.title)}</h2>
@@ -136,7 +134,7 @@ export function showSetupScreen(container, deckId, deckData, recorded = 0) {
   focusFirstButton(container.querySelector('.setup-box'));
 }
 
-export function showCardCountScreen(deckId, mode, title, count) {
+function showCardCountScreen(deckId, mode, title, count) {
   const container = trainerContainer();
   if (!container) return;
   _setup = { deckId, title, count, mode };
@@ -157,7 +155,7 @@ export function showCardCountScreen(deckId, mode, title, count) {
 }
 
 /** The count choice of a review of the deck's `due` reviews in `mode`. */
-export function showReviewCountScreen(deckId, mode, title, due) {
+function showReviewCountScreen(deckId, mode, title, due) {
   const container = trainerContainer();
   if (!container) return;
   _setup = { deckId, title, count: due, mode };
@@ -174,7 +172,7 @@ export function showReviewCountScreen(deckId, mode, title, due) {
   focusFirstButton(container.querySelector('.setup-box'));
 }
 
-export function startSession(deckId, count, mode, { review = false } = {}) {
+function startSession(deckId, count, mode, { review = false } = {}) {
   navigate(`trainer?deck=${encodeURIComponent(deckId)}&limit=${count}&mode=${mode}${review ? '&review=1' : ''}&t=${Date.now()}`);
 }
 
@@ -183,7 +181,7 @@ export function startSession(deckId, count, mode, { review = false } = {}) {
  * reviews alone, longest overdue first, and is neither resumed nor kept: its record would take
  * the place of the ordinary session of the same deck, count and mode.
  */
-export async function startTraining(container, deckId, deckData, limit, mode, review = false) {
+async function startTraining(container, deckId, deckData, limit, mode, review = false) {
   const wordKeys = review ? await loadDueReviews(deckId, mode) : rankForStudy(Object.keys(deckData.items), deckData.items);
   const saved = review ? null : await loadSession(deckId, limit, mode);
   const state = {
@@ -199,7 +197,7 @@ export async function startTraining(container, deckId, deckData, limit, mode, re
 }
 
 /** Asks, then drops the session and its record and returns to the deck list. */
-export async function quitSession() {
+async function quitSession() {
   const state = getTrainerState();
   if (!(await showConfirm(__('page.trainer.abort_confirm')))) return;
   if (state && !state.review) {
