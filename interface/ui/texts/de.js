@@ -198,7 +198,7 @@ export const DE = {
   'data.undo_not_saved': 'Die Antwort konnte nicht zurückgenommen werden: Das Speichern ist fehlgeschlagen (ist die Festplatte voll oder der Datenordner schreibgeschützt?). Nichts wurde geändert; versuche es erneut, sobald das behoben ist.',
   // Sync folder (settings): progress kept in step across computers
   'sync.title': 'Sync-Ordner',
-  'sync.desc': 'Ihr Fortschritt auf jedem Computer: Wählen Sie einen Ordner, den Syncthing, Nextcloud, Dropbox oder eine Netzwerkfreigabe abgleicht. Jeder Computer schreibt dort nur seine eigene Datei.',
+  'sync.desc': 'Dein Fortschritt auf jedem Computer: Wähle einen Ordner, den Syncthing, Nextcloud, Dropbox oder eine Netzwerkfreigabe abgleicht. Jeder Computer schreibt dort nur seine eigene Datei.',
   'sync.choose': 'Sync-Ordner',
   'sync.stop': 'Synchronisieren beenden',
   'sync.off': 'Aus: Der Fortschritt bleibt auf diesem Computer.',
