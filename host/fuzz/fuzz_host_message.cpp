@@ -10,6 +10,7 @@
 #include "commands/command_table.hpp"
 #include "fake_window.hpp"
 #include "verbolt/app_context.hpp"
+#include "verbolt/folder_watches.hpp"
 #include "verbolt/host_message.hpp"
 #include "verbolt/updater.hpp"
 
@@ -24,6 +25,7 @@ struct Services {
   verbolt::testing::FakeWindow window;  // tasks never run, so no dialog ever opens
   std::shared_ptr<verbolt::Updater> updater;
   std::atomic<bool> stop = false;
+  verbolt::FolderWatches folder_watches;  // no watch starts: tasks never run
 
   Services()
       : context(*verbolt::build_app_context()),
@@ -44,13 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const auto& group :
        {verbolt::commands::data_file_commands(), verbolt::commands::network_commands(),
-        verbolt::commands::window_commands(), verbolt::commands::updater_commands()}) {
+        verbolt::commands::window_commands(), verbolt::commands::updater_commands(),
+        verbolt::commands::history_commands(), verbolt::commands::reminder_commands()}) {
     for (const auto& spec : group) {
       for (const bool channel : {false, true}) {
         verbolt::Json args = message->args;
         const verbolt::commands::Arguments arguments(spec.name, args);
         const verbolt::commands::CommandServices command_services{
-            services.context, services.window, services.updater, services.stop, channel};
+            services.context, services.window, services.updater,
+            services.stop,    channel,         services.folder_watches};
         // A dialog command checks its arguments before it asks; the dialog itself is not opened.
         if (spec.prepare_ask != nullptr) {
           auto ask = spec.prepare_ask(arguments, command_services);
