@@ -123,6 +123,44 @@ test('an outside edit of the data document between two answers is kept', async (
   assert.deepEqual(await loadAllWordProgress(), after.word_progress);
 });
 
+test('an outside edit landing after the fresh read is kept too: the change is made again over it', async () => {
+  const host = installSchemeHost({ files: { 'app_data.json': '{}' } });
+  await saveAnswer('Olá', 1, 60, 'flash', session('a1', ['Olá']));
+  // Another program writes each time the store has just read the file, twice.
+  const served = globalThis.fetch;
+  let edits = 0;
+  globalThis.fetch = async (address, init = {}) => {
+    const response = await served(address, init);
+    if ((init.method ?? 'GET') === 'GET' && edits < 2) {
+      edits += 1;
+      const edited = JSON.parse(host.text('app_data.json'));
+      edited[`note ${edits}`] = 'kept';
+      host.writeOutside('app_data.json', JSON.stringify(edited));
+    }
+    return response;
+  };
+  host.writeOutside('app_data.json', host.text('app_data.json'));
+  await saveAnswer('Adeus', 2, 120, 'flash', session('a1', ['Adeus']));
+  const after = JSON.parse(host.text('app_data.json'));
+  assert.equal(after['note 1'], 'kept');
+  assert.equal(after['note 2'], 'kept');
+  assert.deepEqual(after.word_progress, { 'Olá': { lvl: 1, next: 60 }, Adeus: { lvl: 2, next: 120 } });
+});
+
+test('a file another program keeps rewriting fails the change rather than lose an edit', async () => {
+  const host = installSchemeHost({ files: { 'app_data.json': '{}' } });
+  await saveAnswer('Olá', 1, 60, 'flash', session('a1', ['Olá']));
+  const served = globalThis.fetch;
+  globalThis.fetch = async (address, init = {}) => {
+    const response = await served(address, init);
+    if ((init.method ?? 'GET') === 'GET') host.writeOutside('app_data.json', host.text('app_data.json'));
+    return response;
+  };
+  host.writeOutside('app_data.json', host.text('app_data.json'));
+  await assert.rejects(saveAnswer('Adeus', 2, 120, 'flash', session('a1', ['Adeus'])));
+  assert.equal(JSON.parse(host.text('app_data.json')).word_progress.Adeus, undefined);
+});
+
 test('reads asked for together take one look at the disk; a read asked for after a change looks again', async () => {
   for (const delay of [false, true]) {
     clearGlobals();
