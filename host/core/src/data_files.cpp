@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "file_lock.hpp"
+#include "read_to_end.hpp"
 #include "unique_fd.hpp"
 #include "verbolt/data_backups.hpp"
 #include "verbolt/text.hpp"
@@ -315,23 +316,6 @@ std::expected<std::pair<UniqueFd, struct stat>, DataFileError> open_data_file(
     return std::unexpected(too_large_to_read());
   }
   return std::pair{std::move(file), status};
-}
-
-// Reads the rest of an open file. Fails with errno's value, or with EFBIG once more than `limit`
-// bytes came (the file may grow while it is read).
-std::expected<std::string, int> read_to_end(const UniqueFd& file, std::size_t limit) {
-  std::string contents;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    if (count == 0) return contents;
-    contents.append(buffer, static_cast<std::size_t>(count));
-    if (contents.size() > limit) return std::unexpected(EFBIG);
-  }
 }
 
 void append_escaped_code_point(std::string& out, std::string_view sequence, char32_t code_point) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "read_to_end.hpp"
 #include "unique_fd.hpp"
 #include "verbolt/data_files.hpp"
 #include "verbolt/text.hpp"
@@ -60,22 +61,14 @@ std::expected<std::string, HistoryError> read_whole(const fs::path& path) {
   if (static_cast<std::uint64_t>(status.st_size) > kMaxHistoryFileBytes) {
     return std::unexpected(HistoryError{HistoryProblem::too_large, "larger than 64 MiB"});
   }
-  std::string contents;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return failure(errno);
-    }
-    if (count == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(count));
-    // The file may grow while it is read.
-    if (contents.size() > kMaxHistoryFileBytes) {
+  auto contents = read_to_end(file, kMaxHistoryFileBytes);
+  if (!contents) {
+    if (contents.error() == EFBIG) {
       return std::unexpected(HistoryError{HistoryProblem::too_large, "larger than 64 MiB"});
     }
+    return failure(contents.error());
   }
-  return contents;
+  return std::move(*contents);
 }
 
 }  // namespace

@@ -14,10 +14,9 @@ import { highlightVerbs, loadVerbs } from '../../content/verbs/verb-help.js';
 import { MODE_LISTEN } from '../../store/study-mode.js';
 import { announce } from '../session/announcer.js';
 import { answerReveal, listenKeyAction } from './listen-rules.js';
-import { drawWritingCard, sessionProgress } from '../session/session-rules.js';
-import { progressHeadMarkup, showFinishedScreen } from '../session/session-view.js';
+import { progressHeadMarkup } from '../session/session-view.js';
 import { getTrainerState, isCurrentView, trainerContainer } from '../session/trainer-state.js';
-import { answerAreaMarkup, startAnswerView } from '../writing/writing-view.js';
+import { answerAreaMarkup, startAnswerCard } from '../writing/writing-view.js';
 
 const PLAYER_CONTAINER_ID = 'audio-container-listen';
 const FOCUS_DELAY_MS = 50;
@@ -28,16 +27,9 @@ export async function renderListeningView(container = trainerContainer()) {
   const state = getTrainerState();
   if (!state || !container) return;
   installListeningKeys();
-  const viewId = startAnswerView();
-  const progress = sessionProgress(state);
-  if (progress.remaining.length === 0) {
-    showFinishedScreen(container, state);
-    return;
-  }
-  const phrase = drawWritingCard(state);
-  state.currentWord = phrase;
-  state.isFlipped = false;
-  state.checked = false;
+  const card = startAnswerCard(state, container);
+  if (!card) return;
+  const { viewId, progress, phrase } = card;
   // The verb table is read once per run; the answer marks the phrase's verbs with it.
   await loadVerbs();
   if (!isCurrentView(viewId, state)) return;

@@ -34,12 +34,25 @@ export function endWritingBindings() {
   _enterGoesNext = null;
 }
 
-/** Ends the card before and numbers the one about to be drawn, which this view's check then answers. */
-export function startAnswerView() {
+/**
+ * Ends the card before and draws the next phrase of the running session `state` into a card this
+ * view's check then answers: { viewId, progress, phrase }, or null when none remains and the
+ * finished screen is drawn instead.
+ */
+export function startAnswerCard(state, container) {
   endWritingBindings();
   releasePhrase();
   _viewId = nextViewId();
-  return _viewId;
+  const progress = sessionProgress(state);
+  if (progress.remaining.length === 0) {
+    showFinishedScreen(container, state);
+    return null;
+  }
+  const phrase = drawWritingCard(state);
+  state.currentWord = phrase;
+  state.isFlipped = false;
+  state.checked = false;
+  return { viewId: _viewId, progress, phrase };
 }
 
 /** The answer field, its accent keys and check button, and the empty result line below them. */
@@ -67,16 +80,9 @@ function countdownText(seconds) {
 export function renderWritingView(container = trainerContainer()) {
   const state = getTrainerState();
   if (!state || !container) return;
-  const viewId = startAnswerView();
-  const progress = sessionProgress(state);
-  if (progress.remaining.length === 0) {
-    showFinishedScreen(container, state);
-    return;
-  }
-  const phrase = drawWritingCard(state);
-  state.currentWord = phrase;
-  state.isFlipped = false;
-  state.checked = false;
+  const card = startAnswerCard(state, container);
+  if (!card) return;
+  const { viewId, progress, phrase } = card;
   const lang = getLang();
 
   container.innerHTML = `${progressHeadMarkup(progress)}
